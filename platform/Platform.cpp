@@ -1,0 +1,342 @@
+// Platform: the game's only door to the operating system (SDL2).
+//
+// Owns the SDL video subsystem, the one game window, its OpenGL context, the
+// requested full-screen mode and a small queue of messages the platform makes
+// itself (quit requests, the first size). Everything else comes from SDL's
+// event queue, one event per call of TakeOneMessage.
+#include "platform/Platform.h"
+
+#include <SDL.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+
+static SDL_Window* gameWindow = nullptr;
+static SDL_GLContext renderingContext = nullptr;
+static bool videoStarted = false;
+static std::deque<PlatformMessage> ownMessages;
+static volatile std::sig_atomic_t closeSignalled = 0;
+
+struct RequestedMode {
+    bool wanted = false;
+    int width = 0, height = 0, bits = 0;
+};
+static RequestedMode requestedMode;
+
+// The relative-mouse watch: on some X servers relative mode never reports
+// motion; then the pointer still moves and we switch to warping.
+struct MouseWatch {
+    bool active = false;
+    bool sawMotion = false;
+    int startX = 0, startY = 0;
+};
+static MouseWatch mouseWatch;
+
+// ---- Video subsystem -------------------------------------------------------
+
+void PlatformStart() {
+    if (videoStarted)
+        return;
+    // The X11 window class of the game window.
+    setenv("SDL_VIDEO_X11_WMCLASS", "OpenGL", 1);
+    // We answer SIGINT and SIGTERM ourselves (InstallCloseSignals).
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0)
+        throw PlatformError(std::string("Cannot open a display: ") + SDL_GetError());
+    videoStarted = true;
+}
+
+void PlatformStop() {
+    if (!videoStarted)
+        return;
+    SDL_Quit();
+    videoStarted = false;
+}
+
+// ---- Display mode ----------------------------------------------------------
+
+void SwitchDisplayMode(int32_t width, int32_t height, int32_t bits) {
+    // SDL switches the mode when the full-screen window appears and gives the
+    // desktop its mode back when that window leaves full screen or goes away.
+    requestedMode = RequestedMode{true, width, height, bits};
+}
+
+void RestoreDisplayMode() {
+    if (gameWindow != nullptr && requestedMode.wanted)
+        SDL_SetWindowFullscreen(gameWindow, 0);
+    requestedMode.wanted = false;
+}
+
+static void ApplyRequestedMode() {
+    SDL_DisplayMode want{};
+    want.w = requestedMode.width;
+    want.h = requestedMode.height;
+    want.format = requestedMode.bits == 16 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB888;
+    SDL_DisplayMode closest{};
+    int display = SDL_GetWindowDisplayIndex(gameWindow);
+    if (SDL_GetClosestDisplayMode(display < 0 ? 0 : display, &want, &closest) != nullptr)
+        SDL_SetWindowDisplayMode(gameWindow, &closest);
+}
+
+// ---- Game window and rendering context -------------------------------------
+
+static void SetSurfaceAttributes(int32_t colorBits, bool exact) {
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+    if (!exact)
+        return; // whatever the display offers
+    if (colorBits == 16) {
+        SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 5);
+        SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 6);
+        SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 5);
+        SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
+    } else {
+        SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    }
+}
+
+static void SetWindowIcon(SDL_Window* window) {
+    const std::vector<uint8_t>& pixels = MainIconPixels();
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<uint8_t*>(pixels.data()), kMainIconSize, kMainIconSize, 32,
+        kMainIconSize * 4, SDL_PIXELFORMAT_RGBA32);
+    if (icon == nullptr)
+        return;
+    SDL_SetWindowIcon(window, icon);
+    SDL_FreeSurface(icon);
+}
+
+void CreateGameWindow(const std::string& title, int32_t width, int32_t height, bool fullScreen,
+                      int32_t colorBits) {
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (fullScreen)
+        flags |= SDL_WINDOW_FULLSCREEN;
+    else
+        flags |= SDL_WINDOW_RESIZABLE;
+    // Ask for the chosen colour depth first; a display that has no such
+    // surface still gets a game in the depth it has.
+    for (bool exact : {true, false}) {
+        SetSurfaceAttributes(colorBits, exact);
+        gameWindow = SDL_CreateWindow(title.c_str(), 0, 0, width, height, flags);
+        if (gameWindow != nullptr)
+            break;
+        std::fprintf(stderr, "tolvara: no %d-bit OpenGL surface (%s), taking the default\n",
+                     static_cast<int>(colorBits), SDL_GetError());
+    }
+    if (gameWindow == nullptr)
+        throw PlatformError(std::string("Cannot create the game window: ") + SDL_GetError());
+    SetWindowIcon(gameWindow);
+    if (fullScreen && requestedMode.wanted)
+        ApplyRequestedMode();
+}
+
+void GetClientSize(int32_t& width, int32_t& height) {
+    int w = 0, h = 0;
+    if (gameWindow != nullptr)
+        SDL_GL_GetDrawableSize(gameWindow, &w, &h);
+    width = w;
+    height = h;
+}
+
+void CreateRenderingContext() {
+    renderingContext = SDL_GL_CreateContext(gameWindow);
+    if (renderingContext == nullptr)
+        throw PlatformError(std::string("Cannot create an OpenGL context: ") + SDL_GetError());
+    SDL_GL_MakeCurrent(gameWindow, renderingContext);
+}
+
+void DeleteRenderingContext() {
+    if (renderingContext == nullptr)
+        return;
+    SDL_GL_MakeCurrent(gameWindow, nullptr);
+    SDL_GL_DeleteContext(renderingContext);
+    renderingContext = nullptr;
+}
+
+static void CaptureMouse() {
+    mouseWatch = MouseWatch{};
+    if (SDL_SetRelativeMouseMode(SDL_TRUE) != 0) {
+        SDL_SetHint(SDL_HINT_MOUSE_RELATIVE_MODE_WARP, "1");
+        SDL_SetRelativeMouseMode(SDL_TRUE);
+        return;
+    }
+    mouseWatch.active = true;
+    SDL_GetGlobalMouseState(&mouseWatch.startX, &mouseWatch.startY);
+}
+
+void ShowGameWindow() {
+    SDL_ShowWindow(gameWindow);
+    SDL_RaiseWindow(gameWindow);
+    SDL_SetWindowInputFocus(gameWindow);
+    CaptureMouse();
+    // The shown window's size, as the first message the game handles.
+    PlatformMessage size{MessageKind::Size, 0, 0};
+    GetClientSize(size.a, size.b);
+    ownMessages.push_back(size);
+}
+
+void DestroyGameWindow() {
+    SDL_SetRelativeMouseMode(SDL_FALSE);
+    SDL_ShowCursor(SDL_ENABLE);
+    if (gameWindow != nullptr)
+        SDL_DestroyWindow(gameWindow);
+    gameWindow = nullptr;
+    ownMessages.clear();
+}
+
+// ---- Messages --------------------------------------------------------------
+
+int VirtualKeyFromKeycode(int32_t keycode) {
+    if (keycode >= SDLK_a && keycode <= SDLK_z)
+        return 'A' + (keycode - SDLK_a);
+    if (keycode >= SDLK_0 && keycode <= SDLK_9)
+        return '0' + (keycode - SDLK_0);
+    if (keycode >= SDLK_F1 && keycode <= SDLK_F12)
+        return 112 + (keycode - SDLK_F1);
+    switch (keycode) {
+    case SDLK_BACKSPACE:
+        return 8;
+    case SDLK_TAB:
+        return 9;
+    case SDLK_RETURN:
+        return 13;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+        return 16;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL:
+        return 17;
+    case SDLK_LALT:
+    case SDLK_RALT:
+        return 18;
+    case SDLK_ESCAPE:
+        return 27;
+    case SDLK_SPACE:
+        return 32;
+    case SDLK_LEFT:
+        return 37;
+    case SDLK_UP:
+        return 38;
+    case SDLK_RIGHT:
+        return 39;
+    case SDLK_DOWN:
+        return 40;
+    default:
+        return -1;
+    }
+}
+
+// Switches to warped relative motion when the pointer has moved but relative
+// mode has reported nothing for a while.
+static void WatchRelativeMouse() {
+    static int quietPolls = 0;
+    if (!mouseWatch.active || mouseWatch.sawMotion)
+        return;
+    int x = 0, y = 0;
+    SDL_GetGlobalMouseState(&x, &y);
+    if (x == mouseWatch.startX && y == mouseWatch.startY) {
+        quietPolls = 0;
+        return;
+    }
+    if (++quietPolls < 30)
+        return;
+    std::fprintf(stderr, "tolvara: no relative mouse motion here, warping the pointer instead\n");
+    SDL_SetRelativeMouseMode(SDL_FALSE);
+    SDL_SetHint(SDL_HINT_MOUSE_RELATIVE_MODE_WARP, "1");
+    SDL_SetRelativeMouseMode(SDL_TRUE);
+    mouseWatch.active = false;
+}
+
+static PlatformMessage Translate(const SDL_Event& event) {
+    PlatformMessage message{MessageKind::Other, 0, 0};
+    switch (event.type) {
+    case SDL_QUIT:
+        message.kind = MessageKind::Close;
+        break;
+    case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+            message.kind = MessageKind::Close;
+        } else if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+            message.kind = MessageKind::Size;
+            GetClientSize(message.a, message.b);
+        }
+        break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+        int code = VirtualKeyFromKeycode(event.key.keysym.sym);
+        if (code >= 0) {
+            message.kind = event.type == SDL_KEYDOWN ? MessageKind::KeyDown : MessageKind::KeyUp;
+            message.a = code;
+        }
+        break;
+    }
+    case SDL_MOUSEMOTION:
+        message.kind = MessageKind::MouseMove;
+        message.a = event.motion.xrel;
+        message.b = event.motion.yrel;
+        if (message.a != 0 || message.b != 0)
+            mouseWatch.sawMotion = true;
+        break;
+    default:
+        break;
+    }
+    return message;
+}
+
+bool TakeOneMessage(PlatformMessage& message) {
+    if (closeSignalled) {
+        closeSignalled = 0;
+        message = PlatformMessage{MessageKind::Close, 0, 0};
+        return true;
+    }
+    if (!ownMessages.empty()) {
+        message = ownMessages.front();
+        ownMessages.pop_front();
+        return true;
+    }
+    WatchRelativeMouse();
+    SDL_Event event;
+    if (!SDL_PollEvent(&event))
+        return false;
+    message = Translate(event);
+    return true;
+}
+
+void PostQuitMessage() { ownMessages.push_back(PlatformMessage{MessageKind::Quit, 0, 0}); }
+
+static void OnCloseSignal(int) { closeSignalled = 1; }
+
+void CatchCloseSignals(bool on) {
+    closeSignalled = 0;
+    std::signal(SIGINT, on ? OnCloseSignal : SIG_DFL);
+    std::signal(SIGTERM, on ? OnCloseSignal : SIG_DFL);
+}
+
+uint32_t TickCount() { return SDL_GetTicks(); }
+
+void SwapGameBuffers() {
+    if (gameWindow != nullptr)
+        SDL_GL_SwapWindow(gameWindow);
+}
+
+// ---- Message boxes ---------------------------------------------------------
+
+static MessageBoxHandler messageBoxHandler = nullptr;
+
+void SetMessageBoxHandler(MessageBoxHandler handler) { messageBoxHandler = handler; }
+
+void ShowMessageBox(const std::string& caption, const std::string& text) {
+    if (messageBoxHandler != nullptr) {
+        messageBoxHandler(caption, text);
+        return;
+    }
+    // Also on stderr, so the reason survives in a terminal or a log.
+    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption.c_str(), text.c_str(), nullptr);
+}

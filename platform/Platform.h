@@ -1,0 +1,88 @@
+// Platform: the game's only door to the operating system (SDL2).
+//
+// Owns the SDL video subsystem, the game window, its OpenGL context, the
+// display-mode switch and the event queue. The game sees plain functions and
+// PlatformMessage values; no other module includes SDL.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// A platform service the game cannot run without (display, window, OpenGL) failed.
+class PlatformError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// What the game window's message handler receives.
+enum class MessageKind {
+    Quit,      // the quit request posted by PostQuitMessage
+    Size,      // a = client width, b = client height (drawable pixels)
+    Close,     // the player asked to close the window
+    KeyDown,   // a = virtual-key code
+    KeyUp,     // a = virtual-key code
+    MouseMove, // a = dx, b = dy: relative motion in pixels
+    Other,     // anything else; ignored by the game
+};
+
+struct PlatformMessage {
+    MessageKind kind;
+    int32_t a;
+    int32_t b;
+};
+
+// Starts the video subsystem. Throws PlatformError when no display can be opened.
+void PlatformStart();
+// Stops it again; safe to call when it never started.
+void PlatformStop();
+
+// Switches the display to the mode closest to width x height x bits for the
+// full-screen game window that CreateGameWindow makes next.
+void SwitchDisplayMode(int32_t width, int32_t height, int32_t bits);
+// Gives the desktop its own mode back; safe to call when nothing was switched.
+void RestoreDisplayMode();
+
+// Creates the (hidden) game window with an OpenGL-capable double-buffered
+// surface of colorBits (16: 5-6-5, 32: 8-8-8-8) and a 16-bit depth buffer.
+// Throws PlatformError.
+void CreateGameWindow(const std::string& title, int32_t width, int32_t height, bool fullScreen,
+                      int32_t colorBits);
+// The client size of the game window in drawable pixels.
+void GetClientSize(int32_t& width, int32_t& height);
+// Creates the rendering context and makes it current. Throws PlatformError.
+void CreateRenderingContext();
+// Makes no context current and deletes the rendering context.
+void DeleteRenderingContext();
+// Shows the window, brings it to the front, gives it the keyboard and captures
+// the mouse (hidden cursor, relative motion).
+void ShowGameWindow();
+// Shows the cursor again and destroys the window.
+void DestroyGameWindow();
+
+// Takes at most one pending message; false when there is none.
+bool TakeOneMessage(PlatformMessage& message);
+// Queues a Quit message (the answer to a close request).
+void PostQuitMessage();
+// While on, SIGINT and SIGTERM act as a close request of the game window;
+// off gives them their default action back.
+void CatchCloseSignals(bool on);
+
+// Milliseconds since an arbitrary start, wrapping at 2^32.
+uint32_t TickCount();
+// Presents the back buffer of the game window (nothing when there is no window).
+void SwapGameBuffers();
+
+// The virtual-key code of an SDL key code, or -1 when the key has none.
+int VirtualKeyFromKeycode(int32_t sdlKeycode);
+
+// Shows a modal message box with an OK button. Tests replace the handler.
+void ShowMessageBox(const std::string& caption, const std::string& text);
+using MessageBoxHandler = void (*)(const std::string& caption, const std::string& text);
+// Installs a replacement for ShowMessageBox; nullptr restores the real one.
+void SetMessageBoxHandler(MessageBoxHandler handler);
+
+// The program icon "MAINICON": kMainIconSize x kMainIconSize RGBA pixels, top row first.
+constexpr int kMainIconSize = 32;
+const std::vector<uint8_t>& MainIconPixels();

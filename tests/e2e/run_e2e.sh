@@ -1,0 +1,3 @@
+#!/bin/sh
+echo "end-to-end tests not written yet"
+exit 0

@@ -1,0 +1,97 @@
+// The off-screen OpenGL context of the drawing tests, on OSMesa.
+#include "tests/support/OffscreenGL.h"
+
+#include "game/Unit1.h"
+#include "platform/Platform.h"
+#include "world/MapandVars.h"
+
+#include <GL/osmesa.h>
+
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+struct OffscreenGL::Impl {
+    OSMesaContext context = nullptr;
+    std::vector<uint8_t> buffer;
+};
+
+OffscreenGL::OffscreenGL(int width, int height)
+    : impl_(std::make_unique<Impl>()), width_(width), height_(height) {
+    impl_->context = OSMesaCreateContextExt(OSMESA_RGBA, 16, 0, 0, nullptr);
+    if (impl_->context == nullptr)
+        throw std::runtime_error("OSMesaCreateContextExt failed");
+    impl_->buffer.assign(static_cast<size_t>(width) * height * 4, 0);
+    if (!OSMesaMakeCurrent(impl_->context, impl_->buffer.data(), GL_UNSIGNED_BYTE, width,
+                           height))
+        throw std::runtime_error("OSMesaMakeCurrent failed");
+    // Row 0 of the buffer is the top of the frame, as on screen.
+    OSMesaPixelStore(OSMESA_Y_UP, 0);
+}
+
+OffscreenGL::~OffscreenGL() {
+    OSMesaMakeCurrent(nullptr, nullptr, GL_UNSIGNED_BYTE, 0, 0);
+    OSMesaDestroyContext(impl_->context);
+}
+
+Rgba OffscreenGL::PixelFromTop(int x, int y) const {
+    glFinish();
+    if (x < 0 || y < 0 || x >= width_ || y >= height_)
+        throw std::out_of_range("pixel probe outside the frame");
+    const uint8_t* p = &impl_->buffer[(static_cast<size_t>(y) * width_ + x) * 4];
+    return Rgba{p[0], p[1], p[2], p[3]};
+}
+
+static std::vector<std::string> recordedBoxes;
+
+std::vector<std::string>& RecordedMessageBoxes() { return recordedBoxes; }
+
+void RecordMessageBoxes() {
+    recordedBoxes.clear();
+    SetMessageBoxHandler([](const std::string& caption, const std::string& text) {
+        recordedBoxes.push_back(caption + "|" + text);
+    });
+}
+
+bool Near(Rgba pixel, uint8_t r, uint8_t g, uint8_t b, int tolerance) {
+    return std::abs(pixel.r - r) <= tolerance && std::abs(pixel.g - g) <= tolerance &&
+           std::abs(pixel.b - b) <= tolerance;
+}
+
+void GLTest::SetUp() {
+    ResetWorldState();
+    RecordMessageBoxes();
+    gl = std::make_unique<OffscreenGL>(640, 480);
+    // The state the game's start-up leaves: depth test, texturing, culling.
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_TEXTURE_2D);
+    glEnable(GL_CULL_FACE);
+    SizeWindow(640, 480);
+}
+
+void GLTest::TearDown() {
+    gl.reset();
+    SetMessageBoxHandler(nullptr);
+    ResetWorldState();
+}
+
+void GLTest::SizeWindow(int width, int height) { ResizeView(width, height); }
+
+uint32_t GLTest::SolidTexture(uint8_t r, uint8_t g, uint8_t b) {
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    uint8_t pixels[2 * 2 * 4];
+    for (int i = 0; i < 4; ++i) {
+        pixels[i * 4 + 0] = r;
+        pixels[i * 4 + 1] = g;
+        pixels[i * 4 + 2] = b;
+        pixels[i * 4 + 3] = 255;
+    }
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    return name;
+}

@@ -1,0 +1,60 @@
+// An off-screen OpenGL context for drawing tests, with no display needed.
+//
+// All knowledge of the off-screen library stays in OffscreenGL.cpp, so that
+// it can move to another one (EGL surfaceless) without touching a test.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+struct Rgba {
+    uint8_t r, g, b, a;
+};
+
+class OffscreenGL {
+  public:
+    // A current RGBA context of width x height with a 16-bit depth buffer.
+    OffscreenGL(int width, int height);
+    ~OffscreenGL();
+    OffscreenGL(const OffscreenGL&) = delete;
+    OffscreenGL& operator=(const OffscreenGL&) = delete;
+
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+
+    // The pixel at (x, y) counted from the top-left corner of the frame.
+    Rgba PixelFromTop(int x, int y) const;
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    int width_;
+    int height_;
+};
+
+// A test fixture holding a 640 x 480 off-screen context, with the world state
+// reset before and after every test and the message box handler replaced by
+// one that records.
+class GLTest : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The current ScreenWidth x ScreenHeight made into viewport and projection,
+    // as the game window's first size message does.
+    void SizeWindow(int width, int height);
+
+    // A 2 x 2 texture of one colour, for telling surfaces apart in pixel probes.
+    static uint32_t SolidTexture(uint8_t r, uint8_t g, uint8_t b);
+
+    std::unique_ptr<OffscreenGL> gl;
+};
+
+// Every message box shown since the last reset, as "caption|text".
+std::vector<std::string>& RecordedMessageBoxes();
+void RecordMessageBoxes(); // installs the recorder and clears it
+
+// True when the two colours differ by at most tolerance per channel.
+bool Near(Rgba pixel, uint8_t r, uint8_t g, uint8_t b, int tolerance = 8);

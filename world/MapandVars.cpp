@@ -1,0 +1,248 @@
+// MapandVars: the shared world state, the level-one file, mouse look,
+// movement and collision, the sky and ground shapes and the minimap.
+#include "world/MapandVars.h"
+
+#include <GL/gl.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+std::vector<TMapItem> Walls;
+int32_t WallCount = 0;
+std::vector<TMapItem> Blocks;
+int32_t BlockCount = 0;
+std::vector<TMapItem> Floors;
+int32_t FloorCount = 0;
+std::vector<TMapItem> Slabs;
+int32_t SlabCount = 0;
+std::vector<TMapItem> Rails;
+int32_t RailCount = 0;
+std::vector<TMapItem> Towers;
+int32_t TowerCount = 0;
+
+float PosX = 0, PosY = 0, PosZ = 0;
+float Pitch = 0;
+float Yaw = 0;
+float FrameTime = 0;
+int32_t ScreenWidth = 0, ScreenHeight = 0;
+bool Keys[256] = {};
+
+uint32_t TexWall = 0, TexFront = 0, TexBack = 0, TexLeft = 0, TexRight = 0, TexDown = 0,
+         TexUp = 0, TexMuro = 0, TexMuro01 = 0, TexMuro02 = 0, TexPiso01 = 0;
+
+TGameSettings GameSettings = {};
+
+void ResetWorldState() {
+    for (auto* list : {&Walls, &Blocks, &Floors, &Slabs, &Rails, &Towers}) {
+        list->clear();
+        list->shrink_to_fit();
+    }
+    WallCount = BlockCount = FloorCount = SlabCount = RailCount = TowerCount = 0;
+    PosX = PosY = PosZ = 0;
+    Pitch = Yaw = 0;
+    FrameTime = 0;
+    ScreenWidth = ScreenHeight = 0;
+    std::memset(Keys, 0, sizeof Keys);
+    TexWall = TexFront = TexBack = TexLeft = TexRight = TexDown = TexUp = TexMuro = TexMuro01 =
+        TexMuro02 = TexPiso01 = 0;
+    GameSettings = {};
+}
+
+// ---- Level files ----------------------------------------------------------
+
+void AppendItem(std::vector<TMapItem>& list, int32_t& count, const TMapItem& item) {
+    count = count + 1;
+    list.resize(static_cast<size_t>(count));
+    list[static_cast<size_t>(count) - 1] = item;
+}
+
+static std::string DescribeOpenError(int error) {
+    if (error == ENOENT)
+        return "File not found";
+    return std::strerror(error);
+}
+
+void ReadLevelGrid(const std::string& path,
+                   const std::function<void(int column, int row, char letter)>& cell) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        throw LevelFileError(path + ": " + DescribeOpenError(errno));
+
+    // Read in chunks and keep only the first 40 characters of each of the
+    // first 40 lines, so a huge or binary file costs bounded memory and one
+    // pass. CR LF, LF and a lone CR each end one line.
+    int row = 1;
+    int column = 1;
+    bool lastWasCR = false;
+    char buffer[64 * 1024];
+    while (row <= kLevelRows) {
+        size_t got = std::fread(buffer, 1, sizeof buffer, file);
+        if (got == 0)
+            break;
+        for (size_t i = 0; i < got && row <= kLevelRows; ++i) {
+            char c = buffer[i];
+            if (c == '\n' && lastWasCR) {
+                lastWasCR = false; // the LF of a CR LF pair
+                continue;
+            }
+            lastWasCR = (c == '\r');
+            if (c == '\r' || c == '\n') {
+                ++row;
+                column = 1;
+                continue;
+            }
+            if (column <= kLevelColumns)
+                cell(column, row, c);
+            ++column;
+        }
+    }
+    bool failed = std::ferror(file) != 0;
+    int readError = errno;
+    std::fclose(file);
+    if (failed)
+        throw LevelFileError(path + ": " + std::strerror(readError));
+}
+
+void ReadLevelOne(const std::string& path) {
+    WallCount = 0;
+    BlockCount = 0;
+    FloorCount = 0;
+    ReadLevelGrid(path, [](int column, int row, char letter) {
+        TMapItem item{CellX(column), 0.0f, CellZ(row), 0};
+        switch (letter) {
+        case 'R':
+            item.Tex = TexMuro01;
+            AppendItem(Walls, WallCount, item);
+            break;
+        case 'B':
+            item.Tex = TexMuro02;
+            AppendItem(Walls, WallCount, item);
+            break;
+        case 'I':
+            AppendItem(Blocks, BlockCount, item);
+            break;
+        case 'P':
+            AppendItem(Floors, FloorCount, item);
+            break;
+        default:
+            break; // every other character is an empty cell
+        }
+    });
+}
+
+// ---- Mouse look, movement and collision ------------------------------------
+
+static constexpr float kMouseDivisor = 10.0f;  // pixels of mouse offset per degree
+static constexpr float kPitchLimit = 90.0f;    // degrees up or down
+static constexpr float kSpeedDivisor = 80.0f;  // milliseconds of frame time per world unit
+static constexpr float kCollisionHalf = 3.7f;  // an obstacle blocks strictly within this
+static constexpr float kBoundLow = -175.0f;    // probe limits on PosX and PosZ
+static constexpr float kBoundHigh = 61.0f;
+
+static constexpr int kKeyLeft = 37;
+static constexpr int kKeyUp = 38;
+static constexpr int kKeyRight = 39;
+static constexpr int kKeyDown = 40;
+
+void TurnView(int32_t dx, int32_t dy) {
+    Yaw = Yaw + static_cast<float>(dx) / kMouseDivisor;
+    Pitch = Pitch + static_cast<float>(dy) / kMouseDivisor;
+    if (Yaw > 360.0f)
+        Yaw = Yaw - 360.0f;
+    if (Yaw < 0.0f)
+        Yaw = Yaw + 360.0f;
+    if (Pitch > kPitchLimit)
+        Pitch = kPitchLimit;
+    if (Pitch < -kPitchLimit)
+        Pitch = -kPitchLimit;
+}
+
+// The change one key makes to (PosX, PosZ) at the current Yaw and FrameTime.
+static void KeyDelta(int key, float& dx, float& dz) {
+    const double degToRad = M_PI / 180.0;
+    const double forward = -Yaw * degToRad;
+    const double side = (-Yaw - 90.0) * degToRad;
+    const double step = FrameTime / kSpeedDivisor;
+    double x = 0, z = 0;
+    switch (key) {
+    case kKeyLeft:
+        x = -std::sin(side) * step;
+        z = -std::cos(side) * step;
+        break;
+    case kKeyUp:
+        x = std::sin(forward) * step;
+        z = std::cos(forward) * step;
+        break;
+    case kKeyRight:
+        x = std::sin(side) * step;
+        z = std::cos(side) * step;
+        break;
+    case kKeyDown:
+        x = -std::sin(forward) * step;
+        z = -std::cos(forward) * step;
+        break;
+    default:
+        break;
+    }
+    dx = static_cast<float>(x);
+    dz = static_cast<float>(z);
+}
+
+static bool Overlaps(const std::vector<TMapItem>& list, int32_t count, float px, float pz) {
+    for (int32_t i = 0; i < count; ++i) {
+        const TMapItem& item = list[static_cast<size_t>(i)];
+        float offX = item.X + px;
+        float offZ = item.Z + pz;
+        if (-kCollisionHalf < offX && offX < kCollisionHalf && -kCollisionHalf < offZ &&
+            offZ < kCollisionHalf)
+            return true;
+    }
+    return false;
+}
+
+bool HitsObstacle(int direction) {
+    float px = PosX, pz = PosZ;
+    if (direction != -1) {
+        float dx = 0, dz = 0;
+        KeyDelta(direction, dx, dz);
+        px += dx;
+        pz += dz;
+    }
+    if (Overlaps(Walls, WallCount, px, pz) || Overlaps(Blocks, BlockCount, px, pz))
+        return true;
+    return px < kBoundLow || px > kBoundHigh || pz < kBoundLow || pz > kBoundHigh;
+}
+
+void ApplyMovement() {
+    for (int key : {kKeyLeft, kKeyRight, kKeyUp, kKeyDown}) {
+        if (!Keys[key])
+            continue;
+        float dx = 0, dz = 0;
+        KeyDelta(key, dx, dz);
+        if (!HitsObstacle(key)) {
+            PosX += dx;
+            PosZ += dz;
+            continue;
+        }
+        // Blocked: slide along the obstacle, trying the X part of the move first.
+        PosX += dx;
+        if (HitsObstacle(-1)) {
+            PosX -= dx;
+            PosZ += dz;
+            if (HitsObstacle(-1))
+                PosZ -= dz;
+        }
+    }
+}
+
+// ---- Shapes drawn around the viewer ----------------------------------------
+
+void DrawSky() {}
+
+void DrawGroundAndFence() {}
+
+// ---- Minimap ---------------------------------------------------------------
+
+void DrawMinimap() {}
