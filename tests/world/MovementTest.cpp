@@ -1,0 +1,186 @@
+// Mouse look, walking with the arrow keys, and collision.
+#include "world/MapandVars.h"
+#include "world/myFunctions.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kLeft = 37, kUp = 38, kRight = 39, kDown = 40;
+
+class Walking : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ResetWorldState();
+        // The eye in open ground at cell (20, 20) = (54, 0, 54).
+        PlaceViewer(20, 20);
+        FrameTime = 80; // one unit per step
+    }
+    void TearDown() override { ResetWorldState(); }
+
+    static void AddWall(float x, float z) { AppendItem(Walls, WallCount, {x, 0, z, 0}); }
+    static void AddBlock(float x, float z) { AppendItem(Blocks, BlockCount, {x, 0, z, 0}); }
+    static float EyeX() { return -PosX; }
+    static float EyeZ() { return -PosZ; }
+
+    static void Press(std::initializer_list<int> keys) {
+        for (int key : keys)
+            Keys[key] = true;
+        ApplyMovement();
+        for (int key : keys)
+            Keys[key] = false;
+    }
+};
+
+TEST(TurnView, WrapsYawAndClampsPitch) {
+    struct Case {
+        float yaw, pitch;
+        int dx, dy;
+        float wantYaw, wantPitch;
+    } cases[] = {
+        {359, 0, 20, 0, 1, 0},      // past 360 wraps to 1
+        {1, 0, -20, 0, 359, 0},     // below 0 wraps to 359
+        {0, 85, 0, 100, 0, 90},     // looking down stops at 90
+        {0, -85, 0, -100, 0, -90},  // looking up stops at -90
+        {90, 10, 5, -5, 90.5, 9.5}, // fractions of a degree
+        {0, 0, 3600, 0, 360, 0},    // exactly 360 is kept
+    };
+    for (const Case& c : cases) {
+        ResetWorldState();
+        Yaw = c.yaw;
+        Pitch = c.pitch;
+        TurnView(c.dx, c.dy);
+        EXPECT_NEAR(Yaw, c.wantYaw, 1e-4) << c.yaw << " + " << c.dx;
+        EXPECT_NEAR(Pitch, c.wantPitch, 1e-4) << c.pitch << " + " << c.dy;
+    }
+    ResetWorldState();
+}
+
+TEST_F(Walking, EachKeyMovesOneStepTheRightWay) {
+    struct Case {
+        float yaw;
+        int key;
+        float eyeDx, eyeDz;
+    } cases[] = {
+        {0, kUp, 0, -1},  {0, kDown, 0, 1},   {0, kLeft, -1, 0},  {0, kRight, 1, 0},
+        {90, kUp, 1, 0},  {90, kDown, -1, 0}, {90, kLeft, 0, -1}, {90, kRight, 0, 1},
+        {180, kUp, 0, 1}, {270, kUp, -1, 0},
+    };
+    for (const Case& c : cases) {
+        PlaceViewer(20, 20);
+        Yaw = c.yaw;
+        Press({c.key});
+        EXPECT_NEAR(EyeX() - 54, c.eyeDx, 1e-4) << "yaw " << c.yaw << " key " << c.key;
+        EXPECT_NEAR(EyeZ() - 54, c.eyeDz, 1e-4) << "yaw " << c.yaw << " key " << c.key;
+    }
+}
+
+TEST_F(Walking, TheStepFollowsTheFrameTime) {
+    struct Case {
+        float frameTime, distance;
+    } cases[] = {{80, 1}, {0, 0}, {16, 0.2f}, {240, 3}};
+    for (const Case& c : cases) {
+        PlaceViewer(20, 20);
+        FrameTime = c.frameTime;
+        Press({kUp});
+        EXPECT_NEAR(54 - EyeZ(), c.distance, 1e-4) << "frame time " << c.frameTime;
+    }
+}
+
+TEST_F(Walking, PitchDoesNotChangeTheStep) {
+    Pitch = 80;
+    Press({kUp});
+    EXPECT_NEAR(EyeZ(), 53, 1e-4);
+    EXPECT_FLOAT_EQ(PosY, 0);
+}
+
+TEST_F(Walking, LeftAndRightTogetherCancelInOpenGround) {
+    Yaw = 30;
+    Press({kLeft, kRight});
+    EXPECT_NEAR(EyeX(), 54, 1e-4);
+    EXPECT_NEAR(EyeZ(), 54, 1e-4);
+}
+
+TEST_F(Walking, HeadOnIntoAWallGoesNowhere) {
+    AddWall(54, 54 - 6);            // the next cell ahead (toward -Z)
+    PosZ = -(54 - 6 + 3.7f + 0.5f); // eye 0.5 outside the wall's reach
+    float before = PosZ;
+    FrameTime = 80;
+    Press({kUp});
+    EXPECT_FLOAT_EQ(PosZ, before);
+    EXPECT_NEAR(EyeX(), 54, 1e-4);
+}
+
+TEST_F(Walking, DiagonallyIntoAWallSlidesAlongIt) {
+    AddWall(54, 54 - 6);
+    PosZ = -(54 - 6 + 3.7f + 0.5f);
+    Yaw = 45; // forward is toward +X and -Z
+    Press({kUp});
+    // The -Z part is blocked by the wall's face, the +X part survives.
+    EXPECT_NEAR(EyeX(), 54 + 0.7071f, 1e-3);
+    EXPECT_NEAR(EyeZ(), 54 - 6 + 3.7f + 0.5f, 1e-4);
+}
+
+TEST_F(Walking, SlidesOnZWhenTheXPartIsBlocked) {
+    AddWall(54 + 6, 54);
+    PosX = -(54 + 6 - 3.7f - 0.5f);
+    Yaw = 45;
+    Press({kUp});
+    EXPECT_NEAR(EyeX(), 54 + 6 - 3.7f - 0.5f, 1e-4);
+    EXPECT_NEAR(EyeZ(), 54 - 0.7071f, 1e-3);
+}
+
+TEST_F(Walking, AnInvisibleBlockStopsTheViewer) {
+    AddBlock(54, 54 - 6);
+    PosZ = -(54 - 6 + 3.7f + 0.5f);
+    float before = PosZ;
+    Press({kUp});
+    EXPECT_FLOAT_EQ(PosZ, before);
+}
+
+TEST_F(Walking, FloorsAndUpperStoreysNeverBlock) {
+    AppendItem(Floors, FloorCount, {54, 0, 54 - 6, 0});
+    AppendItem(Slabs, SlabCount, {54, 0, 54 - 6, 0});
+    AppendItem(Rails, RailCount, {54, 0, 54 - 6, 0});
+    AppendItem(Towers, TowerCount, {54, 0, 54 - 6, 0});
+    FrameTime = 6 * 80;
+    Press({kUp});
+    EXPECT_NEAR(EyeZ(), 48, 1e-4);
+}
+
+TEST_F(Walking, TheObstacleEdgeAndTheMapBoundsAreFreeExactlyOnTheLine) {
+    struct Case {
+        const char* name;
+        float posX, posZ;
+        bool wall;
+        bool blocked;
+    } cases[] = {
+        {"3.7 from a wall centre", -(54 + 3.7f), -54, true, false},
+        {"just inside 3.7", -(54 + 3.69f), -54, true, true},
+        {"inside on both axes only", -(54 + 1.0f), -(54 + 3.7f), true, false},
+        {"on the low bound", -175.0f, -54, false, false},
+        {"past the low bound", -175.01f, -54, false, true},
+        {"on the high bound", 61.0f, -54, false, false},
+        {"past the high bound", -54, 61.01f, false, true},
+    };
+    for (const Case& c : cases) {
+        ResetWorldState();
+        if (c.wall)
+            AddWall(54, 54);
+        PosX = c.posX;
+        PosZ = c.posZ;
+        EXPECT_EQ(HitsObstacle(-1), c.blocked) << c.name;
+    }
+}
+
+TEST_F(Walking, TheFenceKeepsTheViewerInside) {
+    // At the east edge, walking east, the eye stops 2 units inside the fence.
+    PlaceViewer(40, 20);
+    Yaw = 90;
+    for (int i = 0; i < 10; ++i)
+        Press({kUp});
+    EXPECT_LE(EyeX(), 175.0f);
+    EXPECT_GT(EyeX(), 174.0f);
+}
+
+} // namespace

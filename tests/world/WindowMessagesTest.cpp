@@ -1,0 +1,73 @@
+// The game window's messages: key table, mouse look, size and close.
+#include "game/Unit1.h"
+#include "platform/Platform.h"
+#include "tests/support/OffscreenGL.h"
+#include "world/MapandVars.h"
+
+#include <GL/gl.h>
+
+#include <cmath>
+
+namespace {
+
+using WindowMessages = GLTest;
+
+TEST_F(WindowMessages, KeysAreHeldFromKeyDownToKeyUp) {
+    GameWndProc({MessageKind::KeyDown, 38, 0});
+    EXPECT_TRUE(Keys[38]);
+    GameWndProc({MessageKind::KeyDown, 27, 0});
+    EXPECT_TRUE(Keys[27]);
+    GameWndProc({MessageKind::KeyUp, 38, 0});
+    EXPECT_FALSE(Keys[38]);
+    EXPECT_TRUE(Keys[27]);
+}
+
+TEST_F(WindowMessages, KeyCodesOutsideTheTableAreIgnored) {
+    for (int code : {-1, 256, 1 << 30}) {
+        GameWndProc({MessageKind::KeyDown, code, 0});
+        GameWndProc({MessageKind::KeyUp, code, 0});
+    }
+    for (bool held : Keys)
+        EXPECT_FALSE(held);
+}
+
+TEST_F(WindowMessages, MouseMotionTurnsTheView) {
+    GameWndProc({MessageKind::MouseMove, 50, -30});
+    EXPECT_FLOAT_EQ(Yaw, 5.0f);
+    EXPECT_FLOAT_EQ(Pitch, -3.0f);
+}
+
+TEST_F(WindowMessages, ACloseRequestQueuesAQuitAndLeavesTheWindowAlone) {
+    GameWndProc({MessageKind::Close, 0, 0});
+    PlatformMessage next{};
+    ASSERT_TRUE(TakeOneMessage(next));
+    EXPECT_EQ(next.kind, MessageKind::Quit);
+}
+
+TEST_F(WindowMessages, SizeSetsTheClientSizeViewportAndPerspective) {
+    GameWndProc({MessageKind::Size, 320, 200});
+    EXPECT_EQ(ScreenWidth, 320);
+    EXPECT_EQ(ScreenHeight, 200);
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], 320);
+    EXPECT_EQ(viewport[3], 200);
+    GLfloat projection[16];
+    glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    // 45 degrees vertically: m[5] = cot(22.5), m[0] = m[5] / aspect.
+    EXPECT_NEAR(projection[5], 1.0 / std::tan(M_PI / 8), 1e-4);
+    EXPECT_NEAR(projection[0], projection[5] * 200 / 320, 1e-4);
+    GLint mode = 0;
+    glGetIntegerv(GL_MATRIX_MODE, &mode);
+    EXPECT_EQ(mode, GL_MODELVIEW);
+}
+
+TEST_F(WindowMessages, AMinimisedWindowOfHeightZeroDoesNotStopTheGame) {
+    GameWndProc({MessageKind::Size, 640, 0});
+    EXPECT_EQ(ScreenHeight, 0);
+    GameWndProc({MessageKind::Size, 0, 0});
+    GameWndProc({MessageKind::Size, 640, 480});
+    EXPECT_EQ(ScreenHeight, 480);
+}
+
+} // namespace
