@@ -1,8 +1,211 @@
 // Textures: JPEG files into mipmapped OpenGL textures.
+//
+// Owns nothing beyond one load: the decoder state, the RGB rows and the RGBA
+// pixels are released before a load returns. Relies on libjpeg for decoding,
+// GLU for the mipmap chain and the platform layer for the failure message.
 #include "gfx/Textures.h"
 
-bool TextureFromFile(const std::string&, uint32_t&) { return false; }
+#include "platform/Platform.h"
 
-bool ReadJpegTexture(const std::string&, uint32_t&) { return false; }
+#include <GL/gl.h>
+#include <GL/glu.h>
 
-uint32_t MakeTexture(uint16_t, uint16_t, const uint8_t*) { return 0; }
+#include <algorithm>
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include <jpeglib.h>
+
+static const char* const kJpegEnding = ".jpg";
+static const char* const kMessageCaption = "BMP Unit";
+static constexpr uint8_t kOpaque = 255;
+
+// ---- Loading ---------------------------------------------------------------
+
+bool TextureFromFile(const std::string& path, uint32_t& slot) {
+    const size_t endingLength = std::strlen(kJpegEnding);
+    if (path.size() >= endingLength &&
+        path.compare(path.size() - endingLength, endingLength, kJpegEnding) == 0)
+        return ReadJpegTexture(path, slot);
+    return false;
+}
+
+// The longest side the current GL context takes, within kMaxPictureSide.
+static uint32_t TextureSideLimit() {
+    GLint glLimit = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &glLimit);
+    if (glLimit <= 0)
+        return kMaxPictureSide;
+    return std::min(kMaxPictureSide, static_cast<uint32_t>(glLimit));
+}
+
+bool ReadJpegTexture(const std::string& path, uint32_t& slot) {
+    std::vector<uint8_t> pixels;
+    uint32_t width = 0, height = 0;
+    bool decoded = false;
+    {
+        DecodedPicture picture;
+        std::string error;
+        decoded = DecodeJpegFile(path, TextureSideLimit(), picture, error);
+        if (decoded) {
+            try {
+                pixels = BottomUpRgba(picture);
+                width = picture.width;
+                height = picture.height;
+            } catch (const std::bad_alloc&) {
+                decoded = false;
+            }
+        }
+    }
+    if (!decoded) {
+        ShowMessageBox(kMessageCaption, std::string("Couldn't load JPG - \"") + path + "\"");
+        return false;
+    }
+    // kMaxPictureSide keeps both sides within 16 bits.
+    slot = MakeTexture(static_cast<uint16_t>(width), static_cast<uint16_t>(height), pixels.data());
+    return true;
+}
+
+// ---- Decoding --------------------------------------------------------------
+
+// libjpeg's standard error handler ends the process; this one jumps back into
+// DecodeJpegFile with the message, so a bad file is only a failed load.
+struct JpegErrorTrap {
+    jpeg_error_mgr manager; // first member: libjpeg hands back a pointer to it
+    std::jmp_buf escape;
+    char message[JMSG_LENGTH_MAX];
+};
+
+[[noreturn]] static void TrapJpegError(j_common_ptr info) {
+    JpegErrorTrap* trap = reinterpret_cast<JpegErrorTrap*>(info->err);
+    (*info->err->format_message)(info, trap->message);
+    std::longjmp(trap->escape, 1);
+}
+
+// libjpeg only warns about damaged data (a file that ends early is padded with
+// grey and decodes "successfully"); a damaged picture must not become a
+// texture, so warnings fail the load as well. Trace messages are ignored.
+static void TrapJpegWarning(j_common_ptr info, int level) {
+    if (level < 0)
+        TrapJpegError(info);
+}
+
+// Converts one row of CMYK samples to RGB. Adobe's files (the only common CMYK
+// JPEGs, always carrying the Adobe marker) store the inks inverted.
+static void CmykRowToRgb(const JSAMPLE* cmyk, uint32_t width, bool inverted, uint8_t* rgb) {
+    for (uint32_t x = 0; x < width; ++x, cmyk += 4, rgb += 3) {
+        const int k = inverted ? cmyk[3] : 255 - cmyk[3];
+        for (int channel = 0; channel < 3; ++channel) {
+            const int c = inverted ? cmyk[channel] : 255 - cmyk[channel];
+            rgb[channel] = static_cast<uint8_t>((c * k + 127) / 255);
+        }
+    }
+}
+
+// The libjpeg part of DecodeJpegFile. Every libjpeg error lands on the setjmp
+// below; nothing with a destructor lives in this frame.
+static bool DecodeJpegStream(jpeg_decompress_struct& info, JpegErrorTrap& trap, FILE* file,
+                             uint32_t maxSide, DecodedPicture& picture, std::string& error) {
+    if (setjmp(trap.escape) != 0) {
+        error = trap.message;
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_stdio_src(&info, file);
+    jpeg_read_header(&info, TRUE);
+    if (info.image_width > maxSide || info.image_height > maxSide) {
+        error = "picture too large: " + std::to_string(info.image_width) + " x " +
+                std::to_string(info.image_height) + ", at most " + std::to_string(maxSide) +
+                " a side";
+        return false;
+    }
+    const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+    jpeg_start_decompress(&info);
+    const int components = cmyk ? 4 : 3;
+    if (info.output_components != components) {
+        error = "unexpected number of colour components";
+        return false;
+    }
+    const size_t rowBytes = static_cast<size_t>(info.output_width) * 3;
+    try {
+        picture.rgb.resize(rowBytes * info.output_height);
+    } catch (const std::bad_alloc&) {
+        error = "not enough memory for the picture";
+        return false;
+    }
+    picture.width = info.output_width;
+    picture.height = info.output_height;
+    // libjpeg's pool owns the CMYK row; jpeg_destroy releases it on every path.
+    JSAMPARRAY cmykRow = cmyk ? (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info),
+                                                          JPOOL_IMAGE, info.output_width * 4, 1)
+                              : nullptr;
+    while (info.output_scanline < info.output_height) {
+        uint8_t* out = &picture.rgb[rowBytes * info.output_scanline];
+        if (cmyk) {
+            jpeg_read_scanlines(&info, cmykRow, 1);
+            CmykRowToRgb(cmykRow[0], info.output_width, info.saw_Adobe_marker, out);
+        } else {
+            JSAMPROW row = out;
+            jpeg_read_scanlines(&info, &row, 1);
+        }
+    }
+    // Reads on to the end marker, so a file cut short after the last row fails too.
+    jpeg_finish_decompress(&info);
+    return true;
+}
+
+bool DecodeJpegFile(const std::string& path, uint32_t maxSide, DecodedPicture& picture,
+                    std::string& error) {
+    picture = DecodedPicture{};
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        error = std::string("cannot open the file: ") + std::strerror(errno);
+        return false;
+    }
+    // Zeroed, so that destroying a half-created decoder frees nothing.
+    jpeg_decompress_struct info = {};
+    JpegErrorTrap trap;
+    info.err = jpeg_std_error(&trap.manager);
+    trap.manager.error_exit = TrapJpegError;
+    trap.manager.emit_message = TrapJpegWarning;
+    const bool decoded = DecodeJpegStream(info, trap, file, maxSide, picture, error);
+    jpeg_destroy_decompress(&info);
+    std::fclose(file);
+    if (!decoded)
+        picture = DecodedPicture{};
+    return decoded;
+}
+
+// ---- Pixels and texture objects --------------------------------------------
+
+std::vector<uint8_t> BottomUpRgba(const DecodedPicture& picture) {
+    const size_t width = picture.width, height = picture.height;
+    std::vector<uint8_t> pixels(width * height * 4);
+    for (size_t r = 0; r < height; ++r) {
+        // Texture row 0 is the bottom of the picture.
+        const uint8_t* in = &picture.rgb[(height - 1 - r) * width * 3];
+        uint8_t* out = &pixels[r * width * 4];
+        for (size_t x = 0; x < width; ++x, in += 3, out += 4) {
+            out[0] = in[0];
+            out[1] = in[1];
+            out[2] = in[2];
+            out[3] = kOpaque;
+        }
+    }
+    return pixels;
+}
+
+uint32_t MakeTexture(uint16_t width, uint16_t height, const uint8_t* pixels) {
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    return name;
+}

@@ -2,12 +2,23 @@
 //
 // A texture slot is a uint32_t of the world state; loading stores the new
 // texture name in it, a failed load leaves it untouched and says so in a
-// message box. Pixel buffers live only during one load.
+// message box. Pixel buffers live only during one load. Decoding and the pixel
+// layout are plain functions, usable without a GL context.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+// Pictures with a side longer than this are refused, whatever the GL allows.
+constexpr uint32_t kMaxPictureSide = 16384;
+
+// A decoded picture: 8-bit R, G, B per pixel, rows from the top.
+struct DecodedPicture {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::vector<uint8_t> rgb;
+};
 
 // Loads a picture file into a texture slot, choosing the reader by the file's
 // ending (".jpg", case-sensitive). Returns the reader's result; false for an
@@ -17,6 +28,15 @@ bool TextureFromFile(const std::string& path, uint32_t& slot);
 // Decodes a JPEG file into a new texture; on failure shows the "BMP Unit"
 // message box, leaves slot untouched and returns false.
 bool ReadJpegTexture(const std::string& path, uint32_t& slot);
+
+// Decodes a whole JPEG file at full size into RGB (grey-scale and CMYK
+// converted). A side over maxSide is refused before any pixel memory is taken.
+// On failure returns false with the reason in error and an empty picture.
+bool DecodeJpegFile(const std::string& path, uint32_t maxSide, DecodedPicture& picture,
+                    std::string& error);
+
+// The picture as bottom-up RGBA rows with A = 255, the layout textures take.
+std::vector<uint8_t> BottomUpRgba(const DecodedPicture& picture);
 
 // Creates a mipmapped texture from bottom-up RGBA pixels and leaves it bound.
 uint32_t MakeTexture(uint16_t width, uint16_t height, const uint8_t* pixels);
