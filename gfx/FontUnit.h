@@ -1,19 +1,27 @@
 // FontUnit: a bitmap font in display lists, and one line of text over the frame.
 //
-// Owns the display lists 1..254 (one per character code, list number = code)
-// built from a monospaced bold system font, from CreateFontLists to FreeFontLists.
+// Owns the display lists 1..254 (one per character code, list number = code;
+// GL has no list 0, so code 0 draws nothing, like 255) built from a monospaced
+// bold font found through fontconfig, and the FreeType face they came from,
+// from CreateFontLists to FreeFontLists. Codes 128..254 are Windows-1252.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-// Builds the glyph display lists; needs a current rendering context.
+// Builds the glyph display lists; needs a current rendering context. When no
+// font can be found or loaded it says why on stderr and builds no lists, so
+// that text simply does not show.
 void CreateFontLists();
+
+// The same from one font file instead of the fontconfig match. False (with
+// the reason on stderr) when the file cannot be loaded.
+bool CreateFontListsFromFile(const std::string& fontFile);
 
 // Draws text in black centred about cx (about 10 pixels a character) with its
 // baseline near y, in window pixels from the top left; width and height are
 // the client size. Restores the world projection afterwards.
 void DrawText2D(int32_t cx, int32_t y, int32_t width, int32_t height, const std::string& text);
 
-// Deletes the glyph display lists.
+// Deletes the glyph display lists and releases the font.
 void FreeFontLists();
