@@ -9,6 +9,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -194,9 +195,9 @@ TEST_F(ScreenTextTest, WorldStateComesBack) {
     }
 }
 
-// The world drawn after the text is textured, depth-tested and projected as usual:
-// a near green square stays in front of a larger far red one of the same apparent
-// half-size ratio, each filling exactly the pixels the perspective gives it.
+// The world drawn after the text is textured, depth-tested and projected as
+// usual: a near green square drawn before the text stays in front of a far red
+// one drawn after it, which fills exactly the pixels the perspective gives it.
 TEST_F(ScreenTextTest, WorldDrawnAfterTheTextLooksAsUsual) {
     const uint32_t green = SolidTexture(0, 255, 0);
     const uint32_t red = SolidTexture(255, 0, 0);
