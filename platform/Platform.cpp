@@ -7,6 +7,7 @@
 #include "platform/Platform.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <csignal>
 #include <cstdio>
@@ -25,14 +26,18 @@ struct RequestedMode {
 };
 static RequestedMode requestedMode;
 
-// The relative-mouse watch: on some X servers relative mode never reports
-// motion; then the pointer still moves and we switch to warping.
+// The relative-mouse watch. Relative mode on X11 reads raw device motion,
+// which some X servers never send although the pointer moves. While watching,
+// the X server's own pointer-motion events come through as well; when enough
+// of them arrive before any relative motion, we switch to warping the pointer
+// back to the window centre instead.
 struct MouseWatch {
     bool active = false;
-    bool sawMotion = false;
-    int startX = 0, startY = 0;
+    int pointerMotions = 0; // X pointer motions seen without relative motion
 };
 static MouseWatch mouseWatch;
+static constexpr int kMotionsBeforeWarp = 10;
+static constexpr int kXIMotion = 6; // XI_Motion of the XInput 2 protocol
 
 // ---- Video subsystem -------------------------------------------------------
 
@@ -41,10 +46,19 @@ void PlatformStart() {
         return;
     // The X11 window class of the game window.
     setenv("SDL_VIDEO_X11_WMCLASS", "OpenGL", 1);
-    // We answer SIGINT and SIGTERM ourselves (InstallCloseSignals).
+    // We answer SIGINT and SIGTERM ourselves (CatchCloseSignals).
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0)
-        throw PlatformError(std::string("Cannot open a display: ") + SDL_GetError());
+    // The setup dialog draws on X11, so the game window goes to the same X
+    // display (XWayland on a Wayland desktop). SDL_VIDEODRIVER still wins.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        const char* display = std::getenv("DISPLAY");
+        if (display == nullptr || *display == '\0')
+            throw PlatformError("no X display to open: DISPLAY is not set. Tolvara needs an "
+                                "X11 desktop (or XWayland).");
+        throw PlatformError(std::string("cannot open the X display \"") + display +
+                            "\": " + SDL_GetError());
+    }
     videoStarted = true;
 }
 
@@ -104,8 +118,8 @@ static void SetSurfaceAttributes(int32_t colorBits, bool exact) {
 static void SetWindowIcon(SDL_Window* window) {
     const std::vector<uint8_t>& pixels = MainIconPixels();
     SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
-        const_cast<uint8_t*>(pixels.data()), kMainIconSize, kMainIconSize, 32,
-        kMainIconSize * 4, SDL_PIXELFORMAT_RGBA32);
+        const_cast<uint8_t*>(pixels.data()), kMainIconSize, kMainIconSize, 32, kMainIconSize * 4,
+        SDL_PIXELFORMAT_RGBA32);
     if (icon == nullptr)
         return;
     SDL_SetWindowIcon(window, icon);
@@ -159,15 +173,23 @@ void DeleteRenderingContext() {
     renderingContext = nullptr;
 }
 
-static void CaptureMouse() {
+static void StopMouseWatch() {
+    if (mouseWatch.active)
+        SDL_EventState(SDL_SYSWMEVENT, SDL_DISABLE);
     mouseWatch = MouseWatch{};
+}
+
+static void CaptureMouse() {
+    StopMouseWatch();
     if (SDL_SetRelativeMouseMode(SDL_TRUE) != 0) {
         SDL_SetHint(SDL_HINT_MOUSE_RELATIVE_MODE_WARP, "1");
         SDL_SetRelativeMouseMode(SDL_TRUE);
         return;
     }
+    if (SDL_strcmp(SDL_GetCurrentVideoDriver(), "x11") != 0)
+        return; // only X11 is known to drop relative motion
     mouseWatch.active = true;
-    SDL_GetGlobalMouseState(&mouseWatch.startX, &mouseWatch.startY);
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
 
 void ShowGameWindow() {
@@ -182,6 +204,7 @@ void ShowGameWindow() {
 }
 
 void DestroyGameWindow() {
+    StopMouseWatch();
     SDL_SetRelativeMouseMode(SDL_FALSE);
     SDL_ShowCursor(SDL_ENABLE);
     if (gameWindow != nullptr)
@@ -232,25 +255,32 @@ int VirtualKeyFromKeycode(int32_t keycode) {
     }
 }
 
-// Switches to warped relative motion when the pointer has moved but relative
-// mode has reported nothing for a while.
-static void WatchRelativeMouse() {
-    static int quietPolls = 0;
-    if (!mouseWatch.active || mouseWatch.sawMotion)
-        return;
-    int x = 0, y = 0;
-    SDL_GetGlobalMouseState(&x, &y);
-    if (x == mouseWatch.startX && y == mouseWatch.startY) {
-        quietPolls = 0;
-        return;
-    }
-    if (++quietPolls < 30)
-        return;
+// Relative mode has stayed silent while the pointer moved: warp instead.
+static void SwitchToWarpedMouse() {
     std::fprintf(stderr, "tolvara: no relative mouse motion here, warping the pointer instead\n");
+    StopMouseWatch();
     SDL_SetRelativeMouseMode(SDL_FALSE);
     SDL_SetHint(SDL_HINT_MOUSE_RELATIVE_MODE_WARP, "1");
     SDL_SetRelativeMouseMode(SDL_TRUE);
-    mouseWatch.active = false;
+}
+
+// Counts the X server's pointer motions while the watch is on.
+static void WatchPointerMotion(const SDL_SysWMmsg* msg) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (!mouseWatch.active || msg == nullptr || msg->subsystem != SDL_SYSWM_X11)
+        return;
+    // The pointer motion arrives as a core event, or as an XInput 2 event when
+    // SDL has asked the window for those.
+    const XEvent& event = msg->msg.x11.event;
+    bool pointerMoved = event.type == MotionNotify ||
+                        (event.type == GenericEvent && event.xcookie.evtype == kXIMotion);
+    if (!pointerMoved)
+        return;
+    if (++mouseWatch.pointerMotions >= kMotionsBeforeWarp)
+        SwitchToWarpedMouse();
+#else
+    (void)msg;
+#endif
 }
 
 static PlatformMessage Translate(const SDL_Event& event) {
@@ -281,7 +311,10 @@ static PlatformMessage Translate(const SDL_Event& event) {
         message.a = event.motion.xrel;
         message.b = event.motion.yrel;
         if (message.a != 0 || message.b != 0)
-            mouseWatch.sawMotion = true;
+            StopMouseWatch(); // relative mode works here
+        break;
+    case SDL_SYSWMEVENT:
+        WatchPointerMotion(event.syswm.msg);
         break;
     default:
         break;
@@ -300,7 +333,6 @@ bool TakeOneMessage(PlatformMessage& message) {
         ownMessages.pop_front();
         return true;
     }
-    WatchRelativeMouse();
     SDL_Event event;
     if (!SDL_PollEvent(&event))
         return false;
@@ -308,9 +340,13 @@ bool TakeOneMessage(PlatformMessage& message) {
     return true;
 }
 
-void PostQuitMessage() { ownMessages.push_back(PlatformMessage{MessageKind::Quit, 0, 0}); }
+void PostQuitMessage() {
+    ownMessages.push_back(PlatformMessage{MessageKind::Quit, 0, 0});
+}
 
-static void OnCloseSignal(int) { closeSignalled = 1; }
+static void OnCloseSignal(int) {
+    closeSignalled = 1;
+}
 
 void CatchCloseSignals(bool on) {
     closeSignalled = 0;
@@ -318,7 +354,9 @@ void CatchCloseSignals(bool on) {
     std::signal(SIGTERM, on ? OnCloseSignal : SIG_DFL);
 }
 
-uint32_t TickCount() { return SDL_GetTicks(); }
+uint32_t TickCount() {
+    return SDL_GetTicks();
+}
 
 void SwapGameBuffers() {
     if (gameWindow != nullptr)
@@ -329,7 +367,9 @@ void SwapGameBuffers() {
 
 static MessageBoxHandler messageBoxHandler = nullptr;
 
-void SetMessageBoxHandler(MessageBoxHandler handler) { messageBoxHandler = handler; }
+void SetMessageBoxHandler(MessageBoxHandler handler) {
+    messageBoxHandler = handler;
+}
 
 void ShowMessageBox(const std::string& caption, const std::string& text) {
     if (messageBoxHandler != nullptr) {
