@@ -134,6 +134,9 @@ void TForm1::Button1Click() {
         break; // no choice: keep what is there
     }
     hide();
+    // The game runs its own loop on another connection, and FLTK sends the
+    // unmap only when its loop next runs: send it now.
+    Fl::flush();
     try {
         (RunGameHook != nullptr ? RunGameHook : RunGame)();
     } catch (const std::exception& error) {
