@@ -10,7 +10,7 @@ libgl-dev libglu1-mesa-dev libosmesa6-dev
 libjpeg62-turbo-dev libpng-dev
 libfreetype-dev libfontconfig-dev fonts-liberation2
 libgtest-dev libbenchmark-dev
-xvfb xdotool x11-utils
+xvfb xdotool x11-utils imagemagick
 "
 
 missing=""
