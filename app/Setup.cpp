@@ -10,6 +10,11 @@
 #include <FL/Fl_RGB_Image.H>
 #include <FL/fl_draw.H>
 
+// X11's headers, which fl_draw.H pulls in, name the mouse buttons Button1 and
+// Button2; the dialog's buttons carry those names too.
+#undef Button1
+#undef Button2
+
 void (*RunGameHook)() = nullptr;
 
 // A small sans-serif face, the size of an 8-point dialog font at 96 dpi.
@@ -43,7 +48,7 @@ class GroupBoxFrame : public Fl_Widget {
 RadioGroup::RadioGroup(int x, int y, int w, int h, const char* caption,
                        std::initializer_list<const char*> items)
     : Fl_Group(x, y, w, h) {
-    new GroupBoxFrame(x, y, w, h, caption);
+    frame_ = new GroupBoxFrame(x, y, w, h, caption);
     int top = y + 17;
     for (const char* item : items) {
         if (count_ == 4)
@@ -72,10 +77,22 @@ void RadioGroup::SetItemIndex(int index) {
         buttons_[i]->value(i == index ? 1 : 0);
 }
 
+const char* RadioGroup::Caption() const {
+    return frame_->label();
+}
+
+const char* RadioGroup::Item(int index) const {
+    return index >= 0 && index < count_ ? buttons_[index]->label() : nullptr;
+}
+
 // ---- TForm1 ----------------------------------------------------------------
 
-static void OnButton1(Fl_Widget*, void* form) { static_cast<TForm1*>(form)->Button1Click(); }
-static void OnButton2(Fl_Widget*, void* form) { static_cast<TForm1*>(form)->Button2Click(); }
+static void OnButton1(Fl_Widget*, void* form) {
+    static_cast<TForm1*>(form)->Button1Click();
+}
+static void OnButton2(Fl_Widget*, void* form) {
+    static_cast<TForm1*>(form)->Button2Click();
+}
 
 static Fl_Button* MakeButton(int x, int y, const char* caption, Fl_Callback* onClick,
                              TForm1* form) {
@@ -147,4 +164,6 @@ void TForm1::Button1Click() {
     hide(); // closing the main form ends the program
 }
 
-void TForm1::Button2Click() { hide(); }
+void TForm1::Button2Click() {
+    hide();
+}

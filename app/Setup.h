@@ -7,14 +7,8 @@
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Round_Button.H>
 #include <FL/Fl_Window.H>
-#include <FL/x.H>
 
 #include <initializer_list>
-
-// X11's headers, pulled in by FLTK, name mouse buttons Button1..Button5; the
-// dialog's buttons carry those names too.
-#undef Button1
-#undef Button2
 
 // A captioned frame of radio buttons with one selected item.
 class RadioGroup : public Fl_Group {
@@ -22,9 +16,15 @@ class RadioGroup : public Fl_Group {
     RadioGroup(int x, int y, int w, int h, const char* caption,
                std::initializer_list<const char*> items);
     int ItemIndex() const;
+    // Selects item index; any other number leaves no item selected.
     void SetItemIndex(int index);
 
+    const char* Caption() const;
+    int ItemCount() const { return count_; }
+    const char* Item(int index) const;
+
   private:
+    Fl_Widget* frame_ = nullptr;
     Fl_Round_Button* buttons_[4] = {};
     int count_ = 0;
 };
