@@ -155,7 +155,89 @@ static void RunMainLoop() {
 // ---- The frame -------------------------------------------------------------
 
 void RenderFrame() {
+    constexpr double kFovY = 45.0;      // degrees
+    constexpr double kWorldNear = 0.5;  // world units
+    constexpr double kWorldFar = 250.0; // world units
+    constexpr double kMapNear = -1.0;   // the map's points sit at z = -1, in front
+    constexpr double kMapFar = 50.0;
+    constexpr float kStoreyHeight = 6.0f;
+    constexpr int kStoreys = 4;
+    constexpr int kTowerFullStoreys = 3; // then a parapet on the top slab
+    constexpr int32_t kCreditLineY = 20;
+    // A window of height 0 gives an infinite or NaN aspect; GL takes it and
+    // draws nothing, and the frame still completes.
+    const double aspect = static_cast<double>(ScreenWidth) / static_cast<double>(ScreenHeight);
+
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    // The sky turns with the view but never moves with the viewer. With depth
+    // testing off it writes no depth either, so everything drawn later covers it.
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glRotatef(Pitch, 1.0f, 0.0f, 0.0f);
+    glRotatef(Yaw, 0.0f, 1.0f, 0.0f);
+    glDisable(GL_DEPTH_TEST);
+    glCullFace(GL_FRONT);
+    DrawSky();
+    glEnable(GL_DEPTH_TEST);
+
+    // The minimap in window pixels, y up.
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0.0, ScreenWidth, 0.0, ScreenHeight, kMapNear, kMapFar);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_TEXTURE_2D);
+    glCullFace(GL_FRONT);
+    DrawMinimap();
+
+    // The world.
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glEnable(GL_TEXTURE_2D);
+    gluPerspective(kFovY, aspect, kWorldNear, kWorldFar);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glRotatef(Pitch, 1.0f, 0.0f, 0.0f);
+    glRotatef(Yaw, 0.0f, 1.0f, 0.0f);
+    glCullFace(GL_BACK);
+    glEnable(GL_DEPTH_TEST);
+    glTranslatef(PosX, PosY, PosZ);
+    DrawGroundAndFence();
+    glColor3f(1.0f, 1.0f, 1.0f);
+
+    for (int32_t n = 0; n < WallCount; ++n) {
+        const TMapItem& w = Walls[static_cast<size_t>(n)];
+        DrawBox(w.Tex, w.X, w.Y, w.Z);
+    }
+    for (int32_t n = 0; n < FloorCount; ++n) {
+        const TMapItem& f = Floors[static_cast<size_t>(n)];
+        DrawFloorTile(TexPiso01, f.X, f.Y, f.Z);
+    }
+    // Each level-two item repeats on four storeys; what stands on a storey's
+    // slab starts one storey height above the slab's own offset.
+    for (int k = 0; k < kStoreys; ++k) {
+        const float o = kStoreyHeight * static_cast<float>(k);
+        for (int32_t n = 0; n < SlabCount; ++n) {
+            const TMapItem& i = Slabs[static_cast<size_t>(n)];
+            DrawSlab(TexPiso01, i.X, i.Y + o, i.Z);
+        }
+        for (int32_t n = 0; n < RailCount; ++n) {
+            const TMapItem& i = Rails[static_cast<size_t>(n)];
+            DrawLowBox(i.Tex, i.X, i.Y + o + kStoreyHeight, i.Z);
+            DrawSlab(TexPiso01, i.X, i.Y + o, i.Z);
+        }
+        for (int32_t n = 0; n < TowerCount; ++n) {
+            const TMapItem& i = Towers[static_cast<size_t>(n)];
+            if (k < kTowerFullStoreys)
+                DrawBox(i.Tex, i.X, i.Y + o + kStoreyHeight, i.Z);
+            else
+                DrawLowBox(i.Tex, i.X, i.Y + o + kStoreyHeight, i.Z);
+            DrawSlab(TexPiso01, i.X, i.Y + o, i.Z);
+        }
+    }
+
+    DrawText2D(ScreenWidth / 2, kCreditLineY, ScreenWidth, ScreenHeight, kCreditLine);
     SwapGameBuffers();
 }
 
