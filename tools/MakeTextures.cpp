@@ -89,6 +89,9 @@ static bool WriteJpeg(const std::string& path, const Picture& picture) {
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, kQuality, TRUE);
     info.optimize_coding = TRUE;
+    // Full-resolution colour: red brick against grey mortar keeps crisp joints.
+    for (int c = 0; c < info.num_components; ++c)
+        info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
     jpeg_start_compress(&info, TRUE);
     std::vector<JSAMPLE> row(static_cast<size_t>(picture.width) * 3);
     for (int y = 0; y < picture.height; ++y) {
@@ -345,7 +348,7 @@ static Color Fence(float u, float v) {
         c = stone * (1 - 0.25f * SmoothStep(0.06f, 0.0f, std::min(course, 1 - course)));
         c = c * (1 - 0.18f * SmoothStep(kPierHalf - 0.03f, kPierHalf, fromPier));
     } else if (v > kPlinthTop) {
-        c = Color{0.45f, 0.43f, 0.40f} * (1 + 0.10f * TiledFbm(u, v, 24, 3, 221));
+        c = Color{0.52f, 0.50f, 0.46f} * (1 + 0.10f * TiledFbm(u, v, 24, 3, 221));
         c = c * (1 + 0.15f * SmoothStep(kPlinthTop + 0.02f, kPlinthTop, v));
     } else {
         c = render;
@@ -359,9 +362,9 @@ static Color Fence(float u, float v) {
         c = c * (1 - 0.06f * SmoothStep(0.15f, 0.45f, TiledFbm(u, v, 4, 4, 241)));
     }
     // Damp and moss creeping up from the ground.
-    const float rise = SmoothStep(0.7f, 1.0f, v + 0.10f * TiledFbm(u, v, 6, 3, 251));
-    const Color moss{0.78f, 0.86f, 0.62f};
-    c = Mix(c, c * moss, 0.8f * rise);
+    const float rise = SmoothStep(0.75f, 1.05f, v + 0.10f * TiledFbm(u, v, 6, 3, 251));
+    const Color damp{0.80f, 0.84f, 0.70f};
+    c = Mix(c, c * damp, 0.7f * rise);
     return c;
 }
 
@@ -421,8 +424,8 @@ static Direction Normalize(Direction d) {
     return {d.x / length, d.y / length, d.z / length};
 }
 
-// The sun stands low in the north-west, in front of the starting view.
-static const Direction kSun = Normalize({-0.55f, 0.42f, -1.0f});
+// The sun stands in the north, over the street the game starts looking down.
+static const Direction kSun = Normalize({0.23f, 0.28f, -0.93f});
 
 // The sky seen along a direction (world axes, y up). The horizon is y = 0,
 // the height of the eye, where the distant ground meets the sky.
@@ -442,7 +445,8 @@ static Color SkyAlong(Direction d) {
     const float toSun = d.x * kSun.x + d.y * kSun.y + d.z * kSun.z;
     const Color warm{1.0f, 0.88f, 0.66f};
     sky = Mix(sky, warm, 0.45f * std::pow(Clamp01(toSun), 8.0f));
-    sky = Mix(sky, Color{1.0f, 0.98f, 0.92f}, SmoothStep(0.9990f, 0.9996f, toSun));
+    sky = Mix(sky, Color{1.0f, 0.95f, 0.85f}, 0.5f * std::pow(Clamp01(toSun), 300.0f));
+    sky = Mix(sky, Color{1.0f, 0.99f, 0.95f}, SmoothStep(0.99965f, 0.99980f, toSun));
 
     if (d.y > 0.0f) {
         // Clouds on a flat layer overhead, thinning towards the horizon.
@@ -511,7 +515,7 @@ int main(int argc, char** argv) {
         {"RT.jpg", [] { return PaintSkyFace(512, RightFace); }},
         {"DN.jpg", [] { return Paint(256, 3, Setts); }},
         {"UP.jpg", [] { return PaintSkyFace(512, UpFace); }},
-        {"muro.jpg", [] { return Paint(256, 3, Fence); }},
+        {"muro.jpg", [] { return Paint(512, 2, Fence); }},
         {"muro01.jpg", [] { return Paint(512, 2, Brick); }},
         {"muro02.jpg", [] { return Paint(512, 2, CutStone); }},
         {"piso01.jpg", [] { return Paint(512, 2, FloorTiles); }},
