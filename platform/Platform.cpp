@@ -83,15 +83,22 @@ void RestoreDisplayMode() {
     requestedMode.wanted = false;
 }
 
-static void ApplyRequestedMode() {
+// The display mode nearest the requested one. A display that cannot take the
+// requested size (Xvfb, for one) gives its nearest mode, or else its desktop
+// mode; the game then fills that.
+static SDL_DisplayMode ChooseFullScreenMode() {
     SDL_DisplayMode want{};
     want.w = requestedMode.width;
     want.h = requestedMode.height;
     want.format = requestedMode.bits == 16 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB888;
-    SDL_DisplayMode closest{};
-    int display = SDL_GetWindowDisplayIndex(gameWindow);
-    if (SDL_GetClosestDisplayMode(display < 0 ? 0 : display, &want, &closest) != nullptr)
-        SDL_SetWindowDisplayMode(gameWindow, &closest);
+    SDL_DisplayMode chosen{};
+    if (SDL_GetClosestDisplayMode(0, &want, &chosen) == nullptr &&
+        SDL_GetDesktopDisplayMode(0, &chosen) != 0)
+        return want;
+    if (chosen.w != want.w || chosen.h != want.h)
+        std::fprintf(stderr, "tolvara: the display has no %dx%d mode, full screen at %dx%d\n",
+                     want.w, want.h, chosen.w, chosen.h);
+    return chosen;
 }
 
 // ---- Game window and rendering context -------------------------------------
@@ -129,25 +136,34 @@ static void SetWindowIcon(SDL_Window* window) {
 void CreateGameWindow(const std::string& title, int32_t width, int32_t height, bool fullScreen,
                       int32_t colorBits) {
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
+    SDL_DisplayMode mode{};
+    bool switchMode = fullScreen && requestedMode.wanted;
+    if (switchMode) {
+        mode = ChooseFullScreenMode();
+        // Made at the mode's size: with no window manager to stretch it, the
+        // window keeps the size it was made with, and SDL believes the mode's.
+        width = mode.w;
+        height = mode.h;
+    }
     if (fullScreen)
         flags |= SDL_WINDOW_FULLSCREEN;
     else
         flags |= SDL_WINDOW_RESIZABLE;
     // Ask for the chosen colour depth first; a display that has no such
     // surface still gets a game in the depth it has.
-    for (bool exact : {true, false}) {
-        SetSurfaceAttributes(colorBits, exact);
-        gameWindow = SDL_CreateWindow(title.c_str(), 0, 0, width, height, flags);
-        if (gameWindow != nullptr)
-            break;
-        std::fprintf(stderr, "tolvara: no %d-bit OpenGL surface (%s), taking the default\n",
+    SetSurfaceAttributes(colorBits, true);
+    gameWindow = SDL_CreateWindow(title.c_str(), 0, 0, width, height, flags);
+    if (gameWindow == nullptr) {
+        std::fprintf(stderr, "tolvara: no %d-bit OpenGL surface (%s), trying the default\n",
                      static_cast<int>(colorBits), SDL_GetError());
+        SetSurfaceAttributes(colorBits, false);
+        gameWindow = SDL_CreateWindow(title.c_str(), 0, 0, width, height, flags);
     }
     if (gameWindow == nullptr)
-        throw PlatformError(std::string("Cannot create the game window: ") + SDL_GetError());
+        throw PlatformError(std::string("Cannot create the OpenGL game window: ") + SDL_GetError());
     SetWindowIcon(gameWindow);
-    if (fullScreen && requestedMode.wanted)
-        ApplyRequestedMode();
+    if (switchMode)
+        SDL_SetWindowDisplayMode(gameWindow, &mode);
 }
 
 void GetClientSize(int32_t& width, int32_t& height) {

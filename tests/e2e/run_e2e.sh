@@ -27,7 +27,7 @@ WAIT_LIMIT=20 # seconds to wait for a window to appear or the game to end
 ACCEPT_CENTRE="71 129"  # Button1 "Aceptar" at 34,117, 75 x 25
 CANCEL_CENTRE="153 129" # Button2 "Cancelar" at 116,117, 75 x 25
 FULL_SCREEN_BOX="20 15" # CheckBox1 "Pantalla Completa" at 12,7, 115 x 17: its box
-RES_1024_ITEM="26 94"   # third item of RadioGroup1 "Resolucion"
+RES_800_ITEM="26 75"    # second item of RadioGroup1 "Resolucion"
 BITS_32_ITEM="134 75"   # second item of RadioGroup2 "Color Depth"
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/tolvara-e2e.XXXXXX")
@@ -403,44 +403,77 @@ signal_ends_game() {
     if [ "$STATUS" != 0 ]; then fail "$name" "exit status $STATUS"; else pass "$name"; fi
 }
 
-case_close_button() {
-    local name="the window manager's close request ends the game with status 0"
-    local helper="$WORK/close_request"
-    if ! cc -o "$helper" "$HERE/close_request.c" -lX11 2>"$WORK/cc.log"; then
-        skip "$name" "cannot build the close-request helper (needs cc and libX11 headers)"
+# The close request a window manager's close button sends (there is no window
+# manager on Xvfb); needs a small helper built here.
+build_close_helper() {
+    CLOSE_HELPER="$WORK/close_request"
+    cc -o "$CLOSE_HELPER" "$HERE/close_request.c" -lX11 2>"$WORK/cc.log" || CLOSE_HELPER=""
+}
+
+case_close_game_window() {
+    local name="closing the game window ends the game with status 0"
+    if [ -z "$CLOSE_HELPER" ]; then
+        skip "$name" "cannot build the close-request helper (needs cc and the libX11 headers)"
         return
     fi
-    new_run close
+    new_run close-game
     if ! start_playing; then
         fail "$name" "no game window"
         stop_game
         return
     fi
-    "$helper" "$GAME"
+    "$CLOSE_HELPER" "$GAME"
     wait_for_exit
     if [ "$STATUS" != 0 ]; then fail "$name" "exit status $STATUS"; else pass "$name"; fi
 }
 
-# Xvfb cannot switch modes: full screen at the screen's own 1024 x 768 must
-# cover the screen and leave the screen as it was.
+case_close_dialog() {
+    local name="closing the setup dialog ends with status 0 and no game window"
+    if [ -z "$CLOSE_HELPER" ]; then
+        skip "$name" "cannot build the close-request helper (needs cc and the libX11 headers)"
+        return
+    fi
+    new_run close-dialog
+    start_game
+    local dialog
+    dialog=$(wait_for_dialog)
+    if [ -z "$dialog" ]; then
+        fail "$name" "no setup dialog"
+        stop_game
+        return
+    fi
+    SAW_GAME_WINDOW=""
+    "$CLOSE_HELPER" "$dialog"
+    wait_for_exit
+    if [ "$STATUS" != 0 ]; then
+        fail "$name" "exit status $STATUS"
+    elif [ -n "$SAW_GAME_WINDOW" ]; then
+        fail "$name" "a game window appeared"
+    else
+        pass "$name"
+    fi
+}
+
+# Xvfb cannot switch modes: full screen at 800 x 600 must fill the screen
+# (1024 x 768) and leave the screen as it was.
 case_full_screen() {
-    local name="full screen 1024 x 768, 32 bit covers the screen; Escape ends with status 0"
+    local name="full screen 800 x 600, 32 bit fills the unswitchable screen; Escape ends with status 0"
     new_run full-screen
-    local before after
+    local before after screen size
     before=$(xdpyinfo | grep dimensions)
-    if ! start_playing "$FULL_SCREEN_BOX" "$RES_1024_ITEM" "$BITS_32_ITEM"; then
+    screen=$(xdpyinfo | sed -n 's/^ *dimensions: *\([0-9]*\)x\([0-9]*\) .*/\1 \2/p')
+    if ! start_playing "$FULL_SCREEN_BOX" "$RES_800_ITEM" "$BITS_32_ITEM"; then
         fail "$name" "no game window"
         stop_game
         return
     fi
     sleep 0.5
-    local size
     size=$(window_size "$GAME")
     xdotool key Escape
     wait_for_exit
     after=$(xdpyinfo | grep dimensions)
-    if [ "$size" != "1024 768" ]; then
-        fail "$name" "window size $size"
+    if [ "$size" != "$screen" ]; then
+        fail "$name" "window size $size on a $screen screen"
     elif [ "$STATUS" != 0 ]; then
         fail "$name" "exit status $STATUS"
     elif [ "$before" != "$after" ]; then
@@ -460,9 +493,11 @@ if ! start_xvfb; then
     exit 1
 fi
 echo "Xvfb on $DISPLAY (PID $XVFB_PID)"
+build_close_helper
 
 for run_case in case_accept_then_escape case_cancel case_missing_level case_walk_and_look \
-    "signal_ends_game TERM" "signal_ends_game INT" case_close_button case_full_screen; do
+    "signal_ends_game TERM" "signal_ends_game INT" case_close_game_window case_close_dialog \
+    case_full_screen; do
     $run_case
     release_keys
 done
