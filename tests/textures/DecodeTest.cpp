@@ -93,3 +93,13 @@ TEST(DecodeJpegFile, ConvertsAdobeCmykToRgb) {
             << "block " << i << ": " << int(p[0]) << "," << int(p[1]) << "," << int(p[2]);
     }
 }
+
+TEST(DecodeJpegFile, RefusesASideBeyondTheGivenLimitBeforeDecoding) {
+    TempDir dir;
+    const std::string path = dir.Write("wide.jpg", EncodeJpeg(32, 8, JCS_RGB, GradientRgb(32, 8)));
+    DecodedPicture picture;
+    std::string error;
+    EXPECT_FALSE(DecodeJpegFile(path, 31, picture, error));
+    EXPECT_NE(error.find("too large"), std::string::npos) << error;
+    EXPECT_TRUE(DecodeJpegFile(path, 32, picture, error)) << error;
+}

@@ -150,13 +150,3 @@ TEST_F(TextureLoad, EveryBadFileIsReportedAndLeavesTheSlotAlone) {
         EXPECT_EQ(OpenFileCount(), filesBefore);
     }
 }
-
-TEST_F(TextureLoad, RefusesASideBeyondTheGivenLimit) {
-    TempDir dir;
-    const std::string path = dir.Write("wide.jpg", EncodeJpeg(32, 8, JCS_RGB, GradientRgb(32, 8)));
-    DecodedPicture picture;
-    std::string error;
-    EXPECT_FALSE(DecodeJpegFile(path, 31, picture, error));
-    EXPECT_NE(error.find("too large"), std::string::npos) << error;
-    EXPECT_TRUE(DecodeJpegFile(path, 32, picture, error)) << error;
-}
