@@ -29,7 +29,6 @@ static void RunMainLoop();
 // ---- Start-up --------------------------------------------------------------
 
 void RunGame() {
-    CatchCloseSignals(true);
     try {
         if (GameSettings.FullScreen)
             SwitchDisplayMode(GameSettings.ResWidth, GameSettings.ResHeight,
@@ -40,6 +39,9 @@ void RunGame() {
         // The size the window was created with, known before any drawing.
         GetClientSize(ScreenWidth, ScreenHeight);
         SetupRendering();
+        // From here on an interrupt or terminate asks the window to close. Not
+        // earlier: a start-up message box waiting for an answer would hold them.
+        CatchCloseSignals(true);
         ShowGameWindow();
         RunMainLoop();
     } catch (...) {
