@@ -374,8 +374,8 @@ case_walk_and_look() {
     idle=$(differing_pixels "$shots-0.png" "$shots-1.png")
     walked=$(differing_pixels "$shots-1.png" "$shots-2.png")
     turned=$(differing_pixels "$shots-2.png" "$shots-3.png")
-    if [ "$colours" = 1 ] && [ "$walked" = 0 ]; then
-        skip "$name" "the game window shows one flat colour: no frame is drawn yet"
+    if [ "$colours" = 1 ]; then
+        fail "$name" "the game window shows one flat colour: nothing is drawn"
     elif [ "$idle" != 0 ]; then
         fail "$name" "$idle pixels changed while nothing was pressed"
     elif [ "$walked" = 0 ] || [ -z "$walked" ]; then
