@@ -21,7 +21,7 @@ DIALOG_NAME="Tolvara v0.1 BETA"
 GAME_NAME_PREFIX="Tolvara v0.1 BETA by "
 GAME_CLASS='WM_CLASS(STRING) = "OpenGL", "OpenGL"'
 GAME_LIMIT=60 # seconds one run of the game may take before timeout ends it
-WAIT_LIMIT=20 # seconds to wait for a window to appear or the game to end
+WAIT_LIMIT=15 # seconds to wait for a window to appear or the game to end
 
 # The dialog's controls: client position (left, top) and size.
 ACCEPT_CENTRE="71 129"  # Button1 "Aceptar" at 34,117, 75 x 25
@@ -32,6 +32,7 @@ BITS_32_ITEM="134 75"   # second item of RadioGroup2 "Color Depth"
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/tolvara-e2e.XXXXXX")
 XVFB_PID=""
+WATCHDOG_PID=""
 GAME_PID="" # the timeout process watching the game
 STATUS=""   # exit status of the last game, or "hung"
 passed=0
@@ -83,7 +84,22 @@ start_xvfb() {
     return 1
 }
 
+# Should this script be killed outright (no trap runs), the watchdog still
+# stops the X server.
+start_watchdog() {
+    (
+        while kill -0 $$ 2>/dev/null; do sleep 1; done
+        kill "$XVFB_PID" 2>/dev/null
+    ) </dev/null >/dev/null 2>&1 &
+    WATCHDOG_PID=$!
+}
+
 stop_xvfb() {
+    if [ -n "$WATCHDOG_PID" ]; then
+        kill "$WATCHDOG_PID" 2>/dev/null
+        wait "$WATCHDOG_PID" 2>/dev/null
+        WATCHDOG_PID=""
+    fi
     [ -n "$XVFB_PID" ] || return 0
     kill "$XVFB_PID" 2>/dev/null
     wait "$XVFB_PID" 2>/dev/null
@@ -493,6 +509,7 @@ if ! start_xvfb; then
     exit 1
 fi
 echo "Xvfb on $DISPLAY (PID $XVFB_PID)"
+start_watchdog
 build_close_helper
 
 for run_case in case_accept_then_escape case_cancel case_missing_level case_walk_and_look \
