@@ -329,9 +329,6 @@ static PlatformMessage Translate(const SDL_Event& event) {
         if (message.a != 0 || message.b != 0)
             StopMouseWatch(); // relative mode works here
         break;
-    case SDL_SYSWMEVENT:
-        WatchPointerMotion(event.syswm.msg);
-        break;
     default:
         break;
     }
@@ -350,10 +347,16 @@ bool TakeOneMessage(PlatformMessage& message) {
         return true;
     }
     SDL_Event event;
-    if (!SDL_PollEvent(&event))
-        return false;
-    message = Translate(event);
-    return true;
+    while (SDL_PollEvent(&event)) {
+        // The watch's own events are no message of the game's.
+        if (event.type == SDL_SYSWMEVENT) {
+            WatchPointerMotion(event.syswm.msg);
+            continue;
+        }
+        message = Translate(event);
+        return true;
+    }
+    return false;
 }
 
 void PostQuitMessage() {
