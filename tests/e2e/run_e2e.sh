@@ -371,7 +371,7 @@ case_walk_and_look() {
         stop_game
         return
     fi
-    local shots="$RUN/shot" idle walked turned colours
+    local shots="$RUN/shot" idle walked settled turned colours
     sleep 1
     shot "$GAME" "$shots-0.png"
     sleep 1
@@ -379,8 +379,10 @@ case_walk_and_look() {
     xdotool keydown Up
     sleep 1
     xdotool keyup Up
-    sleep 0.5
+    sleep 1
     shot "$GAME" "$shots-2.png"
+    sleep 0.5
+    shot "$GAME" "$shots-2b.png" # the walk has stopped: what follows is the mouse's
     xdotool mousemove_relative 60 0
     sleep 0.5
     shot "$GAME" "$shots-3.png"
@@ -389,13 +391,16 @@ case_walk_and_look() {
     colours=$(identify -format '%k' "$shots-0.png" 2>/dev/null)
     idle=$(differing_pixels "$shots-0.png" "$shots-1.png")
     walked=$(differing_pixels "$shots-1.png" "$shots-2.png")
-    turned=$(differing_pixels "$shots-2.png" "$shots-3.png")
+    settled=$(differing_pixels "$shots-2.png" "$shots-2b.png")
+    turned=$(differing_pixels "$shots-2b.png" "$shots-3.png")
     if [ "$colours" = 1 ]; then
         fail "$name" "the game window shows one flat colour: nothing is drawn"
     elif [ "$idle" != 0 ]; then
         fail "$name" "$idle pixels changed while nothing was pressed"
     elif [ "$walked" = 0 ] || [ -z "$walked" ]; then
         fail "$name" "holding Up changed nothing"
+    elif [ "$settled" != 0 ]; then
+        fail "$name" "the view still changed after Up was let go"
     elif [ "$turned" = 0 ] || [ -z "$turned" ]; then
         fail "$name" "moving the mouse changed nothing"
     elif [ "$STATUS" != 0 ]; then
