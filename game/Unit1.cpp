@@ -74,10 +74,10 @@ void LoadStartupTextures() {
         bool nearest; // magnify without blending: the sky faces
     };
     const StartupTexture table[] = {
-        {"Data/Wall.jpg", &TexWall, false},    {"Data/FR.jpg", &TexFront, true},
-        {"Data/BK.jpg", &TexBack, true},       {"Data/LF.jpg", &TexLeft, true},
-        {"Data/RT.jpg", &TexRight, true},      {"Data/DN.jpg", &TexDown, false},
-        {"Data/UP.jpg", &TexUp, true},         {"Data/muro.jpg", &TexMuro, false},
+        {"Data/Wall.jpg", &TexWall, false},     {"Data/FR.jpg", &TexFront, true},
+        {"Data/BK.jpg", &TexBack, true},        {"Data/LF.jpg", &TexLeft, true},
+        {"Data/RT.jpg", &TexRight, true},       {"Data/DN.jpg", &TexDown, false},
+        {"Data/UP.jpg", &TexUp, true},          {"Data/muro.jpg", &TexMuro, false},
         {"Data/muro01.jpg", &TexMuro01, false}, {"Data/muro02.jpg", &TexMuro02, false},
         {"Data/piso01.jpg", &TexPiso01, false},
     };

@@ -16,8 +16,9 @@ static std::vector<uint8_t> DrawMainIcon() {
             p[3] = 255;
             bool ground = y >= 27;
             bool tower = x >= 10 && x <= 21 && y >= 8;
-            bool battlement = y >= 5 && y < 8 && (x == 10 || x == 11 || x == 14 || x == 15 ||
-                                                  x == 18 || x == 19 || x == 21);
+            bool battlement =
+                y >= 5 && y < 8 &&
+                (x == 10 || x == 11 || x == 14 || x == 15 || x == 18 || x == 19 || x == 21);
             bool window = x >= 14 && x <= 17 && y >= 13 && y <= 18;
             bool mortar = (y % 4 == 0) || ((x + (y / 4) * 3) % 6 == 0);
             if (ground) {

@@ -29,8 +29,8 @@ float FrameTime = 0;
 int32_t ScreenWidth = 0, ScreenHeight = 0;
 bool Keys[256] = {};
 
-uint32_t TexWall = 0, TexFront = 0, TexBack = 0, TexLeft = 0, TexRight = 0, TexDown = 0,
-         TexUp = 0, TexMuro = 0, TexMuro01 = 0, TexMuro02 = 0, TexPiso01 = 0;
+uint32_t TexWall = 0, TexFront = 0, TexBack = 0, TexLeft = 0, TexRight = 0, TexDown = 0, TexUp = 0,
+         TexMuro = 0, TexMuro01 = 0, TexMuro02 = 0, TexPiso01 = 0;
 
 TGameSettings GameSettings = {};
 
@@ -134,11 +134,11 @@ void ReadLevelOne(const std::string& path) {
 
 // ---- Mouse look, movement and collision ------------------------------------
 
-static constexpr float kMouseDivisor = 10.0f;  // pixels of mouse offset per degree
-static constexpr float kPitchLimit = 90.0f;    // degrees up or down
-static constexpr float kSpeedDivisor = 80.0f;  // milliseconds of frame time per world unit
-static constexpr float kCollisionHalf = 3.7f;  // an obstacle blocks strictly within this
-static constexpr float kBoundLow = -175.0f;    // probe limits on PosX and PosZ
+static constexpr float kMouseDivisor = 10.0f; // pixels of mouse offset per degree
+static constexpr float kPitchLimit = 90.0f;   // degrees up or down
+static constexpr float kSpeedDivisor = 80.0f; // milliseconds of frame time per world unit
+static constexpr float kCollisionHalf = 3.7f; // an obstacle blocks strictly within this
+static constexpr float kBoundLow = -175.0f;   // probe limits on PosX and PosZ
 static constexpr float kBoundHigh = 61.0f;
 
 static constexpr int kKeyLeft = 37;

@@ -53,8 +53,8 @@ extern int32_t ScreenWidth, ScreenHeight; // client size of the game window, pix
 extern bool Keys[256];
 
 // Texture slots: OpenGL texture names, 0 while not loaded.
-extern uint32_t TexWall, TexFront, TexBack, TexLeft, TexRight, TexDown, TexUp, TexMuro,
-    TexMuro01, TexMuro02, TexPiso01;
+extern uint32_t TexWall, TexFront, TexBack, TexLeft, TexRight, TexDown, TexUp, TexMuro, TexMuro01,
+    TexMuro02, TexPiso01;
 
 // The start-up choices written by the setup dialog.
 struct TGameSettings {
@@ -90,8 +90,12 @@ void ReadLevelGrid(const std::string& path,
 void AppendItem(std::vector<TMapItem>& list, int32_t& count, const TMapItem& item);
 
 // World position of the centre of grid cell (column, row), both from 1.
-inline float CellX(int column) { return 6.0f * column - 66.0f; }
-inline float CellZ(int row) { return 6.0f * row - 66.0f; }
+inline float CellX(int column) {
+    return 6.0f * column - 66.0f;
+}
+inline float CellZ(int row) {
+    return 6.0f * row - 66.0f;
+}
 
 // Reads a level-one file into Walls ('R', 'B'), Blocks ('I') and Floors ('P').
 void ReadLevelOne(const std::string& path);

@@ -23,8 +23,7 @@ OffscreenGL::OffscreenGL(int width, int height)
     if (impl_->context == nullptr)
         throw std::runtime_error("OSMesaCreateContextExt failed");
     impl_->buffer.assign(static_cast<size_t>(width) * height * 4, 0);
-    if (!OSMesaMakeCurrent(impl_->context, impl_->buffer.data(), GL_UNSIGNED_BYTE, width,
-                           height))
+    if (!OSMesaMakeCurrent(impl_->context, impl_->buffer.data(), GL_UNSIGNED_BYTE, width, height))
         throw std::runtime_error("OSMesaMakeCurrent failed");
     // Row 0 of the buffer is the top of the frame, as on screen.
     OSMesaPixelStore(OSMESA_Y_UP, 0);
@@ -45,7 +44,9 @@ Rgba OffscreenGL::PixelFromTop(int x, int y) const {
 
 static std::vector<std::string> recordedBoxes;
 
-std::vector<std::string>& RecordedMessageBoxes() { return recordedBoxes; }
+std::vector<std::string>& RecordedMessageBoxes() {
+    return recordedBoxes;
+}
 
 void RecordMessageBoxes() {
     recordedBoxes.clear();
@@ -76,7 +77,9 @@ void GLTest::TearDown() {
     ResetWorldState();
 }
 
-void GLTest::SizeWindow(int width, int height) { ResizeView(width, height); }
+void GLTest::SizeWindow(int width, int height) {
+    ResizeView(width, height);
+}
 
 uint32_t GLTest::SolidTexture(uint8_t r, uint8_t g, uint8_t b) {
     GLuint name = 0;

@@ -26,4 +26,6 @@ std::string TempDir::Write(const std::string& name, const std::string& bytes) co
     return path;
 }
 
-std::string ShippedDataDir() { return std::string(TOLVARA_SOURCE_DIR) + "/Data"; }
+std::string ShippedDataDir() {
+    return std::string(TOLVARA_SOURCE_DIR) + "/Data";
+}
