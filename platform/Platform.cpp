@@ -353,6 +353,11 @@ bool TakeOneMessage(PlatformMessage& message) {
             WatchPointerMotion(event.syswm.msg);
             continue;
         }
+        // A held key's auto-repeat tells the key table nothing new; taken
+        // one per frame, the repeats would queue up and delay the key's
+        // release by as many frames.
+        if (event.type == SDL_KEYDOWN && event.key.repeat != 0)
+            continue;
         message = Translate(event);
         return true;
     }
