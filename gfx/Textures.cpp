@@ -46,9 +46,9 @@ bool ReadJpegTexture(const std::string& path, uint32_t& slot) {
     std::vector<uint8_t> pixels;
     uint32_t width = 0, height = 0;
     bool decoded = false;
+    std::string error;
     {
         DecodedPicture picture;
-        std::string error;
         decoded = DecodeJpegFile(path, TextureSideLimit(), picture, error);
         if (decoded) {
             try {
@@ -56,11 +56,14 @@ bool ReadJpegTexture(const std::string& path, uint32_t& slot) {
                 width = picture.width;
                 height = picture.height;
             } catch (const std::bad_alloc&) {
+                error = "not enough memory for the picture";
                 decoded = false;
             }
         }
     }
     if (!decoded) {
+        // The box says which file; the terminal also gets why.
+        std::fprintf(stderr, "tolvara: %s: %s\n", path.c_str(), error.c_str());
         ShowMessageBox(kMessageCaption, std::string("Couldn't load JPG - \"") + path + "\"");
         return false;
     }

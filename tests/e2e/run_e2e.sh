@@ -264,6 +264,18 @@ differing_pixels() { compare -metric AE "$1" "$2" null: 2>&1 | cut -d' ' -f1; }
 
 # ---- Cases ------------------------------------------------------------------
 
+# The program ends with status 0 and no game window was ever seen.
+expect_exit_without_game() {
+    wait_for_exit
+    if [ "$STATUS" != 0 ]; then
+        fail "$1" "exit status $STATUS"
+    elif [ -n "$SAW_GAME_WINDOW" ]; then
+        fail "$1" "a game window appeared"
+    else
+        pass "$1"
+    fi
+}
+
 case_no_display() {
     local name="without a display the game says so and fails"
     new_run no-display
@@ -319,14 +331,7 @@ case_cancel() {
     fi
     SAW_GAME_WINDOW=""
     click "$dialog" "$CANCEL_CENTRE"
-    wait_for_exit
-    if [ "$STATUS" != 0 ]; then
-        fail "$name" "exit status $STATUS"
-    elif [ -n "$SAW_GAME_WINDOW" ]; then
-        fail "$name" "a game window appeared"
-    else
-        pass "$name"
-    fi
+    expect_exit_without_game "$name"
 }
 
 case_missing_level() {
@@ -465,14 +470,7 @@ case_close_dialog() {
     fi
     SAW_GAME_WINDOW=""
     "$CLOSE_HELPER" "$dialog"
-    wait_for_exit
-    if [ "$STATUS" != 0 ]; then
-        fail "$name" "exit status $STATUS"
-    elif [ -n "$SAW_GAME_WINDOW" ]; then
-        fail "$name" "a game window appeared"
-    else
-        pass "$name"
-    fi
+    expect_exit_without_game "$name"
 }
 
 # Xvfb cannot switch modes: full screen at 800 x 600 must fill the screen
