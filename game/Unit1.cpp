@@ -56,6 +56,10 @@ void RunGame() {
 void SetupRendering() {
     CreateRenderingContext();
     contextCreated = true;
+    SetupScene();
+}
+
+void SetupScene() {
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_TEXTURE_2D);
     glEnable(GL_CULL_FACE);
@@ -156,14 +160,6 @@ static void RunMainLoop() {
 
 // ---- The frame -------------------------------------------------------------
 
-// The model-view matrix of the view angles alone: the eye at the origin.
-static void LoadViewRotation() {
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glRotatef(Pitch, 1.0f, 0.0f, 0.0f);
-    glRotatef(Yaw, 0.0f, 1.0f, 0.0f);
-}
-
 void RenderFrame() {
     constexpr double kFovY = 45.0;      // degrees
     constexpr double kWorldNear = 0.5;  // world units
@@ -182,6 +178,7 @@ void RenderFrame() {
 
     // The sky turns with the view but never moves with the viewer. With depth
     // testing off it writes no depth either, so everything drawn later covers it.
+    glMatrixMode(GL_MODELVIEW);
     LoadViewRotation();
     glDisable(GL_DEPTH_TEST);
     glCullFace(GL_FRONT);
@@ -203,6 +200,7 @@ void RenderFrame() {
     glLoadIdentity();
     glEnable(GL_TEXTURE_2D);
     gluPerspective(kFovY, aspect, kWorldNear, kWorldFar);
+    glMatrixMode(GL_MODELVIEW);
     LoadViewRotation();
     glCullFace(GL_BACK);
     glEnable(GL_DEPTH_TEST);

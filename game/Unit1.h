@@ -24,6 +24,10 @@ void RunGame();
 // and the viewer's start place.
 void SetupRendering();
 
+// What start-up does once a rendering context is current: the drawing state,
+// the font, the textures, the levels and the viewer's start place.
+void SetupScene();
+
 // Loads the eleven pictures into their texture slots, in start-up order.
 void LoadStartupTextures();
 

@@ -84,20 +84,20 @@ static bool OpenFace(const std::string& file, int index) {
     ReleaseFace();
     if (FT_Init_FreeType(&library) != 0) {
         library = nullptr;
-        std::fprintf(stderr, "Tolvara: FreeType could not start; screen text is not shown.\n");
+        std::fprintf(stderr, "tolvara: FreeType could not start; screen text is not shown.\n");
         return false;
     }
     if (FT_New_Face(library, file.c_str(), index, &face) != 0) {
         face = nullptr;
         ReleaseFace();
-        std::fprintf(stderr, "Tolvara: cannot load the font \"%s\"; screen text is not shown.\n",
+        std::fprintf(stderr, "tolvara: cannot load the font \"%s\"; screen text is not shown.\n",
                      file.c_str());
         return false;
     }
     if (FT_Set_Pixel_Sizes(face, 0, kFontPixels) != 0) {
         ReleaseFace();
         std::fprintf(stderr,
-                     "Tolvara: the font \"%s\" has no %d-pixel size; screen text is not shown.\n",
+                     "tolvara: the font \"%s\" has no %d-pixel size; screen text is not shown.\n",
                      file.c_str(), kFontPixels);
         return false;
     }
@@ -177,7 +177,7 @@ void CreateFontLists() {
     int index = 0;
     if (!FindFontFile(file, index)) {
         std::fprintf(stderr,
-                     "Tolvara: fontconfig finds no font for \"%s\"; screen text is not "
+                     "tolvara: fontconfig finds no font for \"%s\"; screen text is not "
                      "shown.\n",
                      kFontFamily);
         return;

@@ -144,14 +144,7 @@ int main(int argc, char** argv) {
 
     int status = 0;
     try {
-        // The game's start-up, minus the window.
-        glEnable(GL_DEPTH_TEST);
-        glEnable(GL_TEXTURE_2D);
-        glEnable(GL_CULL_FACE);
-        CreateFontLists();
-        LoadStartupTextures();
-        ReadLevelOne("Data/Level.dat");
-        ReadLevelTwo("Data/Level2.dat");
+        SetupScene(); // the game's start-up, minus the window
         PlaceViewer(o.column, o.row);
         PosY = -o.height;
         Yaw = o.yaw;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 std::vector<TMapItem> Walls;
 int32_t WallCount = 0;
@@ -239,31 +240,28 @@ void ApplyMovement() {
 
 // ---- Shapes drawn around the viewer ----------------------------------------
 
-void DrawSky() {
-    // Texture coordinates stop just short of the edges so that neighbouring
-    // faces meet without a seam of the opposite edge's texels.
-    constexpr float lo = 0.001f, hi = 0.999f, h = 5.0f;
-    struct SkyFace {
-        const uint32_t* tex;
-        float corners[4][5]; // x, y, z, s, t
-    };
-    // Wound to face away from the eye: the frame culls front faces for the sky.
-    static const SkyFace faces[] = {
-        {&TexFront,
-         {{-h, h, -h, lo, hi}, {h, h, -h, hi, hi}, {h, -h, -h, hi, lo}, {-h, -h, -h, lo, lo}}},
-        {&TexBack,
-         {{h, h, h, lo, hi}, {-h, h, h, hi, hi}, {-h, -h, h, hi, lo}, {h, -h, h, lo, lo}}},
-        {&TexRight,
-         {{-h, h, h, lo, hi}, {-h, h, -h, hi, hi}, {-h, -h, -h, hi, lo}, {-h, -h, h, lo, lo}}},
-        {&TexLeft,
-         {{h, h, -h, lo, hi}, {h, h, h, hi, hi}, {h, -h, h, hi, lo}, {h, -h, -h, lo, lo}}},
-        {&TexUp, {{h, h, h, lo, hi}, {h, h, -h, hi, hi}, {-h, h, -h, hi, lo}, {-h, h, h, lo, lo}}},
-    };
-    glColor3f(1.0f, 1.0f, 1.0f);
-    for (const SkyFace& face : faces) {
-        glBindTexture(GL_TEXTURE_2D, *face.tex);
+// A textured quad: its texture slot, its normal (none for the sky), and its
+// corners as x, y, z, s, t.
+struct TexturedQuad {
+    const uint32_t* tex;
+    bool hasNormal;
+    float normal[3];
+    float corners[4][5];
+};
+
+// Each quad in its own batch, binding its texture when it differs from the last.
+static void DrawTexturedQuads(const TexturedQuad* quads, size_t count) {
+    const uint32_t* bound = nullptr;
+    for (size_t n = 0; n < count; ++n) {
+        const TexturedQuad& quad = quads[n];
+        if (quad.tex != bound) {
+            glBindTexture(GL_TEXTURE_2D, *quad.tex);
+            bound = quad.tex;
+        }
         glBegin(GL_QUADS);
-        for (const auto& c : face.corners) {
+        if (quad.hasNormal)
+            glNormal3f(quad.normal[0], quad.normal[1], quad.normal[2]);
+        for (const auto& c : quad.corners) {
             glTexCoord2f(c[3], c[4]);
             glVertex3f(c[0], c[1], c[2]);
         }
@@ -271,23 +269,48 @@ void DrawSky() {
     }
 }
 
+void DrawSky() {
+    // Texture coordinates stop just short of the edges so that neighbouring
+    // faces meet without a seam of the opposite edge's texels.
+    constexpr float lo = 0.001f, hi = 0.999f, h = 5.0f;
+    // Wound to face away from the eye: the frame culls front faces for the sky.
+    static const TexturedQuad faces[] = {
+        {&TexFront,
+         false,
+         {},
+         {{-h, h, -h, lo, hi}, {h, h, -h, hi, hi}, {h, -h, -h, hi, lo}, {-h, -h, -h, lo, lo}}},
+        {&TexBack,
+         false,
+         {},
+         {{h, h, h, lo, hi}, {-h, h, h, hi, hi}, {-h, -h, h, hi, lo}, {h, -h, h, lo, lo}}},
+        {&TexRight,
+         false,
+         {},
+         {{-h, h, h, lo, hi}, {-h, h, -h, hi, hi}, {-h, -h, -h, hi, lo}, {-h, -h, h, lo, lo}}},
+        {&TexLeft,
+         false,
+         {},
+         {{h, h, -h, lo, hi}, {h, h, h, hi, hi}, {h, -h, h, hi, lo}, {h, -h, -h, lo, lo}}},
+        {&TexUp,
+         false,
+         {},
+         {{h, h, h, lo, hi}, {h, h, -h, hi, hi}, {-h, h, -h, hi, lo}, {-h, h, h, lo, lo}}},
+    };
+    glColor3f(1.0f, 1.0f, 1.0f);
+    DrawTexturedQuads(faces, std::size(faces));
+}
+
 void DrawGroundAndFence() {
     // The cells cover -63..177 on X and Z; the fence stands 6 units high on
     // the ground at y = -3. The ground texture repeats 39 times along a side,
     // the fence texture 40 times along a wall and once up it.
     constexpr float lo = -63.0f, hi = 177.0f, bottom = -3.0f, top = 3.0f;
-    struct GroundFace {
-        const uint32_t* tex;
-        bool hasNormal;
-        float normal[3];
-        float corners[4][5]; // x, y, z, s, t
-    };
     // Counter-clockwise from the inside of the square: the ground from above,
     // the fence from within.
-    static const GroundFace faces[] = {
+    static const TexturedQuad faces[] = {
         {&TexDown,
          false,
-         {0, 0, 0},
+         {},
          {{lo, bottom, lo, 39, 39},
           {lo, bottom, hi, 39, 0},
           {hi, bottom, hi, 0, 0},
@@ -321,21 +344,7 @@ void DrawGroundAndFence() {
           {lo, bottom, lo, 0, 0},
           {lo, top, lo, 0, 1}}},
     };
-    const uint32_t* bound = nullptr;
-    for (const GroundFace& face : faces) {
-        if (face.tex != bound) {
-            glBindTexture(GL_TEXTURE_2D, *face.tex);
-            bound = face.tex;
-        }
-        glBegin(GL_QUADS);
-        if (face.hasNormal)
-            glNormal3f(face.normal[0], face.normal[1], face.normal[2]);
-        for (const auto& c : face.corners) {
-            glTexCoord2f(c[3], c[4]);
-            glVertex3f(c[0], c[1], c[2]);
-        }
-        glEnd();
-    }
+    DrawTexturedQuads(faces, std::size(faces));
 }
 
 // ---- Minimap ---------------------------------------------------------------

@@ -12,12 +12,16 @@ static constexpr float kLowBoxTop = -1.0f; // rails and parapets are 2 units hig
 static constexpr float kTileLift = 0.1f;   // floor tiles clear the ground square
 static constexpr float kSlabLift = 6.0f;   // a slab lies at the top of its storey
 
-// What every cell shape starts with: the model-view matrix rebuilt from the
-// view angles and the viewer translation, moved to the item, and its texture.
-static void BeginCellShape(uint32_t tex, float x, float y, float z, float lift) {
+void LoadViewRotation() {
     glLoadIdentity();
     glRotatef(Pitch, 1.0f, 0.0f, 0.0f);
     glRotatef(Yaw, 0.0f, 1.0f, 0.0f);
+}
+
+// What every cell shape starts with: the model-view matrix rebuilt from the
+// view angles and the viewer translation, moved to the item, and its texture.
+static void BeginCellShape(uint32_t tex, float x, float y, float z, float lift) {
+    LoadViewRotation();
     glTranslatef(PosX + x, PosY + y + lift, PosZ + z);
     glBindTexture(GL_TEXTURE_2D, tex);
 }

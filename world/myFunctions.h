@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <string>
 
+// Loads the model-view matrix of the view angles alone, the eye at the origin.
+void LoadViewRotation();
+
 // Four side faces of a 6-unit cube (a ground-storey wall or one tower storey).
 void DrawBox(uint32_t tex, float x, float y, float z);
 // The same four faces, 2 units high, standing on the cell's floor (a rail or parapet).

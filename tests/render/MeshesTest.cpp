@@ -33,23 +33,14 @@ TEST_F(MeshesTest, AWallShowsItsOwnTextureOnlyWhenFaced) {
 // A 2 x 2 texture with a different colour in each corner.
 static uint32_t QuadrantTexture(Colour topLeft, Colour topRight, Colour bottomLeft,
                                 Colour bottomRight) {
-    // Rows bottom first, as OpenGL takes them.
-    const Colour texels[4] = {bottomLeft, bottomRight, topLeft, topRight};
-    uint8_t pixels[4 * 4];
+    uint8_t texels[4][3];
+    const Colour bottomFirst[4] = {bottomLeft, bottomRight, topLeft, topRight};
     for (int i = 0; i < 4; ++i) {
-        pixels[i * 4 + 0] = texels[i].r;
-        pixels[i * 4 + 1] = texels[i].g;
-        pixels[i * 4 + 2] = texels[i].b;
-        pixels[i * 4 + 3] = 255;
+        texels[i][0] = bottomFirst[i].r;
+        texels[i][1] = bottomFirst[i].g;
+        texels[i][2] = bottomFirst[i].b;
     }
-    GLuint name = 0;
-    glGenTextures(1, &name);
-    glBindTexture(GL_TEXTURE_2D, name);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-    return name;
+    return Texture2x2(texels);
 }
 
 TEST_F(MeshesTest, EveryFaceShowsItsTextureTheRightWayRound) {

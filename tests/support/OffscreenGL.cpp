@@ -82,16 +82,21 @@ void GLTest::SizeWindow(int width, int height) {
 }
 
 uint32_t GLTest::SolidTexture(uint8_t r, uint8_t g, uint8_t b) {
+    const uint8_t texels[4][3] = {{r, g, b}, {r, g, b}, {r, g, b}, {r, g, b}};
+    return Texture2x2(texels);
+}
+
+uint32_t Texture2x2(const uint8_t texels[4][3]) {
+    uint8_t pixels[2 * 2 * 4];
+    for (int i = 0; i < 4; ++i) {
+        pixels[i * 4 + 0] = texels[i][0];
+        pixels[i * 4 + 1] = texels[i][1];
+        pixels[i * 4 + 2] = texels[i][2];
+        pixels[i * 4 + 3] = 255;
+    }
     GLuint name = 0;
     glGenTextures(1, &name);
     glBindTexture(GL_TEXTURE_2D, name);
-    uint8_t pixels[2 * 2 * 4];
-    for (int i = 0; i < 4; ++i) {
-        pixels[i * 4 + 0] = r;
-        pixels[i * 4 + 1] = g;
-        pixels[i * 4 + 2] = b;
-        pixels[i * 4 + 3] = 255;
-    }
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);

@@ -52,6 +52,9 @@ class GLTest : public ::testing::Test {
     std::unique_ptr<OffscreenGL> gl;
 };
 
+// A 2 x 2 texture from four R, G, B texels, bottom row first as GL takes them.
+uint32_t Texture2x2(const uint8_t texels[4][3]);
+
 // Every message box shown since the last reset, as "caption|text".
 std::vector<std::string>& RecordedMessageBoxes();
 void RecordMessageBoxes(); // installs the recorder and clears it
