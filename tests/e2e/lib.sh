@@ -1,0 +1,288 @@
+#!/bin/bash
+# Shared pieces of the end-to-end scripts: a private Xvfb, runs of the game
+# under a time limit, window look-ups, clicks, pictures and the PASS/FAIL
+# tally. A script sets TOLVARA and DATA, sources this file, runs its cases and
+# ends with e2e_finish, which prints "N passed, N failed".
+#
+# shellcheck disable=SC2034 # the variables here are used by the scripts
+E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
+DIALOG_NAME="Tolvara v0.1 BETA"
+GAME_NAME_PREFIX="Tolvara v0.1 BETA by "
+GAME_CLASS='WM_CLASS(STRING) = "OpenGL", "OpenGL"'
+GAME_LIMIT=60 # seconds one run of the game may take before timeout ends it
+WAIT_LIMIT=15 # seconds to wait for a window to appear or the game to end
+
+# The dialog's controls: client position (left, top) and size.
+ACCEPT_CENTRE="71 129"  # Button1 "Aceptar" at 34,117, 75 x 25
+CANCEL_CENTRE="153 129" # Button2 "Cancelar" at 116,117, 75 x 25
+FULL_SCREEN_BOX="20 15" # CheckBox1 "Pantalla Completa" at 12,7, 115 x 17: its box
+RES_800_ITEM="26 75"    # second item of RadioGroup1 "Resolucion"
+BITS_32_ITEM="134 75"   # second item of RadioGroup2 "Color Depth"
+
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/tolvara-e2e.XXXXXX")
+XVFB_PID=""
+WATCHDOG_PID=""
+GAME_PID="" # the timeout process watching the game
+STATUS=""   # exit status of the last game, or "hung"
+passed=0
+failed=0
+
+pass() {
+    echo "PASS: $1"
+    passed=$((passed + 1))
+}
+
+# fail CASE REASON: also shows the end of what the game printed.
+fail() {
+    echo "FAIL: $1: $2"
+    failed=$((failed + 1))
+    if [ -s "$RUN/stderr" ]; then
+        echo "  the game's stderr ends with:"
+        tail -n 5 "$RUN/stderr" | sed 's/^/    /'
+    fi
+}
+
+skip() { echo "SKIP: $1: $2"; }
+
+# ---- The X server -----------------------------------------------------------
+
+# Starts Xvfb on the first free display from :71 on and waits until it answers.
+start_xvfb() {
+    local n _
+    for n in $(seq 71 170); do
+        if [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; then
+            continue
+        fi
+        Xvfb ":$n" -screen 0 1024x768x24 -noreset -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+        XVFB_PID=$!
+        for _ in $(seq 1 100); do
+            kill -0 "$XVFB_PID" 2>/dev/null || break
+            # The lock names the server that owns the display: ours, not a
+            # neighbour's that took the number first.
+            if [ "$(tr -d ' \n' 2>/dev/null <"/tmp/.X$n-lock")" = "$XVFB_PID" ] &&
+                xdpyinfo -display ":$n" >/dev/null 2>&1; then
+                export DISPLAY=":$n"
+                return 0
+            fi
+            sleep 0.1
+        done
+        kill "$XVFB_PID" 2>/dev/null
+        wait "$XVFB_PID" 2>/dev/null
+        XVFB_PID=""
+    done
+    return 1
+}
+
+# Should this script be killed outright (no trap runs), the watchdog still
+# stops the X server.
+start_watchdog() {
+    (
+        while kill -0 $$ 2>/dev/null; do sleep 1; done
+        kill "$XVFB_PID" 2>/dev/null
+    ) </dev/null >/dev/null 2>&1 &
+    WATCHDOG_PID=$!
+}
+
+stop_xvfb() {
+    if [ -n "$WATCHDOG_PID" ]; then
+        kill "$WATCHDOG_PID" 2>/dev/null
+        wait "$WATCHDOG_PID" 2>/dev/null
+        WATCHDOG_PID=""
+    fi
+    [ -n "$XVFB_PID" ] || return 0
+    kill "$XVFB_PID" 2>/dev/null
+    wait "$XVFB_PID" 2>/dev/null
+}
+
+cleanup() {
+    stop_game
+    stop_xvfb
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# ---- Runs of the game -------------------------------------------------------
+
+# A fresh working directory holding a copy of the Data folder; sets RUN.
+new_run() {
+    RUN="$WORK/$1"
+    mkdir -p "$RUN"
+    cp -R "$DATA" "$RUN/Data"
+}
+
+# Starts the game in $RUN under timeout.
+start_game() {
+    (cd "$RUN" && exec timeout -k 5 "$GAME_LIMIT" "$TOLVARA") \
+        >"$RUN/stdout" 2>"$RUN/stderr" </dev/null &
+    GAME_PID=$!
+}
+
+# True while the process $1 runs (a finished child waiting to be reaped is a
+# zombie and does not count).
+alive() {
+    local state
+    state=$(sed 's/^.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f1)
+    [ -n "$state" ] && [ "$state" != Z ]
+}
+
+# The game process itself: the child of the timeout process.
+game_process() {
+    local stat
+    for stat in /proc/[0-9]*/stat; do
+        if [ "$(sed 's/^.*) //' "$stat" 2>/dev/null | cut -d' ' -f2)" = "$GAME_PID" ]; then
+            basename "$(dirname "$stat")"
+            return
+        fi
+    done
+}
+
+# Ends a game that overstayed, hard, by PID.
+stop_game() {
+    [ -n "$GAME_PID" ] || return 0
+    local child
+    child=$(game_process)
+    [ -n "$child" ] && kill -KILL "$child" 2>/dev/null
+    kill -KILL "$GAME_PID" 2>/dev/null
+    wait "$GAME_PID" 2>/dev/null
+    GAME_PID=""
+}
+
+# Viewable top-level windows whose name matches the extended regular
+# expression $1, one id a line. xwininfo reads the name however the program
+# stored it (xdotool misses UTF-8 names).
+windows_named() {
+    local id
+    xwininfo -root -children 2>/dev/null |
+        sed -n 's/^ *\(0x[0-9a-f]*\) "\(.*\)": (.*$/\1 \2/p' |
+        while read -r id name; do
+            if printf '%s\n' "$name" | grep -qE "$1" &&
+                xwininfo -id "$id" 2>/dev/null | grep -q "Map State: IsViewable"; then
+                echo "$id"
+            fi
+        done
+}
+
+# Answers the "BMP Unit" boxes the game shows for pictures it cannot load.
+dismiss_picture_boxes() {
+    local id
+    for id in $(windows_named '^BMP Unit$'); do
+        xdotool windowfocus "$id" 2>/dev/null
+        xdotool key Return
+        echo "$id" >>"$WORK/boxes" # a file: this often runs in a subshell
+    done
+}
+
+# Waits for a viewable window named like $1 while the game runs; prints its id.
+wait_for_window() {
+    local _ id
+    for _ in $(seq 1 $((WAIT_LIMIT * 10))); do
+        dismiss_picture_boxes
+        id=$(windows_named "$1" | head -n 1)
+        if [ -n "$id" ]; then
+            echo "$id"
+            return 0
+        fi
+        alive "$GAME_PID" || return 1
+        sleep 0.1
+    done
+    return 1
+}
+
+# Waits for the game to end; sets STATUS to its exit status, or to "hung"
+# after stopping it when it did not end in time. Sets SAW_GAME_WINDOW when a
+# game window showed meanwhile.
+wait_for_exit() {
+    local _
+    for _ in $(seq 1 $((WAIT_LIMIT * 10))); do
+        alive "$GAME_PID" || break
+        dismiss_picture_boxes
+        [ -n "$(windows_named "^$GAME_NAME_PREFIX")" ] && SAW_GAME_WINDOW=1
+        sleep 0.1
+    done
+    if alive "$GAME_PID"; then
+        stop_game
+        STATUS=hung
+        return
+    fi
+    wait "$GAME_PID"
+    STATUS=$?
+    GAME_PID=""
+}
+
+# Waits for the setup dialog; prints its id.
+wait_for_dialog() {
+    timeout "$WAIT_LIMIT" xdotool search --sync --onlyvisible --name "^${DIALOG_NAME//./\\.}\$" |
+        head -n 1
+}
+
+# click WINDOW "X Y": a left click at a client position of the window.
+click() {
+    # shellcheck disable=SC2086 # "X Y" splits on purpose
+    xdotool mousemove --window "$1" $2 click 1
+}
+
+# Starts the game, accepts the dialog (after the clicks given as "X Y"
+# arguments) and waits for the game window; sets DIALOG and GAME.
+start_playing() {
+    local spot
+    start_game
+    DIALOG=$(wait_for_dialog)
+    GAME=""
+    [ -n "$DIALOG" ] || return 1
+    for spot in "$@"; do
+        click "$DIALOG" "$spot"
+    done
+    click "$DIALOG" "$ACCEPT_CENTRE"
+    GAME=$(wait_for_window "^$GAME_NAME_PREFIX") || return 1
+}
+
+# Leaves no key held for the next case.
+release_keys() { xdotool keyup Up Escape Return 2>/dev/null; }
+
+# window_size ID: "WIDTH HEIGHT" of a window.
+window_size() {
+    xwininfo -id "$1" | awk '/^ *Width:/ { w = $2 } /^ *Height:/ { h = $2 } END { print w, h }'
+}
+
+# shot ID FILE: a picture of the window's contents.
+shot() { import -window "$1" "$2" 2>/dev/null; }
+
+# differing_pixels A B: how many pixels of two pictures differ.
+differing_pixels() { compare -metric AE "$1" "$2" null: 2>&1 | cut -d' ' -f1; }
+
+# The close request a window manager's close button sends (there is no window
+# manager on Xvfb); needs a small helper built here.
+build_close_helper() {
+    CLOSE_HELPER="$WORK/close_request"
+    cc -o "$CLOSE_HELPER" "$E2E_DIR/close_request.c" -lX11 2>"$WORK/cc.log" || CLOSE_HELPER=""
+}
+
+# ---- The end ------------------------------------------------------------------
+
+# Starts the X server and its watchdog, or ends the script with a failure.
+e2e_start_x() {
+    if ! start_xvfb; then
+        echo "FAIL: cannot start Xvfb on a free display"
+        echo "$passed passed, $((failed + 1)) failed"
+        exit 1
+    fi
+    echo "Xvfb on $DISPLAY (PID $XVFB_PID)"
+    start_watchdog
+}
+
+# Stops the X server, prints the tally and exits with the verdict.
+e2e_finish() {
+    if [ -s "$WORK/boxes" ]; then
+        echo "note: answered $(wc -l <"$WORK/boxes") \"BMP Unit\" boxes for pictures missing from Data"
+    fi
+    stop_xvfb
+    if alive "$XVFB_PID"; then
+        fail "Xvfb stops" "Xvfb (PID $XVFB_PID) is still running"
+    fi
+    XVFB_PID=""
+    echo "$passed passed, $failed failed"
+    [ "$failed" -eq 0 ]
+    exit $?
+}
