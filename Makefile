@@ -1,25 +1,52 @@
 # Tolvara: `make play` to play, `make test` to run every test.
-# Both install what is missing (Debian 12), configure and build first.
+# Each target first installs what it is missing (Debian 12), configures and builds.
+#
+#   make play      the player's packages only; builds the game and starts it
+#   make test      adds the test packages; builds everything and runs every test
+#   make bench     the frame benchmark (needs the test packages)
+#   make package   a .deb in $(BUILD_DIR) (CPack)
+#   make install   cmake --install into PREFIX (default /usr/local)
 
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
 
-.PHONY: play test bench deps configure build
+# A new play build leaves out the tests, tools and benchmark, which need
+# OSMesa, GoogleTest and Google Benchmark; an existing build keeps what it has.
+PLAY_FLAGS = $(if $(wildcard $(BUILD_DIR)/CMakeCache.txt),,-DTOLVARA_TESTS=OFF -DTOLVARA_TOOLS=OFF)
+TEST_FLAGS = -DTOLVARA_TESTS=ON -DTOLVARA_TOOLS=ON
 
-play: build
+.PHONY: play test bench package install deps-play deps-package deps-test \
+	build-play build-test
+
+play: build-play
 	cd $(CURDIR) && ./$(BUILD_DIR)/tolvara
 
-test: build
+test: build-test
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
-bench: build
+bench: build-test
 	./$(BUILD_DIR)/bench/tolvara_bench
 
-deps:
-	./scripts/install-deps.sh
+package: deps-package build-play
+	cd $(BUILD_DIR) && cpack -G DEB
 
-configure: deps
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release
+install: build-play
+	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
-build: configure
+deps-play:
+	./scripts/install-deps.sh play
+
+deps-package:
+	./scripts/install-deps.sh package
+
+deps-test:
+	./scripts/install-deps.sh test
+
+build-play: deps-play
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release $(PLAY_FLAGS)
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+build-test: deps-test
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release $(TEST_FLAGS)
 	cmake --build $(BUILD_DIR) -j $(JOBS)
