@@ -4,8 +4,8 @@
 #   make play      the player's packages only; builds the game and starts it
 #   make test      adds the test packages; builds everything and runs every test
 #   make bench     the frame benchmark (needs the test packages)
-#   make package   a .deb in $(BUILD_DIR) (CPack)
-#   make install   cmake --install into PREFIX (default /usr/local)
+#   make package   a .deb for /usr, built in $(BUILD_DIR)-deb (CPack)
+#   make install   builds for PREFIX (default /usr/local) and installs there
 
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
@@ -28,11 +28,18 @@ test: build-test
 bench: build-test
 	./$(BUILD_DIR)/bench/tolvara_bench
 
-package: deps-package build-play
-	cd $(BUILD_DIR) && cpack -G DEB
+# The game looks for its installed data where it was built to be installed,
+# so the .deb has its own build for /usr.
+package: deps-package
+	cmake -S . -B $(BUILD_DIR)-deb -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+		-DTOLVARA_TESTS=OFF -DTOLVARA_TOOLS=OFF
+	cmake --build $(BUILD_DIR)-deb -j $(JOBS)
+	cd $(BUILD_DIR)-deb && cpack -G DEB
 
-install: build-play
-	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+install: deps-play
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release $(PLAY_FLAGS) -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+	cmake --install $(BUILD_DIR)
 
 deps-play:
 	./scripts/install-deps.sh play

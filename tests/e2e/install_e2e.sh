@@ -18,7 +18,6 @@ BUILD=$(readlink -f "$1")
 VERSION=$2
 INSTALLED_DATA=$3
 HERE=$(cd "$(dirname "$0")" && pwd)
-DATA="" # the game finds its own data here; nothing is copied
 TOLVARA="$BUILD/tolvara"
 # shellcheck source=lib.sh
 . "$HERE/lib.sh"
@@ -99,7 +98,7 @@ play_from_empty_folder() {
     wait_for_exit
     [ "$STATUS" = 0 ] || problem="${problem:+$problem; }exit status $STATUS after Escape"
     [ -s "$RUN/stderr" ] && problem="${problem:+$problem; }stderr: $(head -n 1 "$RUN/stderr")"
-    [ -z "$(ls -A "$RUN" | grep -v -e '^stdout$' -e '^stderr$' -e '^shot.png$')" ] ||
+    [ -z "$(find "$RUN" -mindepth 1 ! -name stdout ! -name stderr ! -name shot.png)" ] ||
         problem="${problem:+$problem; }the game wrote into its working directory"
     if [ -n "$problem" ]; then fail "$name" "$problem"; else pass "$name ($colours colours)"; fi
 }
@@ -126,7 +125,7 @@ COMMAND_LINE_CASES="
 "
 
 case_command_line() {
-    local line status stream pattern arguments code other
+    local status stream pattern arguments code other
     new_empty_run command-line
     while IFS='|' read -r status stream pattern arguments; do
         [ -n "$status" ] || continue
@@ -320,7 +319,7 @@ case_deb_contents() {
         fail "$name" "cpack failed: $(tail -n 3 "$WORK/cpack.log")"
         return
     fi
-    DEB=$(ls "$WORK"/deb/tolvara_*.deb 2>/dev/null | head -n 1)
+    DEB=$(find "$WORK/deb" -maxdepth 1 -name 'tolvara_*.deb' | head -n 1)
     if [ -z "$DEB" ]; then
         fail "$name" "no tolvara_*.deb in $WORK/deb"
         return
