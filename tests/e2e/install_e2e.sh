@@ -222,6 +222,35 @@ case_installed_play_option() {
     if [ -n "$problem" ]; then fail "$name" "$problem"; else pass "$name"; fi
 }
 
+case_play_option_error() {
+    local name="--play with a level file missing: the error box as after Aceptar, then exit 1"
+    TOLVARA="$PREFIX/bin/tolvara"
+    mkdir -p "$WORK/broken"
+    cp -R "$PREFIX/share/tolvara/Data" "$WORK/broken/Data"
+    rm "$WORK/broken/Data/Level2.dat"
+    new_empty_run play-error
+    start_game_with --play --data "$WORK/broken/Data"
+    local box problem=""
+    if ! box=$(wait_for_window '^Tolvara$'); then
+        fail "$name" "no message box captioned \"Tolvara\""
+        stop_game
+        return
+    fi
+    [ -n "$(windows_named "^${DIALOG_NAME//./\\.}\$")" ] && problem="the dialog is shown"
+    xdotool windowfocus "$box" 2>/dev/null
+    xdotool key Return
+    wait_for_exit
+    if [ "$STATUS" != 1 ]; then
+        fail "$name" "exit status $STATUS${problem:+; $problem}"
+    elif ! grep -q "Level2.dat" "$RUN/stderr"; then
+        fail "$name" "the error does not name Level2.dat"
+    elif [ -n "$problem" ]; then
+        fail "$name" "$problem"
+    else
+        pass "$name"
+    fi
+}
+
 # ---- No Data folder anywhere ------------------------------------------------------
 
 # The installed executable alone in a folder of its own: beside it and in its
@@ -371,6 +400,7 @@ case_installed_game_from_empty_folder
 release_keys
 case_installed_play_option
 release_keys
+case_play_option_error
 case_no_data_with_display
 case_deb_contents
 case_deb_layout_plays
