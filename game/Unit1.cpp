@@ -2,6 +2,8 @@
 // the composition of every frame.
 #include "game/Unit1.h"
 
+#include "game/LevelReload.h"
+#include "game/Screenshots.h"
 #include "gfx/FontUnit.h"
 #include "gfx/Textures.h"
 #include "platform/Platform.h"
@@ -11,10 +13,15 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <cstdio>
+#include <string>
+
 const char* const kGameWindowTitle = "Tolvara v0.1 BETA by tolvara@example.org";
 const char* const kCreditLine = "Tolvara v0.1 BETA";
 
 static constexpr int kKeyEscape = 27;
+static constexpr int kKeyReloadLevels = 116; // F5
+static constexpr int kKeyScreenshot = 123;   // F12
 static constexpr int kStartColumn = 40;
 static constexpr int kStartRow = 19;
 
@@ -112,6 +119,50 @@ static void SetKey(int32_t code, bool held) {
         Keys[code] = held;
 }
 
+// What is built from the item lists besides the lists themselves: rebuilt
+// after every successful reload. The frame draws straight from the lists, so
+// there is nothing to rebuild yet; display lists of the world belong here.
+static void RebuildAfterReload() {}
+
+// F5: the level files read again; the viewer stays where they are. A file
+// that cannot be read leaves the world as it was.
+static void ReloadLevelsKey() {
+    std::string reason;
+    if (!ReloadLevels("Data/Level.dat", "Data/Level2.dat", reason)) {
+        std::fprintf(stderr,
+                     "tolvara: F5: cannot read the levels again: %s; the world stays as it was.\n",
+                     reason.c_str());
+        return;
+    }
+    RebuildAfterReload();
+    std::fprintf(stderr, "tolvara: F5: the levels were read again from Data/.\n");
+    if (HitsObstacle(-1))
+        std::fprintf(stderr, "tolvara: F5: you now stand inside a wall or block and cannot "
+                             "walk; move it and press F5 again.\n");
+}
+
+// F12: the frame as it stands, drawn again into the back buffer (the swap
+// leaves that buffer undefined) and saved before the loop's own frame
+// replaces it. Done here, outside the timed frame, so the save does not
+// lengthen the next movement step.
+static void SaveScreenshotKey() {
+    DrawFrame();
+    std::string reason;
+    std::string path = SaveFrameScreenshot(ScreenWidth, ScreenHeight, reason);
+    if (path.empty())
+        std::fprintf(stderr, "tolvara: F12: no screenshot: %s.\n", reason.c_str());
+    else
+        std::fprintf(stderr, "tolvara: F12: screenshot saved as %s\n", path.c_str());
+}
+
+// The keys for level authors and players that act once per press.
+static void ActOnKeyPress(int32_t code) {
+    if (code == kKeyReloadLevels)
+        ReloadLevelsKey();
+    else if (code == kKeyScreenshot)
+        SaveScreenshotKey();
+}
+
 void GameWndProc(const PlatformMessage& message) {
     switch (message.kind) {
     case MessageKind::Size:
@@ -122,6 +173,7 @@ void GameWndProc(const PlatformMessage& message) {
         break;
     case MessageKind::KeyDown:
         SetKey(message.a, true);
+        ActOnKeyPress(message.a);
         break;
     case MessageKind::KeyUp:
         SetKey(message.a, false);
@@ -161,6 +213,11 @@ static void RunMainLoop() {
 // ---- The frame -------------------------------------------------------------
 
 void RenderFrame() {
+    DrawFrame();
+    SwapGameBuffers();
+}
+
+void DrawFrame() {
     constexpr double kFovY = 45.0;      // degrees
     constexpr double kWorldNear = 0.5;  // world units
     constexpr double kWorldFar = 250.0; // world units
@@ -240,7 +297,6 @@ void RenderFrame() {
     }
 
     DrawText2D(ScreenWidth / 2, kCreditLineY, ScreenWidth, ScreenHeight, kCreditLine);
-    SwapGameBuffers();
 }
 
 // ---- Shut-down -------------------------------------------------------------

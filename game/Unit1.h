@@ -40,5 +40,8 @@ void GameWndProc(const PlatformMessage& message);
 // Draws one whole frame and presents it.
 void RenderFrame();
 
+// Draws one whole frame into the back buffer without presenting it.
+void DrawFrame();
+
 // Releases what SetupRendering acquired, in reverse order.
 void ShutdownRendering();
