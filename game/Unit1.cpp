@@ -11,10 +11,16 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <iterator>
+
 const char* const kGameWindowTitle = "Tolvara v0.1 BETA by tolvara@example.org";
 const char* const kCreditLine = "Tolvara v0.1 BETA";
 
 static constexpr int kKeyEscape = 27;
+static constexpr int kArrowKeys[] = {37, 38, 39, 40}; // left, up, right, down
+// Far more than any burst of input between two frames, and still a bound: a
+// flood of messages cannot hold the frame back for ever.
+static constexpr int kMaxMessagesPerCycle = 100000;
 static constexpr int kStartColumn = 40;
 static constexpr int kStartRow = 19;
 
@@ -23,8 +29,6 @@ static constexpr int kStartRow = 19;
 static bool windowCreated = false;
 static bool contextCreated = false;
 static bool fontListsBuilt = false;
-
-static void RunMainLoop();
 
 // ---- Start-up --------------------------------------------------------------
 
@@ -137,24 +141,50 @@ void GameWndProc(const PlatformMessage& message) {
 
 // ---- The main loop ---------------------------------------------------------
 
-// One message, one movement step and one frame per cycle, as fast as frames
-// can be drawn; the frame's duration sets the next step's length.
-static void RunMainLoop() {
-    bool done = false;
-    while (!done) {
-        PlatformMessage message{};
-        if (TakeOneMessage(message)) {
-            if (message.kind == MessageKind::Quit)
-                done = true;
-            GameWndProc(message);
-        }
+// An arrow pressed and released again between two frames still moves the
+// viewer by one step: it counts as held for this step only.
+static void ApplyMovementWithTaps(const bool (&pressed)[std::size(kArrowKeys)]) {
+    bool tapped[std::size(kArrowKeys)] = {};
+    for (size_t n = 0; n < std::size(kArrowKeys); ++n) {
+        tapped[n] = pressed[n] && !Keys[kArrowKeys[n]];
+        if (tapped[n])
+            Keys[kArrowKeys[n]] = true;
+    }
+    ApplyMovement();
+    for (size_t n = 0; n < std::size(kArrowKeys); ++n)
+        if (tapped[n])
+            Keys[kArrowKeys[n]] = false;
+}
+
+// Every message that is waiting, then one movement step and one frame: input
+// never queues up behind slow frames. Escape is looked at after each message,
+// so a press and release between two frames still ends the game; the cycle
+// that ends it still moves and draws.
+bool RunGameCycle() {
+    bool done = Keys[kKeyEscape];
+    bool pressed[std::size(kArrowKeys)] = {};
+    PlatformMessage message{};
+    for (int taken = 0; !done && taken < kMaxMessagesPerCycle && TakeOneMessage(message); ++taken) {
+        if (message.kind == MessageKind::Quit)
+            done = true;
+        GameWndProc(message);
         if (Keys[kKeyEscape])
             done = true;
-        ApplyMovement();
-        uint32_t t0 = TickCount();
-        RenderFrame();
-        uint32_t t1 = TickCount();
-        FrameTime = static_cast<float>(t1 - t0);
+        for (size_t n = 0; n < std::size(kArrowKeys); ++n)
+            if (message.kind == MessageKind::KeyDown && message.a == kArrowKeys[n])
+                pressed[n] = true;
+    }
+    ApplyMovementWithTaps(pressed);
+    uint32_t t0 = TickCount();
+    RenderFrame();
+    uint32_t t1 = TickCount();
+    // The frame's duration sets the next step's length.
+    FrameTime = static_cast<float>(t1 - t0);
+    return done;
+}
+
+void RunMainLoop() {
+    while (!RunGameCycle()) {
     }
 }
 

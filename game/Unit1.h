@@ -37,6 +37,13 @@ void ResizeView(int32_t width, int32_t height);
 // The game window's message handler.
 void GameWndProc(const PlatformMessage& message);
 
+// One cycle of the main loop: every pending message, one movement step, one
+// frame. True when the game is over (Escape or a quit request).
+bool RunGameCycle();
+
+// Runs cycles, as fast as frames can be drawn, until the game is over.
+void RunMainLoop();
+
 // Draws one whole frame and presents it.
 void RenderFrame();
 
