@@ -2,6 +2,8 @@
 // the composition of every frame.
 #include "game/Unit1.h"
 
+#include "game/WorldLists.h"
+
 #include "gfx/FontUnit.h"
 #include "gfx/Textures.h"
 #include "platform/Platform.h"
@@ -64,15 +66,20 @@ void SetupRendering() {
 }
 
 void SetupScene() {
-    glEnable(GL_DEPTH_TEST);
-    glEnable(GL_TEXTURE_2D);
-    glEnable(GL_CULL_FACE);
+    SetupDrawingState();
     CreateFontLists();
     fontListsBuilt = true;
     LoadStartupTextures();
     ReadLevelOne("Data/Level.dat");
     ReadLevelTwo("Data/Level2.dat");
+    BuildWorldLists();
     PlaceViewer(kStartColumn, kStartRow);
+}
+
+void SetupDrawingState() {
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_TEXTURE_2D);
+    glEnable(GL_CULL_FACE);
 }
 
 void LoadStartupTextures() {
@@ -196,9 +203,6 @@ void RenderFrame() {
     constexpr double kWorldFar = 250.0; // world units
     constexpr double kMapNear = -1.0;   // the map's points sit at z = -1, in front
     constexpr double kMapFar = 50.0;
-    constexpr float kStoreyHeight = 6.0f;
-    constexpr int kStoreys = 4;
-    constexpr int kTowerFullStoreys = 3; // then a parapet on the top slab
     constexpr int32_t kCreditLineY = 20;
     // A window of height 0 gives an infinite or NaN aspect; GL takes it and
     // draws nothing, and the frame still completes.
@@ -235,39 +239,8 @@ void RenderFrame() {
     glCullFace(GL_BACK);
     glEnable(GL_DEPTH_TEST);
     glTranslatef(PosX, PosY, PosZ);
-    DrawGroundAndFence();
-    glColor3f(1.0f, 1.0f, 1.0f);
-
-    for (int32_t n = 0; n < WallCount; ++n) {
-        const TMapItem& w = Walls[static_cast<size_t>(n)];
-        DrawBox(w.Tex, w.X, w.Y, w.Z);
-    }
-    for (int32_t n = 0; n < FloorCount; ++n) {
-        const TMapItem& f = Floors[static_cast<size_t>(n)];
-        DrawFloorTile(TexPiso01, f.X, f.Y, f.Z);
-    }
-    // Each level-two item repeats on four storeys; what stands on a storey's
-    // slab starts one storey height above the slab's own offset.
-    for (int k = 0; k < kStoreys; ++k) {
-        const float o = kStoreyHeight * static_cast<float>(k);
-        for (int32_t n = 0; n < SlabCount; ++n) {
-            const TMapItem& i = Slabs[static_cast<size_t>(n)];
-            DrawSlab(TexPiso01, i.X, i.Y + o, i.Z);
-        }
-        for (int32_t n = 0; n < RailCount; ++n) {
-            const TMapItem& i = Rails[static_cast<size_t>(n)];
-            DrawLowBox(i.Tex, i.X, i.Y + o + kStoreyHeight, i.Z);
-            DrawSlab(TexPiso01, i.X, i.Y + o, i.Z);
-        }
-        for (int32_t n = 0; n < TowerCount; ++n) {
-            const TMapItem& i = Towers[static_cast<size_t>(n)];
-            if (k < kTowerFullStoreys)
-                DrawBox(i.Tex, i.X, i.Y + o + kStoreyHeight, i.Z);
-            else
-                DrawLowBox(i.Tex, i.X, i.Y + o + kStoreyHeight, i.Z);
-            DrawSlab(TexPiso01, i.X, i.Y + o, i.Z);
-        }
-    }
+    // The ground and fence, the walls, floor tiles and the four storeys.
+    DrawWorldLists();
 
     DrawText2D(ScreenWidth / 2, kCreditLineY, ScreenWidth, ScreenHeight, kCreditLine);
     SwapGameBuffers();
@@ -278,6 +251,8 @@ void RenderFrame() {
 void ShutdownRendering() {
     if (GameSettings.FullScreen)
         RestoreDisplayMode();
+    if (contextCreated)
+        FreeWorldLists();
     if (fontListsBuilt)
         FreeFontLists();
     fontListsBuilt = false;

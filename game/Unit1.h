@@ -25,8 +25,12 @@ void RunGame();
 void SetupRendering();
 
 // What start-up does once a rendering context is current: the drawing state,
-// the font, the textures, the levels and the viewer's start place.
+// the font, the textures, the levels, the world's display lists and the
+// viewer's start place.
 void SetupScene();
+
+// The drawing state every frame starts from: depth test, texturing, face culling.
+void SetupDrawingState();
 
 // Loads the eleven pictures into their texture slots, in start-up order.
 void LoadStartupTextures();

@@ -3,7 +3,7 @@
 // cycle they arrive in, and a tapped arrow still moves the viewer.
 #include "game/Unit1.h"
 #include "platform/Platform.h"
-#include "tests/support/OffscreenGL.h"
+#include "tests/support/GLTest.h"
 #include "world/MapandVars.h"
 #include "world/myFunctions.h"
 
