@@ -4,6 +4,7 @@
 
 #include "game/LevelReload.h"
 #include "game/Screenshots.h"
+#include "game/WorldLists.h"
 #include "gfx/FontUnit.h"
 #include "gfx/Textures.h"
 #include "platform/Platform.h"
@@ -14,6 +15,7 @@
 #include <GL/glu.h>
 
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 const char* const kGameWindowTitle = "Tolvara v0.1 BETA by tolvara@example.org";
@@ -22,6 +24,10 @@ const char* const kCreditLine = "Tolvara v0.1 BETA";
 static constexpr int kKeyEscape = 27;
 static constexpr int kKeyReloadLevels = 116; // F5
 static constexpr int kKeyScreenshot = 123;   // F12
+static constexpr int kArrowKeys[] = {37, 38, 39, 40}; // left, up, right, down
+// Far more than any burst of input between two frames, and still a bound: a
+// flood of messages cannot hold the frame back for ever.
+static constexpr int kMaxMessagesPerCycle = 100000;
 static constexpr int kStartColumn = 40;
 static constexpr int kStartRow = 19;
 
@@ -30,8 +36,6 @@ static constexpr int kStartRow = 19;
 static bool windowCreated = false;
 static bool contextCreated = false;
 static bool fontListsBuilt = false;
-
-static void RunMainLoop();
 
 // ---- Start-up --------------------------------------------------------------
 
@@ -67,15 +71,20 @@ void SetupRendering() {
 }
 
 void SetupScene() {
-    glEnable(GL_DEPTH_TEST);
-    glEnable(GL_TEXTURE_2D);
-    glEnable(GL_CULL_FACE);
+    SetupDrawingState();
     CreateFontLists();
     fontListsBuilt = true;
     LoadStartupTextures();
     ReadLevelOne("Data/Level.dat");
     ReadLevelTwo("Data/Level2.dat");
+    BuildWorldLists();
     PlaceViewer(kStartColumn, kStartRow);
+}
+
+void SetupDrawingState() {
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_TEXTURE_2D);
+    glEnable(GL_CULL_FACE);
 }
 
 void LoadStartupTextures() {
@@ -119,11 +128,6 @@ static void SetKey(int32_t code, bool held) {
         Keys[code] = held;
 }
 
-// What is built from the item lists besides the lists themselves: rebuilt
-// after every successful reload. The frame draws straight from the lists, so
-// there is nothing to rebuild yet; display lists of the world belong here.
-static void RebuildAfterReload() {}
-
 // F5: the level files read again; the viewer stays where they are. A file
 // that cannot be read leaves the world as it was.
 static void ReloadLevelsKey() {
@@ -134,7 +138,7 @@ static void ReloadLevelsKey() {
                      reason.c_str());
         return;
     }
-    RebuildAfterReload();
+    BuildWorldLists(); // the display lists are compiled from the item lists
     std::fprintf(stderr, "tolvara: F5: the levels were read again from Data/.\n");
     if (HitsObstacle(-1))
         std::fprintf(stderr, "tolvara: F5: you now stand inside a wall or block and cannot "
@@ -189,24 +193,50 @@ void GameWndProc(const PlatformMessage& message) {
 
 // ---- The main loop ---------------------------------------------------------
 
-// One message, one movement step and one frame per cycle, as fast as frames
-// can be drawn; the frame's duration sets the next step's length.
-static void RunMainLoop() {
-    bool done = false;
-    while (!done) {
-        PlatformMessage message{};
-        if (TakeOneMessage(message)) {
-            if (message.kind == MessageKind::Quit)
-                done = true;
-            GameWndProc(message);
-        }
+// An arrow pressed and released again between two frames still moves the
+// viewer by one step: it counts as held for this step only.
+static void ApplyMovementWithTaps(const bool (&pressed)[std::size(kArrowKeys)]) {
+    bool tapped[std::size(kArrowKeys)] = {};
+    for (size_t n = 0; n < std::size(kArrowKeys); ++n) {
+        tapped[n] = pressed[n] && !Keys[kArrowKeys[n]];
+        if (tapped[n])
+            Keys[kArrowKeys[n]] = true;
+    }
+    ApplyMovement();
+    for (size_t n = 0; n < std::size(kArrowKeys); ++n)
+        if (tapped[n])
+            Keys[kArrowKeys[n]] = false;
+}
+
+// Every message that is waiting, then one movement step and one frame: input
+// never queues up behind slow frames. Escape is looked at after each message,
+// so a press and release between two frames still ends the game; the cycle
+// that ends it still moves and draws.
+bool RunGameCycle() {
+    bool done = Keys[kKeyEscape];
+    bool pressed[std::size(kArrowKeys)] = {};
+    PlatformMessage message{};
+    for (int taken = 0; !done && taken < kMaxMessagesPerCycle && TakeOneMessage(message); ++taken) {
+        if (message.kind == MessageKind::Quit)
+            done = true;
+        GameWndProc(message);
         if (Keys[kKeyEscape])
             done = true;
-        ApplyMovement();
-        uint32_t t0 = TickCount();
-        RenderFrame();
-        uint32_t t1 = TickCount();
-        FrameTime = static_cast<float>(t1 - t0);
+        for (size_t n = 0; n < std::size(kArrowKeys); ++n)
+            if (message.kind == MessageKind::KeyDown && message.a == kArrowKeys[n])
+                pressed[n] = true;
+    }
+    ApplyMovementWithTaps(pressed);
+    uint32_t t0 = TickCount();
+    RenderFrame();
+    uint32_t t1 = TickCount();
+    // The frame's duration sets the next step's length.
+    FrameTime = static_cast<float>(t1 - t0);
+    return done;
+}
+
+void RunMainLoop() {
+    while (!RunGameCycle()) {
     }
 }
 
@@ -223,9 +253,6 @@ void DrawFrame() {
     constexpr double kWorldFar = 250.0; // world units
     constexpr double kMapNear = -1.0;   // the map's points sit at z = -1, in front
     constexpr double kMapFar = 50.0;
-    constexpr float kStoreyHeight = 6.0f;
-    constexpr int kStoreys = 4;
-    constexpr int kTowerFullStoreys = 3; // then a parapet on the top slab
     constexpr int32_t kCreditLineY = 20;
     // A window of height 0 gives an infinite or NaN aspect; GL takes it and
     // draws nothing, and the frame still completes.
@@ -262,39 +289,8 @@ void DrawFrame() {
     glCullFace(GL_BACK);
     glEnable(GL_DEPTH_TEST);
     glTranslatef(PosX, PosY, PosZ);
-    DrawGroundAndFence();
-    glColor3f(1.0f, 1.0f, 1.0f);
-
-    for (int32_t n = 0; n < WallCount; ++n) {
-        const TMapItem& w = Walls[static_cast<size_t>(n)];
-        DrawBox(w.Tex, w.X, w.Y, w.Z);
-    }
-    for (int32_t n = 0; n < FloorCount; ++n) {
-        const TMapItem& f = Floors[static_cast<size_t>(n)];
-        DrawFloorTile(TexPiso01, f.X, f.Y, f.Z);
-    }
-    // Each level-two item repeats on four storeys; what stands on a storey's
-    // slab starts one storey height above the slab's own offset.
-    for (int k = 0; k < kStoreys; ++k) {
-        const float o = kStoreyHeight * static_cast<float>(k);
-        for (int32_t n = 0; n < SlabCount; ++n) {
-            const TMapItem& i = Slabs[static_cast<size_t>(n)];
-            DrawSlab(TexPiso01, i.X, i.Y + o, i.Z);
-        }
-        for (int32_t n = 0; n < RailCount; ++n) {
-            const TMapItem& i = Rails[static_cast<size_t>(n)];
-            DrawLowBox(i.Tex, i.X, i.Y + o + kStoreyHeight, i.Z);
-            DrawSlab(TexPiso01, i.X, i.Y + o, i.Z);
-        }
-        for (int32_t n = 0; n < TowerCount; ++n) {
-            const TMapItem& i = Towers[static_cast<size_t>(n)];
-            if (k < kTowerFullStoreys)
-                DrawBox(i.Tex, i.X, i.Y + o + kStoreyHeight, i.Z);
-            else
-                DrawLowBox(i.Tex, i.X, i.Y + o + kStoreyHeight, i.Z);
-            DrawSlab(TexPiso01, i.X, i.Y + o, i.Z);
-        }
-    }
+    // The ground and fence, the walls, floor tiles and the four storeys.
+    DrawWorldLists();
 
     DrawText2D(ScreenWidth / 2, kCreditLineY, ScreenWidth, ScreenHeight, kCreditLine);
 }
@@ -304,6 +300,8 @@ void DrawFrame() {
 void ShutdownRendering() {
     if (GameSettings.FullScreen)
         RestoreDisplayMode();
+    if (contextCreated)
+        FreeWorldLists();
     if (fontListsBuilt)
         FreeFontLists();
     fontListsBuilt = false;

@@ -1,21 +1,24 @@
 // tolvara_screenshot: one frame of the game, drawn off-screen, saved as a PNG.
 //
 // Starts the scene the way the game does (font, the eleven textures and the
-// two levels from Data/ under the working directory) but on an OSMesa
+// two levels from Data/ under the working directory) but on an off-screen
 // context instead of a window, puts the eye on a chosen cell with a chosen
 // heading, draws one frame with the game's own RenderFrame and writes it out.
 #include "game/Unit1.h"
 #include "gfx/FontUnit.h"
+#include "offscreen/OffscreenGL.h"
 #include "platform/Platform.h"
 #include "world/MapandVars.h"
 #include "world/myFunctions.h"
 
-#include <GL/osmesa.h>
+#include <GL/gl.h>
 #include <png.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -133,14 +136,14 @@ int main(int argc, char** argv) {
     }
     SetMessageBoxHandler(PrintMessageBox);
 
-    OSMesaContext context = OSMesaCreateContextExt(OSMESA_RGBA, 16, 0, 0, nullptr);
-    std::vector<uint8_t> frame(static_cast<size_t>(o.width) * o.height_px * 4);
-    if (context == nullptr ||
-        !OSMesaMakeCurrent(context, frame.data(), GL_UNSIGNED_BYTE, o.width, o.height_px)) {
-        std::fprintf(stderr, "tolvara_screenshot: cannot create an OSMesa context\n");
+    std::unique_ptr<OffscreenGL> gl;
+    try {
+        gl = std::make_unique<OffscreenGL>(o.width, o.height_px);
+    } catch (const std::runtime_error& error) {
+        std::fprintf(stderr, "tolvara_screenshot: cannot create an off-screen context: %s\n",
+                     error.what());
         return 1;
     }
-    OSMesaPixelStore(OSMESA_Y_UP, 0); // row 0 is the top, as in the PNG
 
     int status = 0;
     try {
@@ -151,14 +154,12 @@ int main(int argc, char** argv) {
         Pitch = o.pitch;
         ResizeView(o.width, o.height_px);
         RenderFrame();
-        glFinish();
-        if (!WritePng(o.out, frame, o.width, o.height_px))
+        if (!WritePng(o.out, gl->Frame(), o.width, o.height_px))
             status = 1;
         FreeFontLists();
     } catch (const LevelFileError& error) {
         std::fprintf(stderr, "tolvara_screenshot: %s\n", error.what());
         status = 1;
     }
-    OSMesaDestroyContext(context);
     return status;
 }

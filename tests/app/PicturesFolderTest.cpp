@@ -1,7 +1,7 @@
 // F12: where screenshots go and what they are called.
 #include "game/Screenshots.h"
 #include "gfx/PngFile.h"
-#include "tests/support/TestData.h"
+#include "offscreen/DataFolders.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The level checker: one small pair of level files per finding, and the
 // tolvara-level program's exit codes and map picture.
-#include "tests/support/TestData.h"
+#include "offscreen/DataFolders.h"
 #include "tools/LevelMap.h"
 #include "world/LevelCheck.h"
 

@@ -1,6 +1,6 @@
 // F5: the level files read again while the game runs.
 #include "game/LevelReload.h"
-#include "tests/support/TestData.h"
+#include "offscreen/DataFolders.h"
 #include "world/MapandVars.h"
 #include "world/myFunctions.h"
 
