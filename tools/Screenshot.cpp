@@ -6,13 +6,13 @@
 // heading, draws one frame with the game's own RenderFrame and writes it out.
 #include "game/Unit1.h"
 #include "gfx/FontUnit.h"
+#include "gfx/PngFile.h"
 #include "offscreen/OffscreenGL.h"
 #include "platform/Platform.h"
 #include "world/MapandVars.h"
 #include "world/myFunctions.h"
 
 #include <GL/gl.h>
-#include <png.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -111,18 +111,15 @@ static void PrintMessageBox(const std::string& caption, const std::string& text)
 // Writes the top-down RGBA frame as an opaque RGB PNG.
 static bool WritePng(const std::string& path, const std::vector<uint8_t>& rgba, int width,
                      int height) {
-    std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
-    for (size_t i = 0, n = static_cast<size_t>(width) * height; i < n; ++i)
-        std::memcpy(&rgb[i * 3], &rgba[i * 4], 3);
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(width);
-    image.height = static_cast<png_uint_32>(height);
-    image.format = PNG_FORMAT_RGB;
-    if (!png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), width * 3, nullptr)) {
+    PngPixels pixels;
+    pixels.width = width;
+    pixels.height = height;
+    pixels.data = rgba.data();
+    pixels.bytesPerPixel = 4;
+    std::string reason;
+    if (!WritePngFile(path, pixels, PngTarget::Replace, reason)) {
         std::fprintf(stderr, "tolvara_screenshot: cannot write %s: %s\n", path.c_str(),
-                     image.message);
+                     reason.c_str());
         return false;
     }
     return true;
