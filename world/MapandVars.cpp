@@ -66,49 +66,36 @@ static std::string DescribeOpenError(int error) {
 }
 
 void ReadLevelGrid(const std::string& path,
-                   const std::function<void(int column, int row, char letter)>& cell,
-                   const LevelLineObserver& line) {
+                   const std::function<void(int column, int row, char letter)>& cell) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr)
         throw LevelFileError(path + ": " + DescribeOpenError(errno));
 
     // Read in chunks and keep only the first 40 characters of each of the
     // first 40 lines, so a huge or binary file costs bounded memory and one
-    // pass. CR LF, LF and a lone CR each end one line. A CR is told to the
-    // observer only once the next character shows whether an LF follows.
-    long long row = 1;
-    long long column = 1;
+    // pass. CR LF, LF and a lone CR each end one line.
+    int row = 1;
+    int column = 1;
     bool lastWasCR = false;
     char buffer[64 * 1024];
-    while (row <= kLevelRows || line) {
+    while (row <= kLevelRows) {
         size_t got = std::fread(buffer, 1, sizeof buffer, file);
         if (got == 0)
             break;
-        for (size_t i = 0; i < got && (row <= kLevelRows || line); ++i) {
+        for (size_t i = 0; i < got && row <= kLevelRows; ++i) {
             char c = buffer[i];
-            if (lastWasCR) {
-                if (line)
-                    line(row - 1, column - 1, c == '\n' ? LineEnd::CrLf : LineEnd::Cr);
-                column = 1;
-                if (c == '\n') {
-                    lastWasCR = false; // the LF of a CR LF pair
-                    continue;
-                }
-            }
-            lastWasCR = (c == '\r');
-            if (c == '\r') {
-                ++row; // told to the observer with the next character
+            if (c == '\n' && lastWasCR) {
+                lastWasCR = false; // the LF of a CR LF pair
                 continue;
             }
-            if (c == '\n') {
-                if (line)
-                    line(row, column - 1, LineEnd::Lf);
+            lastWasCR = (c == '\r');
+            if (c == '\r' || c == '\n') {
                 ++row;
                 column = 1;
                 continue;
             }
-            if (row <= kLevelRows && column <= kLevelColumns)
-                cell(static_cast<int>(column), static_cast<int>(row), c);
+            if (column <= kLevelColumns)
+                cell(column, row, c);
             ++column;
         }
     }
@@ -117,10 +104,6 @@ void ReadLevelGrid(const std::string& path,
     std::fclose(file);
     if (failed)
         throw LevelFileError(path + ": " + std::strerror(readError));
-    if (line && lastWasCR)
-        line(row - 1, column - 1, LineEnd::Cr);
-    else if (line && column > 1)
-        line(row, column - 1, LineEnd::None);
 }
 
 void ReadLevelOne(const std::string& path) {

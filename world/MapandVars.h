@@ -79,22 +79,12 @@ class LevelFileError : public std::runtime_error {
 constexpr int kLevelRows = 40;
 constexpr int kLevelColumns = 40;
 
-// How one line of a level file ends.
-enum class LineEnd { CrLf, Lf, Cr, None }; // None: the last line, with no end
-
-// Told about every line of a level file, also past row 40: its row (from 1),
-// its length in characters without the line end, and how it ends.
-using LevelLineObserver = std::function<void(long long row, long long length, LineEnd end)>;
-
 // Reads the 40 x 40 grid of a level file and calls cell(column, row, letter)
 // for every cell that holds a character (column and row count from 1). CR LF,
 // LF and lone CR all end a line; characters past column 40 and lines past row
-// 40 are skipped without being kept in memory. With a line observer (the level
-// checker) the whole file is read to tell it about every line; the cells are
-// the same. Throws LevelFileError.
+// 40 are skipped without being kept in memory. Throws LevelFileError.
 void ReadLevelGrid(const std::string& path,
-                   const std::function<void(int column, int row, char letter)>& cell,
-                   const LevelLineObserver& line = nullptr);
+                   const std::function<void(int column, int row, char letter)>& cell);
 
 // Appends one item to a list and its count.
 void AppendItem(std::vector<TMapItem>& list, int32_t& count, const TMapItem& item);

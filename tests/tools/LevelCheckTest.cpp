@@ -133,6 +133,13 @@ TEST_F(LevelCheck, EachFaultGivesOneFindingAtItsRowAndColumn) {
              two = Text(rows);
          },
          FindingKind::OtherFileLetter, LevelFileKind::Two, 30, 2, "wall (muro02) of Level.dat"},
+        {"a letter on row 30 of a file of lone CR line ends",
+         [](std::string& one, std::string&) {
+             Rows rows = OpenLevel();
+             Put(rows, 3, 30, 'V');
+             one = Text(rows, "\r");
+         },
+         FindingKind::OtherFileLetter, LevelFileKind::One, 30, 3, "rail of Level2.dat"},
         {"a lower-case letter",
          [](std::string& one, std::string&) {
              Rows rows = OpenLevel();
