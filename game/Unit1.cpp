@@ -5,6 +5,7 @@
 #include "game/LevelReload.h"
 #include "game/Screenshots.h"
 #include "game/WorldLists.h"
+
 #include "gfx/FontUnit.h"
 #include "gfx/Textures.h"
 #include "platform/Platform.h"
@@ -22,8 +23,8 @@ const char* const kGameWindowTitle = "Tolvara v0.1 BETA by tolvara@example.org";
 const char* const kCreditLine = "Tolvara v0.1 BETA";
 
 static constexpr int kKeyEscape = 27;
-static constexpr int kKeyReloadLevels = 116; // F5
-static constexpr int kKeyScreenshot = 123;   // F12
+static constexpr int kKeyReloadLevels = 116;          // F5
+static constexpr int kKeyScreenshot = 123;            // F12
 static constexpr int kArrowKeys[] = {37, 38, 39, 40}; // left, up, right, down
 // Far more than any burst of input between two frames, and still a bound: a
 // flood of messages cannot hold the frame back for ever.
