@@ -1,30 +1,43 @@
-// How long the game's own RenderFrame takes on OSMesa at 640 x 480, from the
-// start position: with the shipped levels, with two empty levels, and with
-// the worst case the level files allow (every ground cell a wall, every upper
-// cell a tower). Textures are the shipped pictures wherever they exist.
+// How long the game takes to draw a frame, and to start up, on the shared
+// off-screen context (OSMesa, a software renderer).
+//
+// Frames: the game's own RenderFrame from the start position, for three
+// worlds (the shipped levels, two empty levels, and the worst case the level
+// files allow: every ground cell a wall, every upper cell a tower) at two
+// sizes, with the world drawn three ways: shape by shape in immediate mode
+// (the reference), from one display list, and from chunks culled to the view.
+// A table of the ratios, measured in this one run, follows.
+//
+// Start-up: from a current context to the first finished frame, step by
+// step, as SetupScene runs them, with the shipped pictures and levels.
 #include "game/Unit1.h"
+#include "game/WorldLists.h"
 #include "gfx/FontUnit.h"
+#include "gfx/Textures.h"
+#include "offscreen/DataFolders.h"
+#include "offscreen/OffscreenGL.h"
 #include "platform/Platform.h"
 #include "world/MapandVars.h"
 #include "world/myFunctions.h"
 
-#include <GL/osmesa.h>
+#include <GL/gl.h>
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <stdexcept>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
-static constexpr int kWidth = 640;
-static constexpr int kHeight = 480;
-static constexpr int kStartColumn = 40;
-static constexpr int kStartRow = 19;
+using Clock = std::chrono::steady_clock;
+
+static double MillisecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
 
 static int missingPictures = 0;
 
@@ -32,79 +45,194 @@ static void CountMessageBox(const std::string&, const std::string&) {
     ++missingPictures;
 }
 
-// A folder with a Level.dat and a Level2.dat made of one letter each (or
-// empty), removed again at the end of the run.
-class LevelFolder {
-  public:
-    LevelFolder(char levelOne, char levelTwo) {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "tolvara-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-        Write("Level.dat", levelOne);
-        Write("Level2.dat", levelTwo);
-    }
-    ~LevelFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::string& Path() const { return path_; }
+// ---- Frames ----------------------------------------------------------------
 
-  private:
-    void Write(const char* name, char letter) const {
-        std::ofstream out(path_ + "/" + name, std::ios::binary);
-        if (letter == '\0')
-            return;
-        for (int row = 0; row < kLevelRows; ++row)
-            out << std::string(kLevelColumns, letter) << "\r\n";
-    }
-    std::string path_;
+struct World {
+    const char* name;
+    char levelOne, levelTwo; // every cell this letter; '\0' for the shipped levels
+};
+static const World kWorlds[] = {
+    {"shipped", '\0', '\0'},
+    {"empty", '.', '.'},
+    {"walls+towers", 'R', 'L'},
+};
+struct Size {
+    int width, height;
+};
+static const Size kSizes[] = {{640, 480}, {1024, 768}};
+struct Way {
+    const char* name;
+    WorldDrawing drawing;
+};
+static const Way kWays[] = {
+    {"immediate", WorldDrawing::ShapeByShape},
+    {"one_list", WorldDrawing::OneList},
+    {"chunks", WorldDrawing::Chunks},
 };
 
-// Loads the scene as the game's start-up does, reading the levels from folder.
-static void LoadScene(const std::string& folder) {
+// The context and scene of the world and size being measured, kept while the
+// three ways of drawing it take their turns.
+struct Scene {
+    std::string key;
+    std::unique_ptr<TempDir> levels;
+    std::unique_ptr<OffscreenGL> gl;
+};
+static Scene scene;
+
+static void LoadScene(const World& world, const Size& size) {
+    const std::string key = std::string(world.name) + std::to_string(size.width);
+    if (scene.key == key)
+        return;
+    if (scene.gl)
+        FreeFontLists();
+    scene = Scene{};
     ResetWorldState();
     missingPictures = 0;
-    LoadStartupTextures(); // Data/ of the source tree: the working directory
-    ReadLevelOne(folder + "/Level.dat");
-    ReadLevelTwo(folder + "/Level2.dat");
-    PlaceViewer(kStartColumn, kStartRow);
-    ResizeView(kWidth, kHeight);
+    std::string folder = ShippedDataDir();
+    if (world.levelOne != '\0') {
+        scene.levels = std::make_unique<TempDir>();
+        scene.levels->Write("Level.dat", UniformLevel(world.levelOne));
+        scene.levels->Write("Level2.dat", UniformLevel(world.levelTwo));
+        folder = scene.levels->Path();
+    }
+    scene.gl = std::make_unique<OffscreenGL>(size.width, size.height);
+    CreateFontLists(); // the credit line is part of every frame
+    LoadSceneWithLevels(folder);
+    ResizeView(size.width, size.height);
+    scene.key = key;
 }
 
-static void DrawFrames(benchmark::State& state, const std::string& folder) {
-    LoadScene(folder);
+// Milliseconds per frame of each benchmark's last run, for the ratio table.
+static std::map<std::string, double> lastFrameTimes;
+
+static std::string FrameBenchName(const World& world, const Size& size, const Way& way) {
+    return std::string("Frame/") + world.name + "/" + std::to_string(size.width) + "x" +
+           std::to_string(size.height) + "/" + way.name;
+}
+
+static void DrawFrames(benchmark::State& state, const World& world, const Size& size,
+                       const Way& way) {
+    LoadScene(world, size);
+    SetWorldDrawing(way.drawing);
+    BuildWorldLists();
+    const Clock::time_point start = Clock::now();
     for (auto _ : state) {
         RenderFrame();
         glFinish(); // the frame is done only when its pixels are
     }
+    lastFrameTimes[FrameBenchName(world, size, way)] =
+        MillisecondsSince(start) / static_cast<double>(state.iterations());
     state.counters["walls"] = WallCount;
     state.counters["upper"] = SlabCount + RailCount + TowerCount;
     if (missingPictures > 0)
         state.SetLabel(std::to_string(missingPictures) + " pictures missing, drawn untextured");
-    GLuint textures[] = {TexWall, TexFront, TexBack,   TexLeft,   TexRight, TexDown,
-                         TexUp,   TexMuro,  TexMuro01, TexMuro02, TexPiso01};
-    glDeleteTextures(11, textures);
 }
 
-static void BM_ShippedLevels(benchmark::State& state) {
-    DrawFrames(state, std::string(TOLVARA_SOURCE_DIR) + "/Data");
+static void PrintFrameRatios() {
+    std::printf("\nms per frame, and the share of the immediate frame's time, this run:\n");
+    std::printf("%-14s %-9s %10s %18s %18s\n", "levels", "size", "immediate", "one list",
+                "chunks+culled");
+    for (const World& world : kWorlds)
+        for (const Size& size : kSizes) {
+            double ms[3] = {};
+            for (int way = 0; way < 3; ++way)
+                ms[way] = lastFrameTimes[FrameBenchName(world, size, kWays[way])];
+            if (ms[0] <= 0.0)
+                continue; // filtered out
+            std::printf("%-14s %4dx%-4d %10.2f %10.2f (%4.2f) %10.2f (%4.2f)\n", world.name,
+                        size.width, size.height, ms[0], ms[1], ms[1] / ms[0], ms[2], ms[2] / ms[0]);
+        }
 }
 
-static void BM_EmptyLevels(benchmark::State& state) {
-    LevelFolder empty('\0', '\0');
-    DrawFrames(state, empty.Path());
+// ---- Start-up --------------------------------------------------------------
+
+// The steps of SetupScene, then the first frame, in milliseconds.
+struct StartupTimes {
+    double font = 0, pictures = 0, levels = 0, lists = 0, firstFrame = 0;
+    double Total() const { return font + pictures + levels + lists + firstFrame; }
+};
+
+static StartupTimes TimeStartup() {
+    OffscreenGL gl(640, 480);
+    ResetWorldState();
+    StartupTimes t;
+    Clock::time_point start = Clock::now();
+    SetupDrawingState();
+    CreateFontLists();
+    t.font = MillisecondsSince(start);
+    start = Clock::now();
+    LoadStartupTextures();
+    glFinish();
+    t.pictures = MillisecondsSince(start);
+    start = Clock::now();
+    ReadLevelOne("Data/Level.dat");
+    ReadLevelTwo("Data/Level2.dat");
+    t.levels = MillisecondsSince(start);
+    start = Clock::now();
+    BuildWorldLists();
+    glFinish();
+    t.lists = MillisecondsSince(start);
+    start = Clock::now();
+    PlaceViewer(40, 19);
+    ResizeView(640, 480);
+    RenderFrame();
+    glFinish();
+    t.firstFrame = MillisecondsSince(start);
+    FreeFontLists();
+    return t;
 }
 
-static void BM_WorstCase(benchmark::State& state) {
-    LevelFolder full('R', 'L');
-    DrawFrames(state, full.Path());
+// The pictures' share split: decoding the files, and making the mipmapped
+// textures from the decoded pixels.
+static void TimePictureSteps(double& decoding, double& texturing) {
+    const char* const files[] = {"Wall", "FR",   "BK",     "LF",     "RT",    "DN",
+                                 "UP",   "muro", "muro01", "muro02", "piso01"};
+    OffscreenGL gl(640, 480);
+    std::vector<DecodedPicture> pictures(std::size(files));
+    std::vector<std::vector<uint8_t>> pixels(std::size(files));
+    Clock::time_point start = Clock::now();
+    for (size_t n = 0; n < std::size(files); ++n) {
+        std::string error;
+        DecodeJpegFile(std::string("Data/") + files[n] + ".jpg", kMaxPictureSide, pictures[n],
+                       error);
+        pixels[n] = BottomUpRgba(pictures[n]);
+    }
+    decoding = MillisecondsSince(start);
+    start = Clock::now();
+    for (size_t n = 0; n < std::size(files); ++n)
+        MakeTexture(static_cast<uint16_t>(pictures[n].width),
+                    static_cast<uint16_t>(pictures[n].height), pixels[n].data());
+    glFinish();
+    texturing = MillisecondsSince(start);
 }
 
-BENCHMARK(BM_ShippedLevels)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_EmptyLevels)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_WorstCase)->Unit(benchmark::kMillisecond)->UseRealTime();
+static void PrintStartup() {
+    constexpr int kRuns = 5;
+    std::vector<StartupTimes> runs;
+    for (int run = 0; run < kRuns; ++run)
+        runs.push_back(TimeStartup());
+    // The first run in the process pays for fontconfig's set-up, as the game does.
+    std::vector<StartupTimes> later(runs.begin() + 1, runs.end());
+    std::sort(later.begin(), later.end(),
+              [](const StartupTimes& a, const StartupTimes& b) { return a.Total() < b.Total(); });
+    const StartupTimes& median = later[later.size() / 2];
+    double decoding = 0, texturing = 0;
+    TimePictureSteps(decoding, texturing);
+    std::printf("\nstart-up, from a current context to the first finished frame, ms "
+                "(640x480, shipped pictures and levels):\n");
+    std::printf("%-40s %10s %10s\n", "step", "first run", "median");
+    auto line = [](const char* step, double first, double typical) {
+        std::printf("%-40s %10.1f %10.1f\n", step, first, typical);
+    };
+    line("drawing state and font", runs[0].font, median.font);
+    line("eleven pictures", runs[0].pictures, median.pictures);
+    line("two level files", runs[0].levels, median.levels);
+    line("world display lists", runs[0].lists, median.lists);
+    line("first frame", runs[0].firstFrame, median.firstFrame);
+    line("total", runs[0].Total(), median.Total());
+    std::printf("the pictures, once more, split: decoding %.1f ms, mipmapped textures %.1f ms\n",
+                decoding, texturing);
+}
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
@@ -116,23 +244,23 @@ int main(int argc, char** argv) {
         return 1;
     }
     SetMessageBoxHandler(CountMessageBox);
+    // First, so that its first run pays the one-time costs the game pays.
+    PrintStartup();
 
-    OSMesaContext context = OSMesaCreateContextExt(OSMESA_RGBA, 16, 0, 0, nullptr);
-    std::vector<unsigned char> frame(static_cast<size_t>(kWidth) * kHeight * 4);
-    if (context == nullptr ||
-        !OSMesaMakeCurrent(context, frame.data(), GL_UNSIGNED_BYTE, kWidth, kHeight)) {
-        std::fprintf(stderr, "cannot create an OSMesa context\n");
-        return 1;
-    }
-    // The state the game's start-up leaves.
-    glEnable(GL_DEPTH_TEST);
-    glEnable(GL_TEXTURE_2D);
-    glEnable(GL_CULL_FACE);
-    CreateFontLists(); // the credit line is part of every frame
-
+    for (const World& world : kWorlds)
+        for (const Size& size : kSizes)
+            for (const Way& way : kWays)
+                benchmark::RegisterBenchmark(FrameBenchName(world, size, way).c_str(),
+                                             [&world, &size, &way](benchmark::State& state) {
+                                                 DrawFrames(state, world, size, way);
+                                             })
+                    ->Unit(benchmark::kMillisecond)
+                    ->UseRealTime();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    FreeFontLists();
-    OSMesaDestroyContext(context);
+    if (scene.gl)
+        FreeFontLists();
+    scene = Scene{};
+    PrintFrameRatios();
     return 0;
 }

@@ -2,6 +2,10 @@
 // the composition of every frame.
 #include "game/Unit1.h"
 
+#include "game/LevelReload.h"
+#include "game/Screenshots.h"
+#include "game/WorldLists.h"
+
 #include "gfx/FontUnit.h"
 #include "gfx/Textures.h"
 #include "platform/Platform.h"
@@ -11,10 +15,20 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <cstdio>
+#include <iterator>
+#include <string>
+
 const char* const kGameWindowTitle = "Tolvara v0.1 BETA by tolvara@example.org";
 const char* const kCreditLine = "Tolvara v0.1 BETA";
 
 static constexpr int kKeyEscape = 27;
+static constexpr int kKeyReloadLevels = 116;          // F5
+static constexpr int kKeyScreenshot = 123;            // F12
+static constexpr int kArrowKeys[] = {37, 38, 39, 40}; // left, up, right, down
+// Far more than any burst of input between two frames, and still a bound: a
+// flood of messages cannot hold the frame back for ever.
+static constexpr int kMaxMessagesPerCycle = 100000;
 static constexpr int kStartColumn = 40;
 static constexpr int kStartRow = 19;
 
@@ -23,8 +37,6 @@ static constexpr int kStartRow = 19;
 static bool windowCreated = false;
 static bool contextCreated = false;
 static bool fontListsBuilt = false;
-
-static void RunMainLoop();
 
 // ---- Start-up --------------------------------------------------------------
 
@@ -60,15 +72,20 @@ void SetupRendering() {
 }
 
 void SetupScene() {
-    glEnable(GL_DEPTH_TEST);
-    glEnable(GL_TEXTURE_2D);
-    glEnable(GL_CULL_FACE);
+    SetupDrawingState();
     CreateFontLists();
     fontListsBuilt = true;
     LoadStartupTextures();
     ReadLevelOne("Data/Level.dat");
     ReadLevelTwo("Data/Level2.dat");
+    BuildWorldLists();
     PlaceViewer(kStartColumn, kStartRow);
+}
+
+void SetupDrawingState() {
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_TEXTURE_2D);
+    glEnable(GL_CULL_FACE);
 }
 
 void LoadStartupTextures() {
@@ -112,6 +129,45 @@ static void SetKey(int32_t code, bool held) {
         Keys[code] = held;
 }
 
+// F5: the level files read again; the viewer stays where they are. A file
+// that cannot be read leaves the world as it was.
+static void ReloadLevelsKey() {
+    std::string reason;
+    if (!ReloadLevels("Data/Level.dat", "Data/Level2.dat", reason)) {
+        std::fprintf(stderr,
+                     "tolvara: F5: cannot read the levels again: %s; the world stays as it was.\n",
+                     reason.c_str());
+        return;
+    }
+    BuildWorldLists(); // the display lists are compiled from the item lists
+    std::fprintf(stderr, "tolvara: F5: the levels were read again from Data/.\n");
+    if (HitsObstacle(-1))
+        std::fprintf(stderr, "tolvara: F5: you now stand inside a wall or block and cannot "
+                             "walk; move it and press F5 again.\n");
+}
+
+// F12: the frame as it stands, drawn again into the back buffer (the swap
+// leaves that buffer undefined) and saved before the loop's own frame
+// replaces it. Done here, outside the timed frame, so the save does not
+// lengthen the next movement step.
+static void SaveScreenshotKey() {
+    DrawFrame();
+    std::string reason;
+    std::string path = SaveFrameScreenshot(ScreenWidth, ScreenHeight, reason);
+    if (path.empty())
+        std::fprintf(stderr, "tolvara: F12: no screenshot: %s.\n", reason.c_str());
+    else
+        std::fprintf(stderr, "tolvara: F12: screenshot saved as %s\n", path.c_str());
+}
+
+// The keys for level authors and players that act once per press.
+static void ActOnKeyPress(int32_t code) {
+    if (code == kKeyReloadLevels)
+        ReloadLevelsKey();
+    else if (code == kKeyScreenshot)
+        SaveScreenshotKey();
+}
+
 void GameWndProc(const PlatformMessage& message) {
     switch (message.kind) {
     case MessageKind::Size:
@@ -122,6 +178,7 @@ void GameWndProc(const PlatformMessage& message) {
         break;
     case MessageKind::KeyDown:
         SetKey(message.a, true);
+        ActOnKeyPress(message.a);
         break;
     case MessageKind::KeyUp:
         SetKey(message.a, false);
@@ -137,38 +194,66 @@ void GameWndProc(const PlatformMessage& message) {
 
 // ---- The main loop ---------------------------------------------------------
 
-// One message, one movement step and one frame per cycle, as fast as frames
-// can be drawn; the frame's duration sets the next step's length.
-static void RunMainLoop() {
-    bool done = false;
-    while (!done) {
-        PlatformMessage message{};
-        if (TakeOneMessage(message)) {
-            if (message.kind == MessageKind::Quit)
-                done = true;
-            GameWndProc(message);
-        }
+// An arrow pressed and released again between two frames still moves the
+// viewer by one step: it counts as held for this step only.
+static void ApplyMovementWithTaps(const bool (&pressed)[std::size(kArrowKeys)]) {
+    bool tapped[std::size(kArrowKeys)] = {};
+    for (size_t n = 0; n < std::size(kArrowKeys); ++n) {
+        tapped[n] = pressed[n] && !Keys[kArrowKeys[n]];
+        if (tapped[n])
+            Keys[kArrowKeys[n]] = true;
+    }
+    ApplyMovement();
+    for (size_t n = 0; n < std::size(kArrowKeys); ++n)
+        if (tapped[n])
+            Keys[kArrowKeys[n]] = false;
+}
+
+// Every message that is waiting, then one movement step and one frame: input
+// never queues up behind slow frames. Escape is looked at after each message,
+// so a press and release between two frames still ends the game; the cycle
+// that ends it still moves and draws.
+bool RunGameCycle() {
+    bool done = Keys[kKeyEscape];
+    bool pressed[std::size(kArrowKeys)] = {};
+    PlatformMessage message{};
+    for (int taken = 0; !done && taken < kMaxMessagesPerCycle && TakeOneMessage(message); ++taken) {
+        if (message.kind == MessageKind::Quit)
+            done = true;
+        GameWndProc(message);
         if (Keys[kKeyEscape])
             done = true;
-        ApplyMovement();
-        uint32_t t0 = TickCount();
-        RenderFrame();
-        uint32_t t1 = TickCount();
-        FrameTime = static_cast<float>(t1 - t0);
+        for (size_t n = 0; n < std::size(kArrowKeys); ++n)
+            if (message.kind == MessageKind::KeyDown && message.a == kArrowKeys[n])
+                pressed[n] = true;
+    }
+    ApplyMovementWithTaps(pressed);
+    uint32_t t0 = TickCount();
+    RenderFrame();
+    uint32_t t1 = TickCount();
+    // The frame's duration sets the next step's length.
+    FrameTime = static_cast<float>(t1 - t0);
+    return done;
+}
+
+void RunMainLoop() {
+    while (!RunGameCycle()) {
     }
 }
 
 // ---- The frame -------------------------------------------------------------
 
 void RenderFrame() {
+    DrawFrame();
+    SwapGameBuffers();
+}
+
+void DrawFrame() {
     constexpr double kFovY = 45.0;      // degrees
     constexpr double kWorldNear = 0.5;  // world units
     constexpr double kWorldFar = 250.0; // world units
     constexpr double kMapNear = -1.0;   // the map's points sit at z = -1, in front
     constexpr double kMapFar = 50.0;
-    constexpr float kStoreyHeight = 6.0f;
-    constexpr int kStoreys = 4;
-    constexpr int kTowerFullStoreys = 3; // then a parapet on the top slab
     constexpr int32_t kCreditLineY = 20;
     // A window of height 0 gives an infinite or NaN aspect; GL takes it and
     // draws nothing, and the frame still completes.
@@ -205,42 +290,10 @@ void RenderFrame() {
     glCullFace(GL_BACK);
     glEnable(GL_DEPTH_TEST);
     glTranslatef(PosX, PosY, PosZ);
-    DrawGroundAndFence();
-    glColor3f(1.0f, 1.0f, 1.0f);
-
-    for (int32_t n = 0; n < WallCount; ++n) {
-        const TMapItem& w = Walls[static_cast<size_t>(n)];
-        DrawBox(w.Tex, w.X, w.Y, w.Z);
-    }
-    for (int32_t n = 0; n < FloorCount; ++n) {
-        const TMapItem& f = Floors[static_cast<size_t>(n)];
-        DrawFloorTile(TexPiso01, f.X, f.Y, f.Z);
-    }
-    // Each level-two item repeats on four storeys; what stands on a storey's
-    // slab starts one storey height above the slab's own offset.
-    for (int k = 0; k < kStoreys; ++k) {
-        const float o = kStoreyHeight * static_cast<float>(k);
-        for (int32_t n = 0; n < SlabCount; ++n) {
-            const TMapItem& i = Slabs[static_cast<size_t>(n)];
-            DrawSlab(TexPiso01, i.X, i.Y + o, i.Z);
-        }
-        for (int32_t n = 0; n < RailCount; ++n) {
-            const TMapItem& i = Rails[static_cast<size_t>(n)];
-            DrawLowBox(i.Tex, i.X, i.Y + o + kStoreyHeight, i.Z);
-            DrawSlab(TexPiso01, i.X, i.Y + o, i.Z);
-        }
-        for (int32_t n = 0; n < TowerCount; ++n) {
-            const TMapItem& i = Towers[static_cast<size_t>(n)];
-            if (k < kTowerFullStoreys)
-                DrawBox(i.Tex, i.X, i.Y + o + kStoreyHeight, i.Z);
-            else
-                DrawLowBox(i.Tex, i.X, i.Y + o + kStoreyHeight, i.Z);
-            DrawSlab(TexPiso01, i.X, i.Y + o, i.Z);
-        }
-    }
+    // The ground and fence, the walls, floor tiles and the four storeys.
+    DrawWorldLists();
 
     DrawText2D(ScreenWidth / 2, kCreditLineY, ScreenWidth, ScreenHeight, kCreditLine);
-    SwapGameBuffers();
 }
 
 // ---- Shut-down -------------------------------------------------------------
@@ -248,6 +301,8 @@ void RenderFrame() {
 void ShutdownRendering() {
     if (GameSettings.FullScreen)
         RestoreDisplayMode();
+    if (contextCreated)
+        FreeWorldLists();
     if (fontListsBuilt)
         FreeFontLists();
     fontListsBuilt = false;

@@ -25,8 +25,12 @@ void RunGame();
 void SetupRendering();
 
 // What start-up does once a rendering context is current: the drawing state,
-// the font, the textures, the levels and the viewer's start place.
+// the font, the textures, the levels, the world's display lists and the
+// viewer's start place.
 void SetupScene();
+
+// The drawing state every frame starts from: depth test, texturing, face culling.
+void SetupDrawingState();
 
 // Loads the eleven pictures into their texture slots, in start-up order.
 void LoadStartupTextures();
@@ -37,8 +41,18 @@ void ResizeView(int32_t width, int32_t height);
 // The game window's message handler.
 void GameWndProc(const PlatformMessage& message);
 
+// One cycle of the main loop: every pending message, one movement step, one
+// frame. True when the game is over (Escape or a quit request).
+bool RunGameCycle();
+
+// Runs cycles, as fast as frames can be drawn, until the game is over.
+void RunMainLoop();
+
 // Draws one whole frame and presents it.
 void RenderFrame();
+
+// Draws one whole frame into the back buffer without presenting it.
+void DrawFrame();
 
 // Releases what SetupRendering acquired, in reverse order.
 void ShutdownRendering();

@@ -335,6 +335,12 @@ static PlatformMessage Translate(const SDL_Event& event) {
     return message;
 }
 
+static MessageSource messageSource = nullptr;
+
+void SetMessageSource(MessageSource source) {
+    messageSource = source;
+}
+
 bool TakeOneMessage(PlatformMessage& message) {
     if (closeSignalled) {
         closeSignalled = 0;
@@ -346,6 +352,8 @@ bool TakeOneMessage(PlatformMessage& message) {
         ownMessages.pop_front();
         return true;
     }
+    if (messageSource != nullptr)
+        return messageSource(message);
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         // The watch's own events are no message of the game's.

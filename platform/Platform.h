@@ -63,6 +63,11 @@ void DestroyGameWindow();
 
 // Takes at most one pending message; false when there is none.
 bool TakeOneMessage(PlatformMessage& message);
+// Where TakeOneMessage gets the window's messages from once the platform's own
+// (a close signal, a posted quit, the first size) are taken: tests install a
+// fake one; nullptr restores the window system's event queue.
+using MessageSource = bool (*)(PlatformMessage& message);
+void SetMessageSource(MessageSource source);
 // Queues a Quit message (the answer to a close request).
 void PostQuitMessage();
 // While on, SIGINT and SIGTERM act as a close request of the game window;

@@ -1,21 +1,24 @@
 // tolvara_screenshot: one frame of the game, drawn off-screen, saved as a PNG.
 //
 // Starts the scene the way the game does (font, the eleven textures and the
-// two levels from Data/ under the working directory) but on an OSMesa
+// two levels from Data/ under the working directory) but on an off-screen
 // context instead of a window, puts the eye on a chosen cell with a chosen
 // heading, draws one frame with the game's own RenderFrame and writes it out.
 #include "game/Unit1.h"
 #include "gfx/FontUnit.h"
+#include "gfx/PngFile.h"
+#include "offscreen/OffscreenGL.h"
 #include "platform/Platform.h"
 #include "world/MapandVars.h"
 #include "world/myFunctions.h"
 
-#include <GL/osmesa.h>
-#include <png.h>
+#include <GL/gl.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -108,18 +111,15 @@ static void PrintMessageBox(const std::string& caption, const std::string& text)
 // Writes the top-down RGBA frame as an opaque RGB PNG.
 static bool WritePng(const std::string& path, const std::vector<uint8_t>& rgba, int width,
                      int height) {
-    std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
-    for (size_t i = 0, n = static_cast<size_t>(width) * height; i < n; ++i)
-        std::memcpy(&rgb[i * 3], &rgba[i * 4], 3);
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(width);
-    image.height = static_cast<png_uint_32>(height);
-    image.format = PNG_FORMAT_RGB;
-    if (!png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), width * 3, nullptr)) {
+    PngPixels pixels;
+    pixels.width = width;
+    pixels.height = height;
+    pixels.data = rgba.data();
+    pixels.bytesPerPixel = 4;
+    std::string reason;
+    if (!WritePngFile(path, pixels, PngTarget::Replace, reason)) {
         std::fprintf(stderr, "tolvara_screenshot: cannot write %s: %s\n", path.c_str(),
-                     image.message);
+                     reason.c_str());
         return false;
     }
     return true;
@@ -133,14 +133,14 @@ int main(int argc, char** argv) {
     }
     SetMessageBoxHandler(PrintMessageBox);
 
-    OSMesaContext context = OSMesaCreateContextExt(OSMESA_RGBA, 16, 0, 0, nullptr);
-    std::vector<uint8_t> frame(static_cast<size_t>(o.width) * o.height_px * 4);
-    if (context == nullptr ||
-        !OSMesaMakeCurrent(context, frame.data(), GL_UNSIGNED_BYTE, o.width, o.height_px)) {
-        std::fprintf(stderr, "tolvara_screenshot: cannot create an OSMesa context\n");
+    std::unique_ptr<OffscreenGL> gl;
+    try {
+        gl = std::make_unique<OffscreenGL>(o.width, o.height_px);
+    } catch (const std::runtime_error& error) {
+        std::fprintf(stderr, "tolvara_screenshot: cannot create an off-screen context: %s\n",
+                     error.what());
         return 1;
     }
-    OSMesaPixelStore(OSMESA_Y_UP, 0); // row 0 is the top, as in the PNG
 
     int status = 0;
     try {
@@ -151,14 +151,12 @@ int main(int argc, char** argv) {
         Pitch = o.pitch;
         ResizeView(o.width, o.height_px);
         RenderFrame();
-        glFinish();
-        if (!WritePng(o.out, frame, o.width, o.height_px))
+        if (!WritePng(o.out, gl->Frame(), o.width, o.height_px))
             status = 1;
         FreeFontLists();
     } catch (const LevelFileError& error) {
         std::fprintf(stderr, "tolvara_screenshot: %s\n", error.what());
         status = 1;
     }
-    OSMesaDestroyContext(context);
     return status;
 }

@@ -2,6 +2,8 @@
 //
 // The cell shapes each rebuild the model-view matrix from the view angles and
 // the viewer translation, then draw one quad batch at a map item's position.
+// The same quads, placed in world coordinates, build the world's display
+// lists (game/WorldLists); the shape-by-shape drawing stays the reference.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +20,20 @@ void DrawLowBox(uint32_t tex, float x, float y, float z);
 void DrawFloorTile(uint32_t tex, float x, float y, float z);
 // One downward face at the top of the storey: a ceiling seen from below.
 void DrawSlab(uint32_t tex, float x, float y, float z);
+
+// The four cell shapes, for code that walks the world's items.
+enum class CellShape { Box, LowBox, FloorTile, Slab };
+
+// DrawBox, DrawLowBox, DrawFloorTile or DrawSlab by shape.
+void DrawCellShape(CellShape shape, uint32_t tex, float x, float y, float z);
+
+// The quads of one cell shape at a map item's position, in world coordinates
+// (the view transform is the caller's), for a caller between glBegin(GL_QUADS)
+// and glEnd. The texture is the caller's too.
+void EmitCellShape(CellShape shape, float x, float y, float z);
+
+// The box that a cell shape at a map item's position fills, world coordinates.
+void CellShapeBounds(CellShape shape, float x, float y, float z, float low[3], float high[3]);
 
 // Puts the eye on the centre of grid cell (column, row) at height 0.
 void PlaceViewer(int32_t column, int32_t row);

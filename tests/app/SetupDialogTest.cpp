@@ -4,7 +4,7 @@
 // is what opens the display).
 #include "app/Setup.h"
 #include "platform/Platform.h"
-#include "tests/support/OffscreenGL.h"
+#include "tests/support/GLTest.h"
 #include "world/MapandVars.h"
 
 #include <gtest/gtest.h>

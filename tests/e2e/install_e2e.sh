@@ -61,8 +61,9 @@ message_boxes() { windows_named '^(Tolvara|BMP Unit)$'; }
 # The file of a package listing or a prefix that is missing, one a line.
 missing_from() {
     local listing=$1 base=$2 file size
-    for file in bin/tolvara share/applications/$APP_ID.desktop \
-        share/metainfo/$APP_ID.metainfo.xml share/man/man6/tolvara.6.gz; do
+    for file in bin/tolvara bin/tolvara-level share/applications/$APP_ID.desktop \
+        share/metainfo/$APP_ID.metainfo.xml share/man/man6/tolvara.6.gz \
+        share/man/man6/tolvara-level.6.gz; do
         grep -qx "$base/$file" "$listing" || echo "$file"
     done
     for file in $DATA_FILES; do

@@ -1,6 +1,6 @@
 // The map overlay: where walls and the viewer's arrow land, which way the
 // arrow points, and when the world drawn afterwards covers it.
-#include "tests/support/OffscreenGL.h"
+#include "tests/support/GLTest.h"
 #include "world/MapandVars.h"
 
 #include <GL/gl.h>

@@ -2,8 +2,8 @@
 // the world state handed back to the frame afterwards.
 #include "game/Unit1.h"
 #include "gfx/FontUnit.h"
-#include "tests/support/OffscreenGL.h"
-#include "tests/support/TestData.h"
+#include "tests/support/GLTest.h"
+#include "offscreen/DataFolders.h"
 #include "world/MapandVars.h"
 
 #include <GL/gl.h>

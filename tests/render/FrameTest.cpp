@@ -19,7 +19,7 @@ TEST_F(FrameTest, EmptyLevelShowsSkyGroundAndFenceFromTheStart) {
     // The start cell (40, 19): eye at (174, 0, 48), facing the fence at z = -63,
     // 111 units away, with the fence at x = 177 three units to the right.
     View(40, 19, 0.0f, 0.0f);
-    RenderFrame();
+    Frame();
 
     const double farFence = 111.0;
     struct Probe {
@@ -61,7 +61,7 @@ TEST_F(FrameTest, SkyTurnsWithTheViewAndNeverMovesWithTheViewer) {
     };
     for (const Case& c : cases) {
         View(c.column, c.row, c.yaw, c.pitch, high);
-        RenderFrame();
+        Frame();
         SCOPED_TRACE(testing::Message() << "cell " << c.column << "," << c.row << " yaw " << c.yaw
                                         << " pitch " << c.pitch);
         for (int x : {kCentreX, 600})
@@ -74,13 +74,13 @@ TEST_F(FrameTest, NothingIsHiddenBehindTheSky) {
     // A wall whose face is 15 units ahead, three times the sky box's reach.
     Put(Walls, WallCount, 20, 17, TexMuro01);
     View(20, 20, 0.0f, 0.0f);
-    RenderFrame();
+    Frame();
     EXPECT_TRUE(Shows(Centre(), kMuro01));
 
     // Where only the sky is seen, the depth buffer keeps its cleared value
     // (the right half of the frame, away from the map in the top-left corner).
     View(20, 20, 0.0f, -90.0f);
-    RenderFrame();
+    Frame();
     std::vector<float> depth(320 * 480);
     glReadPixels(320, 0, 320, 480, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
     int written = 0;
@@ -101,11 +101,11 @@ TEST_F(FrameTest, ZeroSizedWindowStillCompletesTheFrame) {
         SCOPED_TRACE(testing::Message() << s.width << " x " << s.height);
         SizeWindow(s.width, s.height);
         // The second frame starts from the infinite or NaN projection the first left.
-        RenderFrame();
-        RenderFrame();
+        Frame();
+        Frame();
         // Back to a normal size, the next frame is whole again.
         SizeWindow(640, 480);
-        RenderFrame();
+        Frame();
         EXPECT_TRUE(Shows(Centre(), kMuro01));
         EXPECT_TRUE(Shows(Pixel(600, 30), kMuro01));
     }
@@ -117,7 +117,7 @@ TEST_F(FrameTest, LeavesTheWorldProjectionAndTheWorldState) {
     View(20, 20, 30.0f, -10.0f);
     while (glGetError() != GL_NO_ERROR) {
     }
-    RenderFrame();
+    Frame();
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 
     EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));

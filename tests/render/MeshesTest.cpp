@@ -21,7 +21,7 @@ TEST_F(MeshesTest, AWallShowsItsOwnTextureOnlyWhenFaced) {
     } cases[] = {{0.0f, north}, {90.0f, east}, {180.0f, south}, {270.0f, kWhite}};
     for (const Case& c : cases) {
         View(20, 20, c.yaw, 0.0f);
-        RenderFrame();
+        Frame();
         // One cell away, the face fills the whole frame.
         for (int x : {330, kCentreX, 600})
             for (int y : {60, kCentreY, 420})
@@ -83,7 +83,7 @@ TEST_F(MeshesTest, EveryFaceShowsItsTextureTheRightWayRound) {
     };
     for (const Case& c : cases) {
         View(c.column, c.row, c.yaw, c.pitch, c.height);
-        RenderFrame();
+        Frame();
         EXPECT_TRUE(Shows(Pixel(270, 200), c.want.topLeft)) << c.what << ", top left";
         EXPECT_TRUE(Shows(Pixel(370, 200), c.want.topRight)) << c.what << ", top right";
         EXPECT_TRUE(Shows(Pixel(270, 280), c.want.bottomLeft)) << c.what << ", bottom left";
@@ -117,7 +117,7 @@ TEST_F(MeshesTest, SlabsAreCeilingsOnFourStoreysAndFloorTilesCoverTheGround) {
     };
     for (const Case& c : cases) {
         View(c.column, 20, 0.0f, c.pitch, c.height);
-        RenderFrame();
+        Frame();
         EXPECT_TRUE(Shows(Centre(), c.want)) << c.what;
     }
 }
@@ -155,7 +155,7 @@ TEST_F(MeshesTest, RailsAndTowersStandOnEveryStoreyUpToTheParapet) {
     };
     for (const Case& c : cases) {
         View(c.column, 20, 0.0f, PitchToward(c.rise, run));
-        RenderFrame();
+        Frame();
         EXPECT_TRUE(Shows(Centre(), c.want)) << c.what;
     }
 }

@@ -1,5 +1,5 @@
 // The off-screen context itself: it clears, draws and reads back.
-#include "tests/support/OffscreenGL.h"
+#include "tests/support/GLTest.h"
 
 #include <GL/gl.h>
 

@@ -1,10 +1,12 @@
 // A scene for the frame tests: every texture slot filled with a solid colour
 // of its own, map items placed by grid cell, the eye placed by cell, yaw,
-// pitch and height, and pixel checks that name the colour they found.
+// pitch and height, frames drawn the game's way, and pixel checks that name
+// the colour they found.
 #pragma once
 
 #include "game/Unit1.h"
-#include "tests/support/OffscreenGL.h"
+#include "game/WorldLists.h"
+#include "tests/support/GLTest.h"
 #include "world/MapandVars.h"
 #include "world/myFunctions.h"
 
@@ -80,6 +82,13 @@ class SceneTest : public GLTest {
     // ahead of it on the centre pixel.
     static float PitchToward(float rise, float run) {
         return static_cast<float>(-std::atan2(rise, run) * 180.0 / M_PI);
+    }
+
+    // One frame of the world as placed so far, drawn the game's way: the
+    // world's lists built from the item lists, then RenderFrame.
+    static void Frame() {
+        BuildWorldLists();
+        RenderFrame();
     }
 
     Rgba Pixel(int x, int y) const { return gl->PixelFromTop(x, y); }

@@ -1,7 +1,7 @@
 // Decoding JPEG files into RGB and the bottom-up RGBA layout of textures,
 // without a GL context.
 #include "gfx/Textures.h"
-#include "tests/support/TestData.h"
+#include "offscreen/DataFolders.h"
 #include "tests/textures/JpegSamples.h"
 
 #include <gtest/gtest.h>

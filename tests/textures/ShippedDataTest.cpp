@@ -3,8 +3,8 @@
 // make a walkable place.
 #include "game/Unit1.h"
 #include "gfx/Textures.h"
-#include "tests/support/OffscreenGL.h"
-#include "tests/support/TestData.h"
+#include "tests/support/GLTest.h"
+#include "offscreen/DataFolders.h"
 #include "world/MapandVars.h"
 #include "world/myFunctions.h"
 

@@ -1,8 +1,8 @@
 // Loading JPEG files into texture objects: the texture's pixels and
 // parameters, and every way a file can fail to load.
 #include "gfx/Textures.h"
-#include "tests/support/OffscreenGL.h"
-#include "tests/support/TestData.h"
+#include "tests/support/GLTest.h"
+#include "offscreen/DataFolders.h"
 #include "tests/textures/JpegSamples.h"
 
 #include <GL/gl.h>

@@ -1,5 +1,5 @@
 // Level files into item lists, and the viewer's start place.
-#include "tests/support/TestData.h"
+#include "offscreen/DataFolders.h"
 #include "world/MapandVars.h"
 #include "world/myFunctions.h"
 

@@ -1,7 +1,7 @@
 // The game window's messages: key table, mouse look, size and close.
 #include "game/Unit1.h"
 #include "platform/Platform.h"
-#include "tests/support/OffscreenGL.h"
+#include "tests/support/GLTest.h"
 #include "world/MapandVars.h"
 
 #include <GL/gl.h>

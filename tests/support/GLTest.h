@@ -1,38 +1,15 @@
-// An off-screen OpenGL context for drawing tests, with no display needed.
-//
-// All knowledge of the off-screen library stays in OffscreenGL.cpp, so that
-// it can move to another one (EGL surfaceless) without touching a test.
+// The drawing tests' fixture on the shared off-screen context, and the small
+// pixel and texture helpers they share.
 #pragma once
+
+#include "offscreen/OffscreenGL.h"
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
-
-struct Rgba {
-    uint8_t r, g, b, a;
-};
-
-class OffscreenGL {
-  public:
-    // A current RGBA context of width x height with a 16-bit depth buffer.
-    OffscreenGL(int width, int height);
-    ~OffscreenGL();
-    OffscreenGL(const OffscreenGL&) = delete;
-    OffscreenGL& operator=(const OffscreenGL&) = delete;
-
-    int Width() const { return width_; }
-    int Height() const { return height_; }
-
-    // The pixel at (x, y) counted from the top-left corner of the frame.
-    Rgba PixelFromTop(int x, int y) const;
-
-  private:
-    struct Impl;
-    std::unique_ptr<Impl> impl_;
-    int width_;
-    int height_;
-};
 
 // A test fixture holding a 640 x 480 off-screen context, with the world state
 // reset before and after every test and the message box handler replaced by

@@ -1,11 +1,12 @@
-// Small helpers for tests that need files: a temporary folder that removes
-// itself, and the path of the shipped Data folder.
+// DataFolders: files for the tests, the tools and the benchmark: a temporary
+// folder that removes itself, the shipped Data folder, and level text.
 #pragma once
 
 #include <string>
 
 class TempDir {
   public:
+    // A new empty folder under the system's temporary folder.
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -21,3 +22,6 @@ class TempDir {
 
 // The Data folder of the source tree (levels and pictures as shipped).
 std::string ShippedDataDir();
+
+// The text of a level file with letter in every one of its cells, CR LF lines.
+std::string UniformLevel(char letter);

@@ -1,46 +1,15 @@
-// The off-screen OpenGL context of the drawing tests, on OSMesa.
-#include "tests/support/OffscreenGL.h"
+// The drawing tests' fixture and helpers.
+#include "tests/support/GLTest.h"
 
 #include "game/Unit1.h"
 #include "platform/Platform.h"
 #include "world/MapandVars.h"
 
-#include <GL/osmesa.h>
+#include <GL/gl.h>
 
 #include <cstdlib>
-#include <stdexcept>
 #include <string>
 #include <vector>
-
-struct OffscreenGL::Impl {
-    OSMesaContext context = nullptr;
-    std::vector<uint8_t> buffer;
-};
-
-OffscreenGL::OffscreenGL(int width, int height)
-    : impl_(std::make_unique<Impl>()), width_(width), height_(height) {
-    impl_->context = OSMesaCreateContextExt(OSMESA_RGBA, 16, 0, 0, nullptr);
-    if (impl_->context == nullptr)
-        throw std::runtime_error("OSMesaCreateContextExt failed");
-    impl_->buffer.assign(static_cast<size_t>(width) * height * 4, 0);
-    if (!OSMesaMakeCurrent(impl_->context, impl_->buffer.data(), GL_UNSIGNED_BYTE, width, height))
-        throw std::runtime_error("OSMesaMakeCurrent failed");
-    // Row 0 of the buffer is the top of the frame, as on screen.
-    OSMesaPixelStore(OSMESA_Y_UP, 0);
-}
-
-OffscreenGL::~OffscreenGL() {
-    OSMesaMakeCurrent(nullptr, nullptr, GL_UNSIGNED_BYTE, 0, 0);
-    OSMesaDestroyContext(impl_->context);
-}
-
-Rgba OffscreenGL::PixelFromTop(int x, int y) const {
-    glFinish();
-    if (x < 0 || y < 0 || x >= width_ || y >= height_)
-        throw std::out_of_range("pixel probe outside the frame");
-    const uint8_t* p = &impl_->buffer[(static_cast<size_t>(y) * width_ + x) * 4];
-    return Rgba{p[0], p[1], p[2], p[3]};
-}
 
 static std::vector<std::string> recordedBoxes;
 
@@ -64,10 +33,6 @@ void GLTest::SetUp() {
     ResetWorldState();
     RecordMessageBoxes();
     gl = std::make_unique<OffscreenGL>(640, 480);
-    // The state the game's start-up leaves: depth test, texturing, culling.
-    glEnable(GL_DEPTH_TEST);
-    glEnable(GL_TEXTURE_2D);
-    glEnable(GL_CULL_FACE);
     SizeWindow(640, 480);
 }
 

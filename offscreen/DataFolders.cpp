@@ -1,4 +1,7 @@
-#include "tests/support/TestData.h"
+// DataFolders: temporary folders, the shipped Data folder and level text.
+#include "offscreen/DataFolders.h"
+
+#include "world/MapandVars.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -6,7 +9,7 @@
 #include <stdexcept>
 
 TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tolvara-test-XXXXXX").string();
+    std::string pattern = (std::filesystem::temp_directory_path() / "tolvara-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr)
         throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
@@ -28,4 +31,11 @@ std::string TempDir::Write(const std::string& name, const std::string& bytes) co
 
 std::string ShippedDataDir() {
     return std::string(TOLVARA_SOURCE_DIR) + "/Data";
+}
+
+std::string UniformLevel(char letter) {
+    std::string text;
+    for (int row = 0; row < kLevelRows; ++row)
+        text += std::string(kLevelColumns, letter) + "\r\n";
+    return text;
 }

@@ -1,0 +1,53 @@
+// LevelReload: the level files read again while the game runs (F5).
+#include "game/LevelReload.h"
+
+#include "world/MapandVars.h"
+#include "world/myFunctions.h"
+
+#include <vector>
+
+namespace {
+
+// A copy of the six lists and their counts.
+struct WorldLists {
+    std::vector<TMapItem> walls, blocks, floors, slabs, rails, towers;
+    int32_t wallCount, blockCount, floorCount, slabCount, railCount, towerCount;
+};
+
+WorldLists CopyWorldLists() {
+    return {Walls,     Blocks,     Floors,     Slabs,     Rails,     Towers,
+            WallCount, BlockCount, FloorCount, SlabCount, RailCount, TowerCount};
+}
+
+void RestoreWorldLists(WorldLists& saved) {
+    Walls.swap(saved.walls);
+    Blocks.swap(saved.blocks);
+    Floors.swap(saved.floors);
+    Slabs.swap(saved.slabs);
+    Rails.swap(saved.rails);
+    Towers.swap(saved.towers);
+    WallCount = saved.wallCount;
+    BlockCount = saved.blockCount;
+    FloorCount = saved.floorCount;
+    SlabCount = saved.slabCount;
+    RailCount = saved.railCount;
+    TowerCount = saved.towerCount;
+}
+
+} // namespace
+
+bool ReloadLevels(const std::string& levelOnePath, const std::string& levelTwoPath,
+                  std::string& reason) {
+    // The readers overwrite the lists in place and stop half-way on an
+    // error, so the old world is kept aside until both files have been read.
+    WorldLists saved = CopyWorldLists();
+    try {
+        ReadLevelOne(levelOnePath);
+        ReadLevelTwo(levelTwoPath);
+    } catch (const LevelFileError& error) {
+        RestoreWorldLists(saved);
+        reason = error.what();
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,323 @@
+// WorldLists: the static world in display lists, in chunks culled to the view.
+//
+// The world is cut into square chunks of kChunkCells x kChunkCells cells. Each
+// chunk has one list holding its shapes grouped by texture, so that each
+// texture is bound once, and a bounding box. A frame draws the chunks that
+// touch the view frustum, nearest first, then the ground and fence from a list
+// of their own: with near surfaces drawn first, the depth test turns away
+// hidden pixels before they are textured, which is where a software renderer
+// spends its time.
+#include "game/WorldLists.h"
+
+#include "world/MapandVars.h"
+#include "world/myFunctions.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+static constexpr int kChunkCells = 8;
+static constexpr int kChunksPerSide = (kLevelColumns + kChunkCells - 1) / kChunkCells;
+static constexpr int kChunkCount = kChunksPerSide * kChunksPerSide;
+// gfx/FontUnit keeps lists 1..254 for its glyphs, by character code.
+static constexpr GLuint kLastFontList = 254;
+static constexpr float kStoreyHeight = 6.0f;
+static constexpr int kStoreys = 4;
+static constexpr int kTowerFullStoreys = 3; // then a parapet on the top slab
+
+struct Chunk {
+    bool empty = true;
+    float low[3] = {};
+    float high[3] = {};
+};
+
+static WorldDrawing drawing = WorldDrawing::Chunks;
+static WorldDrawing builtWay = WorldDrawing::ShapeByShape; // what the lists hold
+static GLuint firstList = 0;                               // 0: no lists
+static GLsizei listCount = 0;
+static std::vector<Chunk> chunks;
+
+void SetWorldDrawing(WorldDrawing way) {
+    drawing = way;
+}
+
+// ---- The world's shapes ----------------------------------------------------
+
+// Calls visit(shape, tex, x, y, z) for every cell shape of the world, in the
+// order the frame has always drawn them: walls, floor tiles, then four storeys
+// of slabs, rails and towers. Each level-two item repeats on four storeys;
+// what stands on a storey's slab starts one storey height above the slab's
+// own offset.
+template <typename Visit> static void ForEachWorldShape(Visit visit) {
+    for (int32_t n = 0; n < WallCount; ++n) {
+        const TMapItem& wall = Walls[static_cast<size_t>(n)];
+        visit(CellShape::Box, wall.Tex, wall.X, wall.Y, wall.Z);
+    }
+    for (int32_t n = 0; n < FloorCount; ++n) {
+        const TMapItem& floor = Floors[static_cast<size_t>(n)];
+        visit(CellShape::FloorTile, TexPiso01, floor.X, floor.Y, floor.Z);
+    }
+    for (int storey = 0; storey < kStoreys; ++storey) {
+        const float base = kStoreyHeight * static_cast<float>(storey);
+        for (int32_t n = 0; n < SlabCount; ++n) {
+            const TMapItem& slab = Slabs[static_cast<size_t>(n)];
+            visit(CellShape::Slab, TexPiso01, slab.X, slab.Y + base, slab.Z);
+        }
+        for (int32_t n = 0; n < RailCount; ++n) {
+            const TMapItem& rail = Rails[static_cast<size_t>(n)];
+            visit(CellShape::LowBox, rail.Tex, rail.X, rail.Y + base + kStoreyHeight, rail.Z);
+            visit(CellShape::Slab, TexPiso01, rail.X, rail.Y + base, rail.Z);
+        }
+        for (int32_t n = 0; n < TowerCount; ++n) {
+            const TMapItem& tower = Towers[static_cast<size_t>(n)];
+            const CellShape walls = storey < kTowerFullStoreys ? CellShape::Box : CellShape::LowBox;
+            visit(walls, tower.Tex, tower.X, tower.Y + base + kStoreyHeight, tower.Z);
+            visit(CellShape::Slab, TexPiso01, tower.X, tower.Y + base, tower.Z);
+        }
+    }
+}
+
+// The reference: the ground and fence, then every shape on its own, each
+// rebuilding the model-view matrix from the view angles and the viewer.
+static void DrawShapeByShape() {
+    DrawGroundAndFence();
+    glColor3f(1.0f, 1.0f, 1.0f);
+    ForEachWorldShape([](CellShape shape, uint32_t tex, float x, float y, float z) {
+        DrawCellShape(shape, tex, x, y, z);
+    });
+}
+
+// ---- Building --------------------------------------------------------------
+
+// count list names from glGenLists past the font's: when the font's names are
+// free (no font yet, or none found), ask for a block long enough to reach past
+// them and give the front of it back.
+static GLuint GenListsPastFont(GLsizei count) {
+    GLuint first = glGenLists(count);
+    if (first == 0 || first > kLastFontList)
+        return first;
+    glDeleteLists(first, count);
+    const GLsizei skipped = static_cast<GLsizei>(kLastFontList);
+    first = glGenLists(skipped + count);
+    if (first == 0)
+        return 0;
+    glDeleteLists(first, skipped);
+    return first + kLastFontList;
+}
+
+// The chunk of the cell nearest (x, z); items off the grid go to the edge chunk.
+static int ChunkOf(float x, float z) {
+    auto chunkAlong = [](float centre) {
+        const long cell = std::lround((centre + 66.0f) / 6.0f); // CellX and CellZ backwards
+        const long clamped = std::clamp(cell, 1L, static_cast<long>(kLevelColumns));
+        return static_cast<int>((clamped - 1) / kChunkCells);
+    };
+    return chunkAlong(z) * kChunksPerSide + chunkAlong(x);
+}
+
+struct PlacedShape {
+    CellShape shape;
+    uint32_t tex;
+    float x, y, z;
+};
+
+static void GrowBounds(Chunk& chunk, const PlacedShape& placed) {
+    float low[3], high[3];
+    CellShapeBounds(placed.shape, placed.x, placed.y, placed.z, low, high);
+    for (int axis = 0; axis < 3; ++axis) {
+        chunk.low[axis] = chunk.empty ? low[axis] : std::min(chunk.low[axis], low[axis]);
+        chunk.high[axis] = chunk.empty ? high[axis] : std::max(chunk.high[axis], high[axis]);
+    }
+    chunk.empty = false;
+}
+
+// One chunk's shapes in one quad batch per texture.
+static void CompileChunk(GLuint list, std::vector<PlacedShape>& shapes) {
+    std::stable_sort(shapes.begin(), shapes.end(),
+                     [](const PlacedShape& a, const PlacedShape& b) { return a.tex < b.tex; });
+    glNewList(list, GL_COMPILE);
+    for (size_t n = 0; n < shapes.size(); ++n) {
+        if (n == 0 || shapes[n].tex != shapes[n - 1].tex) {
+            if (n > 0)
+                glEnd();
+            glBindTexture(GL_TEXTURE_2D, shapes[n].tex);
+            glBegin(GL_QUADS);
+        }
+        EmitCellShape(shapes[n].shape, shapes[n].x, shapes[n].y, shapes[n].z);
+    }
+    if (!shapes.empty())
+        glEnd();
+    glEndList();
+}
+
+// Lists firstList .. firstList + kChunkCount - 1 hold the chunks, the last
+// one the ground and fence.
+static void BuildChunks() {
+    listCount = kChunkCount + 1;
+    firstList = GenListsPastFont(listCount);
+    if (firstList == 0)
+        return;
+    std::vector<std::vector<PlacedShape>> shapesOf(kChunkCount);
+    chunks.assign(kChunkCount, Chunk{});
+    ForEachWorldShape([&](CellShape shape, uint32_t tex, float x, float y, float z) {
+        const PlacedShape placed{shape, tex, x, y, z};
+        const int chunk = ChunkOf(x, z);
+        shapesOf[static_cast<size_t>(chunk)].push_back(placed);
+        GrowBounds(chunks[static_cast<size_t>(chunk)], placed);
+    });
+    for (int chunk = 0; chunk < kChunkCount; ++chunk)
+        if (!chunks[static_cast<size_t>(chunk)].empty)
+            CompileChunk(firstList + static_cast<GLuint>(chunk),
+                         shapesOf[static_cast<size_t>(chunk)]);
+    glNewList(firstList + kChunkCount, GL_COMPILE);
+    DrawGroundAndFence();
+    glEndList();
+}
+
+// The reference's calls in one list, each shape placed in world coordinates
+// instead of with a matrix of its own.
+static void BuildOneList() {
+    listCount = 1;
+    firstList = GenListsPastFont(listCount);
+    if (firstList == 0)
+        return;
+    glNewList(firstList, GL_COMPILE);
+    DrawGroundAndFence();
+    glColor3f(1.0f, 1.0f, 1.0f);
+    ForEachWorldShape([](CellShape shape, uint32_t tex, float x, float y, float z) {
+        glBindTexture(GL_TEXTURE_2D, tex);
+        glBegin(GL_QUADS);
+        EmitCellShape(shape, x, y, z);
+        glEnd();
+    });
+    glEndList();
+}
+
+void BuildWorldLists() {
+    FreeWorldLists();
+    builtWay = drawing;
+    if (drawing == WorldDrawing::Chunks)
+        BuildChunks();
+    else if (drawing == WorldDrawing::OneList)
+        BuildOneList();
+}
+
+// ---- Drawing ---------------------------------------------------------------
+
+struct Plane {
+    double a, b, c, d; // a point p is on the inner side when a px + b py + c pz + d >= 0
+};
+
+// The six planes of the view frustum in world coordinates, from the product of
+// the projection and model-view matrices (both column-major, as GL keeps them).
+static void FrustumPlanes(const GLfloat projection[16], const GLfloat modelView[16],
+                          Plane planes[6]) {
+    double clip[16];
+    for (int column = 0; column < 4; ++column)
+        for (int row = 0; row < 4; ++row) {
+            double sum = 0.0;
+            for (int k = 0; k < 4; ++k)
+                sum += static_cast<double>(projection[k * 4 + row]) * modelView[column * 4 + k];
+            clip[column * 4 + row] = sum;
+        }
+    auto row = [&](int r, int c) { return clip[c * 4 + r]; };
+    for (int axis = 0; axis < 3; ++axis)
+        for (int side = 0; side < 2; ++side) {
+            const double sign = side == 0 ? 1.0 : -1.0;
+            planes[axis * 2 + side] =
+                Plane{row(3, 0) + sign * row(axis, 0), row(3, 1) + sign * row(axis, 1),
+                      row(3, 2) + sign * row(axis, 2), row(3, 3) + sign * row(axis, 3)};
+        }
+}
+
+// False only when the whole box lies outside one plane. A NaN plane (a window
+// of height 0) keeps everything; GL then draws nothing anyway.
+static bool TouchesFrustum(const Chunk& chunk, const Plane planes[6]) {
+    for (int n = 0; n < 6; ++n) {
+        const Plane& p = planes[n];
+        // The corner furthest along the plane's normal.
+        const double x = p.a > 0 ? chunk.high[0] : chunk.low[0];
+        const double y = p.b > 0 ? chunk.high[1] : chunk.low[1];
+        const double z = p.c > 0 ? chunk.high[2] : chunk.low[2];
+        if (p.a * x + p.b * y + p.c * z + p.d < 0.0)
+            return false;
+    }
+    return true;
+}
+
+// The squared distance from a point to a chunk's box.
+static double DistanceSquared(const Chunk& chunk, const double point[3]) {
+    double sum = 0.0;
+    for (int axis = 0; axis < 3; ++axis) {
+        const double nearest = std::clamp(point[axis], static_cast<double>(chunk.low[axis]),
+                                          static_cast<double>(chunk.high[axis]));
+        sum += (point[axis] - nearest) * (point[axis] - nearest);
+    }
+    return sum;
+}
+
+static void DrawChunks() {
+    GLfloat projection[16], modelView[16];
+    glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    glGetFloatv(GL_MODELVIEW_MATRIX, modelView);
+    Plane planes[6];
+    FrustumPlanes(projection, modelView, planes);
+    // The eye: the model-view matrix is a rotation R and a translation t, so
+    // the eye sits at -R^T t.
+    double eye[3];
+    for (int axis = 0; axis < 3; ++axis)
+        eye[axis] = -(static_cast<double>(modelView[axis * 4 + 0]) * modelView[12] +
+                      static_cast<double>(modelView[axis * 4 + 1]) * modelView[13] +
+                      static_cast<double>(modelView[axis * 4 + 2]) * modelView[14]);
+
+    struct InView {
+        double distance;
+        int chunk;
+    };
+    InView inView[kChunkCount];
+    int count = 0;
+    for (int chunk = 0; chunk < kChunkCount; ++chunk) {
+        const Chunk& c = chunks[static_cast<size_t>(chunk)];
+        if (!c.empty && TouchesFrustum(c, planes))
+            inView[count++] = InView{DistanceSquared(c, eye), chunk};
+    }
+    std::sort(inView, inView + count, [](const InView& a, const InView& b) {
+        return a.distance < b.distance || (a.distance == b.distance && a.chunk < b.chunk);
+    });
+    glColor3f(1.0f, 1.0f, 1.0f);
+    for (int n = 0; n < count; ++n)
+        glCallList(firstList + static_cast<GLuint>(inView[n].chunk));
+    glCallList(firstList + kChunkCount); // the ground and fence
+}
+
+void DrawWorldLists() {
+    if (drawing == WorldDrawing::ShapeByShape) {
+        DrawShapeByShape();
+        return;
+    }
+    if (firstList == 0 || builtWay != drawing)
+        return; // nothing built this way yet
+    switch (drawing) {
+    case WorldDrawing::OneList:
+        glCallList(firstList);
+        break;
+    case WorldDrawing::Chunks:
+        DrawChunks();
+        break;
+    case WorldDrawing::ShapeByShape:
+        break;
+    }
+}
+
+// ---- Shut-down -------------------------------------------------------------
+
+void FreeWorldLists() {
+    if (firstList != 0)
+        glDeleteLists(firstList, listCount);
+    firstList = 0;
+    listCount = 0;
+    builtWay = WorldDrawing::ShapeByShape;
+    chunks.clear();
+}

@@ -1,0 +1,35 @@
+// WorldLists: the static world compiled into display lists: the ground and
+// fence, the walls, the floor tiles and the four storeys of slabs, rails and
+// towers. The sky is not part of it: it turns with the view alone.
+//
+// Owns the world's display lists (names from glGenLists, never the font's
+// 1..254) from BuildWorldLists to FreeWorldLists, and the bounding box of each
+// chunk of cells. Building reads the item lists and texture slots of the world
+// state; drawing reads only the current matrices. The lists belong to the
+// rendering context: free them before it goes.
+#pragma once
+
+// The ways the world can be drawn. The game draws Chunks; the others stay for
+// comparison (the pixel tests and the benchmark).
+enum class WorldDrawing {
+    ShapeByShape, // immediate mode, every shape with its own matrix: the reference
+    OneList,      // the same calls, in the same order, in one display list
+    Chunks,       // square chunks of cells, only those in view, nearest first
+};
+
+// Chooses how the next BuildWorldLists builds and DrawWorldLists draws.
+void SetWorldDrawing(WorldDrawing way);
+
+// Deletes any old lists, then compiles the world from the current item lists
+// and texture slots. Call it whenever the level files have been read; needs a
+// current rendering context.
+void BuildWorldLists();
+
+// Draws the world under the current view transform (projection and the
+// model-view matrix of the view angles and the viewer translation), the
+// colour set to white. Draws nothing until the lists are built, except
+// ShapeByShape, which needs no lists.
+void DrawWorldLists();
+
+// Deletes the world's lists; safe to call when there are none.
+void FreeWorldLists();

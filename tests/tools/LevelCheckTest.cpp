@@ -1,0 +1,423 @@
+// The level checker: one small pair of level files per finding, and the
+// tolvara-level program's exit codes and map picture.
+#include "offscreen/DataFolders.h"
+#include "tools/LevelMap.h"
+#include "world/LevelCheck.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+using Rows = std::vector<std::string>;
+
+// 40 rows of 40 '.': a clean level with the start cell open.
+Rows OpenLevel() {
+    return Rows(kLevelRows, std::string(kLevelColumns, '.'));
+}
+
+void Put(Rows& rows, int column, int row, char letter) {
+    rows[static_cast<size_t>(row - 1)][static_cast<size_t>(column - 1)] = letter;
+}
+
+// The rows joined, each ended with CR LF as the game's files are.
+std::string Text(const Rows& rows, const std::string& end = "\r\n") {
+    std::string text;
+    for (const std::string& row : rows)
+        text += row + end;
+    return text;
+}
+
+// Everything the checker finds in a pair of files.
+std::vector<LevelFinding> CheckPair(const TempDir& dir, const std::string& one,
+                                    const std::string& two, LevelFileKind& fileOfFirst) {
+    const std::string onePath = dir.Write("Level.dat", one);
+    const std::string twoPath = dir.Write("Level2.dat", two);
+    LevelGridText levelOne = CheckLevelFile(onePath, LevelFileKind::One);
+    std::vector<LevelFinding> all = levelOne.findings;
+    for (const LevelFinding& finding : ReachabilityFindings(FindReachableCells(onePath), levelOne))
+        all.push_back(finding);
+    fileOfFirst = all.empty() ? LevelFileKind::Two : LevelFileKind::One;
+    for (const LevelFinding& finding : CheckLevelFile(twoPath, LevelFileKind::Two).findings)
+        all.push_back(finding);
+    return all;
+}
+
+class LevelCheck : public ::testing::Test {
+  protected:
+    void SetUp() override { ResetWorldState(); }
+    void TearDown() override { ResetWorldState(); }
+    TempDir dir;
+};
+
+TEST_F(LevelCheck, EachFaultGivesOneFindingAtItsRowAndColumn) {
+    struct Case {
+        const char* name;
+        std::function<void(std::string& one, std::string& two)> make;
+        FindingKind kind;
+        LevelFileKind file;
+        long long row, column;
+        const char* words; // part of the text
+    };
+    const Case cases[] = {
+        {"short line",
+         [](std::string& one, std::string&) {
+             Rows rows = OpenLevel();
+             rows[2].resize(35);
+             one = Text(rows);
+         },
+         FindingKind::ShortLine, LevelFileKind::One, 3, 36, "35 characters"},
+        {"empty line",
+         [](std::string&, std::string& two) {
+             Rows rows = OpenLevel();
+             rows[9].clear();
+             two = Text(rows);
+         },
+         FindingKind::ShortLine, LevelFileKind::Two, 10, 1, "columns 1 to 40 are empty"},
+        {"long line",
+         [](std::string& one, std::string&) {
+             Rows rows = OpenLevel();
+             rows[3] += "RRR";
+             one = Text(rows);
+         },
+         FindingKind::LongLine, LevelFileKind::One, 4, 41, "43 characters"},
+        {"39 lines",
+         [](std::string& one, std::string&) {
+             Rows rows = OpenLevel();
+             rows.pop_back();
+             one = Text(rows);
+         },
+         FindingKind::LineCount, LevelFileKind::One, 40, 0, "39 lines"},
+        {"empty file", [](std::string&, std::string& two) { two = ""; }, FindingKind::LineCount,
+         LevelFileKind::Two, 1, 0, "rows 1 to 40 are empty"},
+        {"42 lines",
+         [](std::string& one, std::string&) {
+             Rows rows = OpenLevel();
+             rows.push_back("RRRR");
+             rows.push_back("....");
+             one = Text(rows);
+         },
+         FindingKind::LineCount, LevelFileKind::One, 41, 0, "rows 41 to 42 are ignored"},
+        {"an LF among CR LF",
+         [](std::string& one, std::string&) {
+             Rows rows = OpenLevel();
+             Rows head(rows.begin(), rows.begin() + 6), tail(rows.begin() + 7, rows.end());
+             one = Text(head) + rows[6] + "\n" + Text(tail);
+         },
+         FindingKind::MixedLineEnds, LevelFileKind::One, 7, 41, "ends with LF, but row 1"},
+        {"a lone CR among LF",
+         [](std::string&, std::string& two) {
+             Rows rows = OpenLevel();
+             Rows head(rows.begin(), rows.begin() + 11), tail(rows.begin() + 12, rows.end());
+             two = Text(head, "\n") + rows[11] + "\r" + Text(tail, "\n");
+         },
+         FindingKind::MixedLineEnds, LevelFileKind::Two, 12, 41, "ends with CR"},
+        {"a level-two letter in level one",
+         [](std::string& one, std::string&) {
+             Rows rows = OpenLevel();
+             Put(rows, 11, 5, 'T');
+             one = Text(rows);
+         },
+         FindingKind::OtherFileLetter, LevelFileKind::One, 5, 11, "slab of Level2.dat"},
+        {"a level-one letter in level two",
+         [](std::string&, std::string& two) {
+             Rows rows = OpenLevel();
+             Put(rows, 2, 30, 'B');
+             two = Text(rows);
+         },
+         FindingKind::OtherFileLetter, LevelFileKind::Two, 30, 2, "wall (muro02) of Level.dat"},
+        {"a letter on row 30 of a file of lone CR line ends",
+         [](std::string& one, std::string&) {
+             Rows rows = OpenLevel();
+             Put(rows, 3, 30, 'V');
+             one = Text(rows, "\r");
+         },
+         FindingKind::OtherFileLetter, LevelFileKind::One, 30, 3, "rail of Level2.dat"},
+        {"a lower-case letter",
+         [](std::string& one, std::string&) {
+             Rows rows = OpenLevel();
+             Put(rows, 7, 8, 'r');
+             one = Text(rows);
+         },
+         FindingKind::UnknownCharacter, LevelFileKind::One, 8, 7, "'r' means nothing"},
+        {"a control byte",
+         [](std::string&, std::string& two) {
+             Rows rows = OpenLevel();
+             Put(rows, 40, 40, '\x01');
+             two = Text(rows);
+         },
+         FindingKind::UnknownCharacter, LevelFileKind::Two, 40, 40, "byte 0x01"},
+        {"the start cell holds a wall",
+         [](std::string& one, std::string&) {
+             Rows rows = OpenLevel();
+             Put(rows, 40, 19, 'B');
+             one = Text(rows);
+         },
+         FindingKind::StartBlocked, LevelFileKind::One, 19, 40, "'B', a wall"},
+        {"the start cell holds an invisible block",
+         [](std::string& one, std::string&) {
+             Rows rows = OpenLevel();
+             Put(rows, 40, 19, 'I');
+             one = Text(rows);
+         },
+         FindingKind::StartBlocked, LevelFileKind::One, 19, 40, "invisible block"},
+        {"a corner cell that touches the open ground only diagonally",
+         [](std::string& one, std::string&) {
+             Rows rows = OpenLevel();
+             Put(rows, 2, 1, 'R');
+             Put(rows, 1, 2, 'R');
+             one = Text(rows);
+         },
+         FindingKind::Unreachable, LevelFileKind::One, 1, 1, "1 open cell (row 1, column 1)"},
+        {"a court behind invisible blocks",
+         [](std::string& one, std::string&) {
+             Rows rows = OpenLevel();
+             // A ring round rows 11..12, columns 21..23.
+             for (int column = 20; column <= 24; ++column) {
+                 Put(rows, column, 10, 'I');
+                 Put(rows, column, 13, 'I');
+             }
+             for (int row = 11; row <= 12; ++row) {
+                 Put(rows, 20, row, 'I');
+                 Put(rows, 24, row, 'I');
+             }
+             Put(rows, 22, 12, 'P'); // a floor tile inside is open ground
+             one = Text(rows);
+         },
+         FindingKind::Unreachable, LevelFileKind::One, 11, 21,
+         "6 open cells (rows 11 to 12, columns 21 to 23)"},
+    };
+    for (const Case& c : cases) {
+        ResetWorldState();
+        std::string one = Text(OpenLevel()), two = Text(OpenLevel());
+        c.make(one, two);
+        LevelFileKind file;
+        std::vector<LevelFinding> findings = CheckPair(dir, one, two, file);
+        ASSERT_EQ(findings.size(), 1u)
+            << c.name << ": " << (findings.empty() ? "none" : "") << [&] {
+                   std::string all;
+                   for (const LevelFinding& f : findings)
+                       all += "\n  " + std::to_string(f.row) + ":" + std::to_string(f.column) +
+                              ": " + f.text;
+                   return all;
+               }();
+        const LevelFinding& finding = findings.front();
+        EXPECT_EQ(finding.kind, c.kind) << c.name;
+        EXPECT_EQ(finding.row, c.row) << c.name;
+        EXPECT_EQ(finding.column, c.column) << c.name;
+        EXPECT_NE(finding.text.find(c.words), std::string::npos) << c.name << ": " << finding.text;
+        EXPECT_EQ(file, c.file) << c.name;
+    }
+}
+
+TEST_F(LevelCheck, WhatLooksLikeAFaultButIsNotGivesNoFinding) {
+    struct Case {
+        const char* name;
+        std::function<void(std::string& one, std::string& two)> make;
+    };
+    const Case cases[] = {
+        {"clean files", [](std::string&, std::string&) {}},
+        {"LF line ends throughout",
+         [](std::string& one, std::string&) { one = Text(OpenLevel(), "\n"); }},
+        {"no end after the last line",
+         [](std::string& one, std::string&) {
+             one = Text(OpenLevel());
+             one.resize(one.size() - 2);
+         }},
+        {"empty lines after row 40",
+         [](std::string& one, std::string&) { one = Text(OpenLevel()) + "\r\n\r\n"; }},
+        {"spaces as open ground",
+         [](std::string&, std::string& two) { two = Text(Rows(40, std::string(40, ' '))); }},
+        {"a one-cell gap between walls is a way through",
+         [](std::string& one, std::string&) {
+             Rows rows = OpenLevel();
+             for (int column = 1; column <= 40; ++column)
+                 if (column != 20)
+                     Put(rows, column, 10, 'R');
+             one = Text(rows);
+         }},
+        {"floor tiles and the upper storeys never block",
+         [](std::string& one, std::string& two) {
+             Rows ground = OpenLevel(), upper = OpenLevel();
+             for (int column = 1; column <= 40; ++column) {
+                 Put(ground, column, 10, 'P');
+                 Put(upper, column, 12, 'Z');
+             }
+             one = Text(ground);
+             two = Text(upper);
+         }},
+        {"the outer cells are reachable along the fence",
+         [](std::string& one, std::string&) {
+             Rows rows = OpenLevel();
+             for (int row = 1; row <= 40; ++row)
+                 Put(rows, 2, row, row == 40 ? '.' : 'B');
+             one = Text(rows);
+         }},
+    };
+    for (const Case& c : cases) {
+        ResetWorldState();
+        std::string one = Text(OpenLevel()), two = Text(OpenLevel());
+        c.make(one, two);
+        LevelFileKind unused;
+        std::vector<LevelFinding> findings = CheckPair(dir, one, two, unused);
+        EXPECT_TRUE(findings.empty())
+            << c.name << ": " << (findings.empty() ? "" : findings[0].text);
+    }
+}
+
+TEST_F(LevelCheck, ReachabilityLeavesTheViewerWhereItWas) {
+    PosX = 12.5f;
+    PosZ = -7.0f;
+    FindReachableCells(dir.Write("Level.dat", Text(OpenLevel())));
+    EXPECT_FLOAT_EQ(PosX, 12.5f);
+    EXPECT_FLOAT_EQ(PosZ, -7.0f);
+}
+
+TEST_F(LevelCheck, AHugeFileIsReadInOnePassAndItsExtraLinesCountedOnce) {
+    // 200 000 lines of 300 characters: 60 MB the checker must not keep.
+    std::string line(300, 'R');
+    std::string text;
+    text.reserve(301 * 1000);
+    for (int i = 0; i < 1000; ++i)
+        text += line + "\n";
+    std::string path = dir.Path() + "/Level2.dat";
+    {
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        for (int i = 0; i < 200; ++i)
+            std::fwrite(text.data(), 1, text.size(), file);
+        std::fclose(file);
+    }
+    LevelGridText grid = CheckLevelFile(path, LevelFileKind::Two);
+    int longLines = 0, counts = 0, letters = 0;
+    for (const LevelFinding& finding : grid.findings) {
+        longLines += finding.kind == FindingKind::LongLine;
+        counts += finding.kind == FindingKind::LineCount;
+        letters += finding.kind == FindingKind::OtherFileLetter;
+        if (finding.kind == FindingKind::LineCount) {
+            EXPECT_NE(finding.text.find("200000 lines"), std::string::npos) << finding.text;
+        }
+    }
+    EXPECT_EQ(longLines, 40); // only the rows the game reads
+    EXPECT_EQ(counts, 1);
+    EXPECT_EQ(letters, 1600);
+}
+
+TEST_F(LevelCheck, AFileThatCannotBeReadIsAnErrorNamingIt) {
+    const std::string missing = dir.Path() + "/Level.dat";
+    const std::string folder = dir.Path() + "/Level2.dat";
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    for (const std::string& path : {missing, folder}) {
+        try {
+            CheckLevelFile(path, LevelFileKind::One);
+            ADD_FAILURE() << path << " read without an error";
+        } catch (const LevelFileError& error) {
+            EXPECT_NE(std::string(error.what()).find(path), std::string::npos) << error.what();
+        }
+    }
+}
+
+// ---- The program -----------------------------------------------------------
+
+int RunTool(const std::string& arguments) {
+    std::string command = std::string(TOLVARA_LEVEL_TOOL) + " " + arguments + " >/dev/null 2>&1";
+    int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(LevelCheck, TheProgramExitsZeroWhenCleanOneWithFindingsTwoWhenAFileCannotBeRead) {
+    ASSERT_EQ(mkdir((dir.Path() + "/Data").c_str(), 0755), 0);
+    Rows blocked = OpenLevel();
+    Put(blocked, 40, 19, 'R');
+    struct Case {
+        const char* name;
+        std::string one, two; // "" for no file
+        int status;
+    };
+    const Case cases[] = {
+        {"clean", Text(OpenLevel()), Text(OpenLevel()), 0},
+        {"start blocked", Text(blocked), Text(OpenLevel()), 1},
+        {"level two missing", Text(OpenLevel()), "", 2},
+    };
+    for (const Case& c : cases) {
+        std::remove((dir.Path() + "/Data/Level.dat").c_str());
+        std::remove((dir.Path() + "/Data/Level2.dat").c_str());
+        if (!c.one.empty())
+            dir.Write("Data/Level.dat", c.one);
+        if (!c.two.empty())
+            dir.Write("Data/Level2.dat", c.two);
+        EXPECT_EQ(RunTool("check " + dir.Path()), c.status) << c.name;
+    }
+    EXPECT_EQ(RunTool("check " + dir.Path() + " extra"), 2) << "a usage mistake";
+}
+
+// The size of a PNG file and its RGB pixels, top row first.
+bool ReadPng(const std::string& path, int& width, int& height, std::vector<uint8_t>& rgb) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return false;
+    image.format = PNG_FORMAT_RGB;
+    rgb.resize(PNG_IMAGE_SIZE(image));
+    width = static_cast<int>(image.width);
+    height = static_cast<int>(image.height);
+    return png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) != 0;
+}
+
+TEST_F(LevelCheck, TheMapShowsEachLetterInItsPlaceTheStartAndTheUnreachableCells) {
+    ASSERT_EQ(mkdir((dir.Path() + "/Data").c_str(), 0755), 0);
+    Rows ground = OpenLevel(), upper = OpenLevel();
+    Put(ground, 1, 1, 'R');   // north-west corner
+    Put(ground, 40, 40, 'B'); // south-east corner
+    Put(ground, 39, 1, 'R');  // shuts cell (40, 1) in with (40, 2)
+    Put(ground, 40, 2, 'R');
+    Put(upper, 1, 40, 'T'); // south-west corner of the upper storeys
+    dir.Write("Data/Level.dat", Text(ground));
+    dir.Write("Data/Level2.dat", Text(upper));
+    const std::string out = dir.Path() + "/map.png";
+    ASSERT_EQ(RunTool("map " + dir.Path() + " " + out), 0);
+
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+    ASSERT_TRUE(ReadPng(out, width, height, rgb));
+    auto colourAt = [&](LevelFileKind kind, int column, int row, int dx, int dy) {
+        MapCellPlace place = MapCellCorner(kind, column, row);
+        size_t at = (static_cast<size_t>(place.y + dy) * width + place.x + dx) * 3;
+        return std::vector<int>{rgb[at], rgb[at + 1], rgb[at + 2]};
+    };
+    const int middle = kMapCellPixels / 2;
+    const auto open = colourAt(LevelFileKind::One, 20, 30, middle, middle);
+    const auto wallR = colourAt(LevelFileKind::One, 1, 1, middle, middle);
+    const auto wallB = colourAt(LevelFileKind::One, 40, 40, middle, middle);
+    const auto slab = colourAt(LevelFileKind::Two, 1, 40, middle, middle);
+    EXPECT_NE(wallR, open);
+    EXPECT_NE(wallB, open);
+    EXPECT_NE(wallR, wallB);
+    EXPECT_NE(slab, colourAt(LevelFileKind::Two, 40, 1, middle, middle));
+    EXPECT_EQ(colourAt(LevelFileKind::One, 1, 40, middle, middle), open) << "level two stays right";
+    EXPECT_EQ(colourAt(LevelFileKind::One, 39, 1, middle, middle), wallR);
+
+    // The cell shut in is crossed out in red; an open one is not.
+    const auto crossed = colourAt(LevelFileKind::One, 40, 1, 3, 3);
+    EXPECT_GT(crossed[0], 180);
+    EXPECT_LT(crossed[1], 60);
+    EXPECT_EQ(colourAt(LevelFileKind::One, 30, 1, 3, 3), open);
+    // The start arrow is red in the middle of its cell on both maps, with open ground round it.
+    for (LevelFileKind kind : {LevelFileKind::One, LevelFileKind::Two}) {
+        const auto arrow = colourAt(kind, kStartColumn, kStartRow, middle, middle + 2);
+        EXPECT_GT(arrow[0], 200);
+        EXPECT_LT(arrow[1], 80);
+        EXPECT_EQ(colourAt(kind, kStartColumn - 1, kStartRow, middle, middle),
+                  colourAt(kind, 20, 30, middle, middle));
+    }
+}
+
+} // namespace

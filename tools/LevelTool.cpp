@@ -1,0 +1,178 @@
+// tolvara-level: checks a pair of level files and draws them as a map.
+//
+//   tolvara-level check [DIR]        findings as FILE:ROW:COLUMN: text
+//   tolvara-level map [DIR] OUT.png  both levels from above, with a legend
+//
+// DIR is the folder that holds Data/ (default: the working directory). The
+// files are read with the game's own reader and walked with its own collision
+// test (world/LevelCheck). Needs no display and no OpenGL context.
+#include "gfx/PngFile.h"
+#include "tools/LevelMap.h"
+#include "world/LevelCheck.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+
+static const char* const kUsage =
+    "usage: tolvara-level check [DIR]\n"
+    "       tolvara-level map [DIR] OUT.png\n"
+    "  DIR is the folder that holds Data/Level.dat and Data/Level2.dat (default: .).\n"
+    "  check  reports each finding as FILE:ROW:COLUMN: text; exits 0 when there is\n"
+    "         none, 1 with findings, 2 when a file cannot be read.\n"
+    "  map    draws both levels from above into OUT.png: one colour per letter, the\n"
+    "         start, and the cells the player can never reach; exits 0 when written,\n"
+    "         1 when OUT.png cannot be written, 2 when a file cannot be read.\n";
+
+// Findings of one kind in one file shown before the rest are only counted.
+static constexpr int kShownPerKind = 10;
+
+static const char* KindWords(FindingKind kind) {
+    switch (kind) {
+    case FindingKind::ShortLine:
+        return "short lines";
+    case FindingKind::LongLine:
+        return "long lines";
+    case FindingKind::LineCount:
+        return "line counts";
+    case FindingKind::MixedLineEnds:
+        return "mixed line ends";
+    case FindingKind::OtherFileLetter:
+        return "letters of the other file";
+    case FindingKind::UnknownCharacter:
+        return "characters that mean nothing";
+    case FindingKind::StartBlocked:
+        return "blocked start";
+    case FindingKind::Unreachable:
+        return "unreachable regions";
+    }
+    return "findings";
+}
+
+// Prints the findings in file order, row by row.
+static void PrintFindings(const std::string& path, std::vector<LevelFinding> findings) {
+    std::stable_sort(findings.begin(), findings.end(),
+                     [](const LevelFinding& a, const LevelFinding& b) {
+                         return a.row != b.row ? a.row < b.row : a.column < b.column;
+                     });
+    std::map<FindingKind, int> seen;
+    for (const LevelFinding& finding : findings) {
+        if (++seen[finding.kind] > kShownPerKind)
+            continue;
+        std::string place = path;
+        if (finding.row > 0)
+            place += ":" + std::to_string(finding.row);
+        if (finding.row > 0 && finding.column > 0)
+            place += ":" + std::to_string(finding.column);
+        std::printf("%s: %s\n", place.c_str(), finding.text.c_str());
+    }
+    for (const auto& [kind, count] : seen)
+        if (count > kShownPerKind)
+            std::printf("%s: ... and %d more %s\n", path.c_str(), count - kShownPerKind,
+                        KindWords(kind));
+}
+
+// The level files under DIR, named as the user gave DIR.
+struct LevelPaths {
+    std::string one, two;
+};
+
+static LevelPaths PathsUnder(const std::string& dir) {
+    std::string prefix = dir.empty() || dir == "." ? "" : dir;
+    if (!prefix.empty() && prefix.back() != '/')
+        prefix += '/';
+    return {prefix + "Data/Level.dat", prefix + "Data/Level2.dat"};
+}
+
+// Everything the check and the map need from the two files; false (after
+// saying why) when one cannot be read.
+struct LevelsRead {
+    LevelGridText one, two;
+    Reachability reach;
+    bool oneRead = false, twoRead = false;
+};
+
+static void ReadLevels(const LevelPaths& paths, LevelsRead& levels) {
+    try {
+        levels.one = CheckLevelFile(paths.one, LevelFileKind::One);
+        levels.reach = FindReachableCells(paths.one);
+        levels.oneRead = true;
+    } catch (const LevelFileError& error) {
+        std::fprintf(stderr, "tolvara-level: cannot read %s\n", error.what());
+    }
+    try {
+        levels.two = CheckLevelFile(paths.two, LevelFileKind::Two);
+        levels.twoRead = true;
+    } catch (const LevelFileError& error) {
+        std::fprintf(stderr, "tolvara-level: cannot read %s\n", error.what());
+    }
+}
+
+static int Check(const std::string& dir) {
+    const LevelPaths paths = PathsUnder(dir);
+    static LevelsRead levels; // large: kept off the stack
+    ReadLevels(paths, levels);
+    size_t count = 0;
+    if (levels.oneRead) {
+        std::vector<LevelFinding> findings = levels.one.findings;
+        for (const LevelFinding& finding : ReachabilityFindings(levels.reach, levels.one))
+            findings.push_back(finding);
+        PrintFindings(paths.one, findings);
+        count += findings.size();
+    }
+    if (levels.twoRead) {
+        PrintFindings(paths.two, levels.two.findings);
+        count += levels.two.findings.size();
+    }
+    if (!levels.oneRead || !levels.twoRead)
+        return 2;
+    if (count == 0) {
+        std::printf("%s, %s: no findings\n", paths.one.c_str(), paths.two.c_str());
+        return 0;
+    }
+    std::printf("%zu finding%s\n", count, count == 1 ? "" : "s");
+    return 1;
+}
+
+static int Map(const std::string& dir, const std::string& out) {
+    const LevelPaths paths = PathsUnder(dir);
+    static LevelsRead levels;
+    ReadLevels(paths, levels);
+    if (!levels.oneRead || !levels.twoRead)
+        return 2;
+    const RgbImage image = DrawLevelMap(levels.one, levels.two, levels.reach);
+    PngPixels pixels;
+    pixels.width = image.width;
+    pixels.height = image.height;
+    pixels.data = image.pixels.data();
+    std::string reason;
+    if (!WritePngFile(out, pixels, PngTarget::Replace, reason)) {
+        std::fprintf(stderr, "tolvara-level: cannot write %s: %s\n", out.c_str(), reason.c_str());
+        return 1;
+    }
+    std::printf("wrote %s (%d x %d)\n", out.c_str(), image.width, image.height);
+    return 0;
+}
+
+int main(int argc, char** argv) {
+    const std::string command = argc > 1 ? argv[1] : "";
+    if (command == "--help" || command == "-h") {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (command == "check" && argc <= 3)
+        return Check(argc == 3 ? argv[2] : ".");
+    if (command == "map" && (argc == 3 || argc == 4))
+        return Map(argc == 4 ? argv[2] : ".", argv[argc - 1]);
+    if (command.empty())
+        std::fprintf(stderr, "tolvara-level: say check or map\n");
+    else if (command != "check" && command != "map")
+        std::fprintf(stderr, "tolvara-level: unknown command '%s'\n", command.c_str());
+    else
+        std::fprintf(stderr, "tolvara-level: too many or too few arguments for %s\n",
+                     command.c_str());
+    std::fputs(kUsage, stderr);
+    return 2;
+}
