@@ -6,7 +6,8 @@
 // files allow: every ground cell a wall, every upper cell a tower) at two
 // sizes, with the world drawn three ways: shape by shape in immediate mode
 // (the reference), from one display list, and from chunks culled to the view.
-// A table of the ratios, measured in this one run, follows.
+// A table of the ratios follows, measured in this one run with the three ways
+// taking turns.
 //
 // Start-up: from a current context to the first finished frame, step by
 // step, as SetupScene runs them, with the shipped pictures and levels.
@@ -28,7 +29,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -102,9 +102,6 @@ static void LoadScene(const World& world, const Size& size) {
     scene.key = key;
 }
 
-// Milliseconds per frame of each benchmark's last run, for the ratio table.
-static std::map<std::string, double> lastFrameTimes;
-
 static std::string FrameBenchName(const World& world, const Size& size, const Way& way) {
     return std::string("Frame/") + world.name + "/" + std::to_string(size.width) + "x" +
            std::to_string(size.height) + "/" + way.name;
@@ -115,32 +112,65 @@ static void DrawFrames(benchmark::State& state, const World& world, const Size& 
     LoadScene(world, size);
     SetWorldDrawing(way.drawing);
     BuildWorldLists();
-    const Clock::time_point start = Clock::now();
     for (auto _ : state) {
         RenderFrame();
         glFinish(); // the frame is done only when its pixels are
     }
-    lastFrameTimes[FrameBenchName(world, size, way)] =
-        MillisecondsSince(start) / static_cast<double>(state.iterations());
     state.counters["walls"] = WallCount;
     state.counters["upper"] = SlabCount + RailCount + TowerCount;
     if (missingPictures > 0)
         state.SetLabel(std::to_string(missingPictures) + " pictures missing, drawn untextured");
 }
 
+// Milliseconds per frame of the current scene drawn one way, over at least
+// kSliceMs of frames.
+static double FrameTimeOf(const Way& way) {
+    constexpr double kSliceMs = 150.0;
+    SetWorldDrawing(way.drawing);
+    BuildWorldLists();
+    RenderFrame(); // not timed: the renderer prepares its state on first use
+    glFinish();
+    int frames = 0;
+    const Clock::time_point start = Clock::now();
+    double elapsed = 0.0;
+    while (frames < 3 || elapsed < kSliceMs) {
+        RenderFrame();
+        glFinish();
+        ++frames;
+        elapsed = MillisecondsSince(start);
+    }
+    return elapsed / frames;
+}
+
+static double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The three ways in turn, several rounds, so that a machine whose load
+// changes meanwhile weighs on all three alike; medians of the rounds.
 static void PrintFrameRatios() {
-    std::printf("\nms per frame, and the share of the immediate frame's time, this run:\n");
+    constexpr int kRounds = 5;
+    std::printf("\nms per frame (median of %d interleaved rounds), and in brackets the "
+                "median share of the immediate frame's time:\n",
+                kRounds);
     std::printf("%-14s %-9s %10s %18s %18s\n", "levels", "size", "immediate", "one list",
                 "chunks+culled");
     for (const World& world : kWorlds)
         for (const Size& size : kSizes) {
-            double ms[3] = {};
-            for (int way = 0; way < 3; ++way)
-                ms[way] = lastFrameTimes[FrameBenchName(world, size, kWays[way])];
-            if (ms[0] <= 0.0)
-                continue; // filtered out
+            LoadScene(world, size);
+            std::vector<double> ms[3], share[3];
+            for (int round = 0; round < kRounds; ++round) {
+                double roundMs[3];
+                for (int way = 0; way < 3; ++way) {
+                    roundMs[way] = FrameTimeOf(kWays[way]);
+                    ms[way].push_back(roundMs[way]);
+                    share[way].push_back(roundMs[way] / roundMs[0]);
+                }
+            }
             std::printf("%-14s %4dx%-4d %10.2f %10.2f (%4.2f) %10.2f (%4.2f)\n", world.name,
-                        size.width, size.height, ms[0], ms[1], ms[1] / ms[0], ms[2], ms[2] / ms[0]);
+                        size.width, size.height, Median(ms[0]), Median(ms[1]), Median(share[1]),
+                        Median(ms[2]), Median(share[2]));
         }
 }
 
@@ -149,6 +179,7 @@ static void PrintFrameRatios() {
 // The steps of SetupScene, then the first frame, in milliseconds.
 struct StartupTimes {
     double font = 0, pictures = 0, levels = 0, lists = 0, firstFrame = 0;
+    double secondFrame = 0; // not part of start-up: what the first frame costs anyway
     double Total() const { return font + pictures + levels + lists + firstFrame; }
 };
 
@@ -178,6 +209,10 @@ static StartupTimes TimeStartup() {
     RenderFrame();
     glFinish();
     t.firstFrame = MillisecondsSince(start);
+    start = Clock::now();
+    RenderFrame();
+    glFinish();
+    t.secondFrame = MillisecondsSince(start);
     FreeFontLists();
     return t;
 }
@@ -230,6 +265,7 @@ static void PrintStartup() {
     line("world display lists", runs[0].lists, median.lists);
     line("first frame", runs[0].firstFrame, median.firstFrame);
     line("total", runs[0].Total(), median.Total());
+    line("(a second frame, for comparison)", runs[0].secondFrame, median.secondFrame);
     std::printf("the pictures, once more, split: decoding %.1f ms, mipmapped textures %.1f ms\n",
                 decoding, texturing);
 }
@@ -258,9 +294,9 @@ int main(int argc, char** argv) {
                     ->UseRealTime();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    PrintFrameRatios();
     if (scene.gl)
         FreeFontLists();
     scene = Scene{};
-    PrintFrameRatios();
     return 0;
 }
