@@ -23,10 +23,10 @@ ESCAPE_LIMIT=10 # seconds from Escape to the end; one frame per motion took 30
 
 # The run's levels: letter $1 in every cell of level one, $2 of level two.
 fill_levels() {
-    local row
-    for row in $(seq 1 40); do printf '%s\r\n' "$(printf "%040d" 0 | tr 0 "$1")"; done \
+    local _
+    for _ in $(seq 1 40); do printf '%s\r\n' "$(printf "%040d" 0 | tr 0 "$1")"; done \
         >"$RUN/Data/Level.dat"
-    for row in $(seq 1 40); do printf '%s\r\n' "$(printf "%040d" 0 | tr 0 "$2")"; done \
+    for _ in $(seq 1 40); do printf '%s\r\n' "$(printf "%040d" 0 | tr 0 "$2")"; done \
         >"$RUN/Data/Level2.dat"
 }
 
