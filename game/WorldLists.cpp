@@ -2,20 +2,21 @@
 //
 // The world is cut into square columns of kChunkCells x kChunkCells cells,
 // and each column into layers: the ground storey and the four storeys above.
-// Each such chunk has one list holding its shapes grouped by texture, so that
-// each texture is bound once, and a bounding box. A frame draws the columns
-// that touch the view frustum nearest first, in each the layers from the
-// ground up that touch it too, then the ground and fence from a list of their
-// own: with near surfaces drawn first, the depth test turns away hidden pixels
-// before they are textured, which is where a software renderer spends its
-// time.
+// Each such chunk has one list holding its shapes in runs of one texture, and
+// a bounding box. A frame draws the ground
+// and fence from a list of their own, then the columns that touch the view
+// frustum nearest first, in each the layers from the ground up that touch it
+// too: with near surfaces drawn first, the depth test turns away hidden
+// pixels before they are textured, which is where a software renderer spends
+// its time.
 //
 // The picture is the reference's. Where two surfaces meet, the 16-bit depth
 // buffer can hold equal values for both, and the one drawn first keeps the
-// pixel; so the order of the reference is kept wherever it decides such a
-// pixel: storeys from the ground up, and within a storey the flat shapes and
-// the walls in the reference's order of kinds (ground-storey walls before
-// floor tiles, slabs before the walls standing on them).
+// pixel; so the reference's order is kept wherever it decides such a pixel:
+// the ground and fence first, the storeys from the ground up, and within a
+// chunk the order of any two shapes that touch. Shapes that touch nothing of
+// another texture in between gather into one run, so a chunk mostly binds
+// each of its textures once.
 #include "game/WorldLists.h"
 
 #include "world/MapandVars.h"
@@ -344,6 +345,10 @@ static void DrawChunks() {
     std::sort(inView, inView + count, [](const InView& a, const InView& b) {
         return a.distance < b.distance || (a.distance == b.distance && a.column < b.column);
     });
+    // The ground and fence first, as in the reference. Drawn after the chunks
+    // instead, where the depth test would turn most of their pixels away,
+    // they cost this renderer twice the frame time, not less.
+    glCallList(firstList + kChunkCount);
     glColor3f(1.0f, 1.0f, 1.0f);
     for (int n = 0; n < count; ++n)
         for (int layer = 0; layer < kLayers; ++layer) {
@@ -352,13 +357,6 @@ static void DrawChunks() {
             if (!c.empty && TouchesFrustum(c, planes))
                 glCallList(firstList + static_cast<GLuint>(chunk));
         }
-    // The ground and fence last, yet as if first: the reference draws them
-    // before everything else, so where the depth test cannot tell a wall's
-    // foot from the ground (equal depth values), the ground shows. Passing
-    // equal depths here gives those pixels to the ground again.
-    glDepthFunc(GL_LEQUAL);
-    glCallList(firstList + kChunkCount);
-    glDepthFunc(GL_LESS);
 }
 
 void DrawWorldLists() {
