@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -37,6 +38,15 @@ using Clock = std::chrono::steady_clock;
 
 static double MillisecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Processor time of the whole process, the renderer's threads included: the
+// work a frame takes, which other programs on a busy machine do not stretch
+// the way they stretch the time on the clock.
+static double ProcessMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
 static int missingPictures = 0;
@@ -122,9 +132,13 @@ static void DrawFrames(benchmark::State& state, const World& world, const Size& 
         state.SetLabel(std::to_string(missingPictures) + " pictures missing, drawn untextured");
 }
 
-// Milliseconds per frame of the current scene drawn one way, over at least
+struct FrameCost {
+    double clockMs, processMs; // per frame
+};
+
+// What a frame of the current scene drawn one way costs, over at least
 // kSliceMs of frames.
-static double FrameTimeOf(const Way& way) {
+static FrameCost FrameCostOf(const Way& way) {
     constexpr double kSliceMs = 150.0;
     SetWorldDrawing(way.drawing);
     BuildWorldLists();
@@ -132,6 +146,7 @@ static double FrameTimeOf(const Way& way) {
     glFinish();
     int frames = 0;
     const Clock::time_point start = Clock::now();
+    const double processStart = ProcessMilliseconds();
     double elapsed = 0.0;
     while (frames < 3 || elapsed < kSliceMs) {
         RenderFrame();
@@ -139,7 +154,7 @@ static double FrameTimeOf(const Way& way) {
         ++frames;
         elapsed = MillisecondsSince(start);
     }
-    return elapsed / frames;
+    return FrameCost{elapsed / frames, (ProcessMilliseconds() - processStart) / frames};
 }
 
 static double Median(std::vector<double> values) {
@@ -148,29 +163,36 @@ static double Median(std::vector<double> values) {
 }
 
 // The three ways in turn, several rounds, so that a machine whose load
-// changes meanwhile weighs on all three alike; medians of the rounds.
+// changes meanwhile weighs on all three alike; medians of the rounds, on the
+// clock and in processor time.
 static void PrintFrameRatios() {
     constexpr int kRounds = 5;
-    std::printf("\nms per frame (median of %d interleaved rounds), and in brackets the "
-                "median share of the immediate frame's time:\n",
+    std::printf("\nms per frame, median of %d interleaved rounds, and in brackets the median "
+                "share of the immediate frame's:\n",
                 kRounds);
-    std::printf("%-14s %-9s %10s %18s %18s\n", "levels", "size", "immediate", "one list",
-                "chunks+culled");
+    std::printf("%-14s %-9s | %-40s | %-40s\n", "", "", "on the clock", "processor time");
+    std::printf("%-14s %-9s | %9s %14s %15s | %9s %14s %15s\n", "levels", "size", "immediate",
+                "one list", "chunks+culled", "immediate", "one list", "chunks+culled");
     for (const World& world : kWorlds)
         for (const Size& size : kSizes) {
             LoadScene(world, size);
-            std::vector<double> ms[3], share[3];
+            std::vector<double> clock[3], clockShare[3], process[3], processShare[3];
             for (int round = 0; round < kRounds; ++round) {
-                double roundMs[3];
+                FrameCost cost[3];
                 for (int way = 0; way < 3; ++way) {
-                    roundMs[way] = FrameTimeOf(kWays[way]);
-                    ms[way].push_back(roundMs[way]);
-                    share[way].push_back(roundMs[way] / roundMs[0]);
+                    cost[way] = FrameCostOf(kWays[way]);
+                    clock[way].push_back(cost[way].clockMs);
+                    clockShare[way].push_back(cost[way].clockMs / cost[0].clockMs);
+                    process[way].push_back(cost[way].processMs);
+                    processShare[way].push_back(cost[way].processMs / cost[0].processMs);
                 }
             }
-            std::printf("%-14s %4dx%-4d %10.2f %10.2f (%4.2f) %10.2f (%4.2f)\n", world.name,
-                        size.width, size.height, Median(ms[0]), Median(ms[1]), Median(share[1]),
-                        Median(ms[2]), Median(share[2]));
+            std::printf("%-14s %4dx%-4d | %9.2f %7.2f (%4.2f) %8.2f (%4.2f) | %9.2f %7.2f (%4.2f) "
+                        "%8.2f (%4.2f)\n",
+                        world.name, size.width, size.height, Median(clock[0]), Median(clock[1]),
+                        Median(clockShare[1]), Median(clock[2]), Median(clockShare[2]),
+                        Median(process[0]), Median(process[1]), Median(processShare[1]),
+                        Median(process[2]), Median(processShare[2]));
         }
 }
 
