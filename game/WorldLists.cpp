@@ -47,7 +47,8 @@ struct Chunk {
 
 static WorldDrawing drawing = WorldDrawing::Chunks;
 static WorldDrawing builtWay = WorldDrawing::ShapeByShape; // what the lists hold
-static GLuint firstList = 0;                               // 0: no lists
+static bool noListNames = false; // glGenLists had none to give: draw shape by shape
+static GLuint firstList = 0;     // 0: no lists
 static GLsizei listCount = 0;
 static std::vector<Chunk> chunks;  // column * kLayers + layer
 static std::vector<Chunk> columns; // each column's layers together
@@ -257,10 +258,13 @@ static void BuildOneList() {
 void BuildWorldLists() {
     FreeWorldLists();
     builtWay = drawing;
+    noListNames = false;
     if (drawing == WorldDrawing::Chunks)
         BuildChunks();
     else if (drawing == WorldDrawing::OneList)
         BuildOneList();
+    // Out of list names (or memory): the world is still drawn, only slower.
+    noListNames = drawing != WorldDrawing::ShapeByShape && firstList == 0;
 }
 
 // ---- Drawing ---------------------------------------------------------------
@@ -360,7 +364,7 @@ static void DrawChunks() {
 }
 
 void DrawWorldLists() {
-    if (drawing == WorldDrawing::ShapeByShape) {
+    if (drawing == WorldDrawing::ShapeByShape || (noListNames && builtWay == drawing)) {
         DrawShapeByShape();
         return;
     }
@@ -386,6 +390,7 @@ void FreeWorldLists() {
     firstList = 0;
     listCount = 0;
     builtWay = WorldDrawing::ShapeByShape;
+    noListNames = false;
     chunks.clear();
     columns.clear();
 }
