@@ -6,7 +6,8 @@
 // files allow: every ground cell a wall, every upper cell a tower) at two
 // sizes, with the world drawn three ways: shape by shape in immediate mode
 // (the reference), from one display list, and from chunks culled to the view.
-// A table of the ratios, measured in this one run, follows.
+// A table of the ratios follows, measured in this one run with the three ways
+// taking turns.
 //
 // Start-up: from a current context to the first finished frame, step by
 // step, as SetupScene runs them, with the shipped pictures and levels.
@@ -27,8 +28,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +38,15 @@ using Clock = std::chrono::steady_clock;
 
 static double MillisecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Processor time of the whole process, the renderer's threads included: the
+// work a frame takes, which other programs on a busy machine do not stretch
+// the way they stretch the time on the clock.
+static double ProcessMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
 static int missingPictures = 0;
@@ -102,9 +112,6 @@ static void LoadScene(const World& world, const Size& size) {
     scene.key = key;
 }
 
-// Milliseconds per frame of each benchmark's last run, for the ratio table.
-static std::map<std::string, double> lastFrameTimes;
-
 static std::string FrameBenchName(const World& world, const Size& size, const Way& way) {
     return std::string("Frame/") + world.name + "/" + std::to_string(size.width) + "x" +
            std::to_string(size.height) + "/" + way.name;
@@ -115,32 +122,77 @@ static void DrawFrames(benchmark::State& state, const World& world, const Size& 
     LoadScene(world, size);
     SetWorldDrawing(way.drawing);
     BuildWorldLists();
-    const Clock::time_point start = Clock::now();
     for (auto _ : state) {
         RenderFrame();
         glFinish(); // the frame is done only when its pixels are
     }
-    lastFrameTimes[FrameBenchName(world, size, way)] =
-        MillisecondsSince(start) / static_cast<double>(state.iterations());
     state.counters["walls"] = WallCount;
     state.counters["upper"] = SlabCount + RailCount + TowerCount;
     if (missingPictures > 0)
         state.SetLabel(std::to_string(missingPictures) + " pictures missing, drawn untextured");
 }
 
+struct FrameCost {
+    double clockMs, processMs; // per frame
+};
+
+// What a frame of the current scene drawn one way costs, over at least
+// kSliceMs of frames.
+static FrameCost FrameCostOf(const Way& way) {
+    constexpr double kSliceMs = 150.0;
+    SetWorldDrawing(way.drawing);
+    BuildWorldLists();
+    RenderFrame(); // not timed: the renderer prepares its state on first use
+    glFinish();
+    int frames = 0;
+    const Clock::time_point start = Clock::now();
+    const double processStart = ProcessMilliseconds();
+    double elapsed = 0.0;
+    while (frames < 3 || elapsed < kSliceMs) {
+        RenderFrame();
+        glFinish();
+        ++frames;
+        elapsed = MillisecondsSince(start);
+    }
+    return FrameCost{elapsed / frames, (ProcessMilliseconds() - processStart) / frames};
+}
+
+static double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The three ways in turn, several rounds, so that a machine whose load
+// changes meanwhile weighs on all three alike; medians of the rounds, on the
+// clock and in processor time.
 static void PrintFrameRatios() {
-    std::printf("\nms per frame, and the share of the immediate frame's time, this run:\n");
-    std::printf("%-14s %-9s %10s %18s %18s\n", "levels", "size", "immediate", "one list",
-                "chunks+culled");
+    constexpr int kRounds = 5;
+    std::printf("\nms per frame, median of %d interleaved rounds, and in brackets the median "
+                "share of the immediate frame's:\n",
+                kRounds);
+    std::printf("%-14s %-9s | %-40s | %-40s\n", "", "", "on the clock", "processor time");
+    std::printf("%-14s %-9s | %9s %14s %15s | %9s %14s %15s\n", "levels", "size", "immediate",
+                "one list", "chunks+culled", "immediate", "one list", "chunks+culled");
     for (const World& world : kWorlds)
         for (const Size& size : kSizes) {
-            double ms[3] = {};
-            for (int way = 0; way < 3; ++way)
-                ms[way] = lastFrameTimes[FrameBenchName(world, size, kWays[way])];
-            if (ms[0] <= 0.0)
-                continue; // filtered out
-            std::printf("%-14s %4dx%-4d %10.2f %10.2f (%4.2f) %10.2f (%4.2f)\n", world.name,
-                        size.width, size.height, ms[0], ms[1], ms[1] / ms[0], ms[2], ms[2] / ms[0]);
+            LoadScene(world, size);
+            std::vector<double> clock[3], clockShare[3], process[3], processShare[3];
+            for (int round = 0; round < kRounds; ++round) {
+                FrameCost cost[3];
+                for (int way = 0; way < 3; ++way) {
+                    cost[way] = FrameCostOf(kWays[way]);
+                    clock[way].push_back(cost[way].clockMs);
+                    clockShare[way].push_back(cost[way].clockMs / cost[0].clockMs);
+                    process[way].push_back(cost[way].processMs);
+                    processShare[way].push_back(cost[way].processMs / cost[0].processMs);
+                }
+            }
+            std::printf("%-14s %4dx%-4d | %9.2f %7.2f (%4.2f) %8.2f (%4.2f) | %9.2f %7.2f (%4.2f) "
+                        "%8.2f (%4.2f)\n",
+                        world.name, size.width, size.height, Median(clock[0]), Median(clock[1]),
+                        Median(clockShare[1]), Median(clock[2]), Median(clockShare[2]),
+                        Median(process[0]), Median(process[1]), Median(processShare[1]),
+                        Median(process[2]), Median(processShare[2]));
         }
 }
 
@@ -149,6 +201,7 @@ static void PrintFrameRatios() {
 // The steps of SetupScene, then the first frame, in milliseconds.
 struct StartupTimes {
     double font = 0, pictures = 0, levels = 0, lists = 0, firstFrame = 0;
+    double secondFrame = 0; // not part of start-up: what the first frame costs anyway
     double Total() const { return font + pictures + levels + lists + firstFrame; }
 };
 
@@ -178,6 +231,10 @@ static StartupTimes TimeStartup() {
     RenderFrame();
     glFinish();
     t.firstFrame = MillisecondsSince(start);
+    start = Clock::now();
+    RenderFrame();
+    glFinish();
+    t.secondFrame = MillisecondsSince(start);
     FreeFontLists();
     return t;
 }
@@ -230,6 +287,7 @@ static void PrintStartup() {
     line("world display lists", runs[0].lists, median.lists);
     line("first frame", runs[0].firstFrame, median.firstFrame);
     line("total", runs[0].Total(), median.Total());
+    line("(a second frame, for comparison)", runs[0].secondFrame, median.secondFrame);
     std::printf("the pictures, once more, split: decoding %.1f ms, mipmapped textures %.1f ms\n",
                 decoding, texturing);
 }
@@ -258,9 +316,9 @@ int main(int argc, char** argv) {
                     ->UseRealTime();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    PrintFrameRatios();
     if (scene.gl)
         FreeFontLists();
     scene = Scene{};
-    PrintFrameRatios();
     return 0;
 }

@@ -1,12 +1,22 @@
 // WorldLists: the static world in display lists, in chunks culled to the view.
 //
-// The world is cut into square chunks of kChunkCells x kChunkCells cells. Each
-// chunk has one list holding its shapes grouped by texture, so that each
-// texture is bound once, and a bounding box. A frame draws the chunks that
-// touch the view frustum, nearest first, then the ground and fence from a list
-// of their own: with near surfaces drawn first, the depth test turns away
-// hidden pixels before they are textured, which is where a software renderer
-// spends its time.
+// The world is cut into square columns of kChunkCells x kChunkCells cells,
+// and each column into layers: the ground storey and the four storeys above.
+// Each such chunk has one list holding its shapes in runs of one texture, and
+// a bounding box. A frame draws the ground
+// and fence from a list of their own, then the columns that touch the view
+// frustum nearest first, in each the layers from the ground up that touch it
+// too: with near surfaces drawn first, the depth test turns away hidden
+// pixels before they are textured, which is where a software renderer spends
+// its time.
+//
+// The picture is the reference's. Where two surfaces meet, the 16-bit depth
+// buffer can hold equal values for both, and the one drawn first keeps the
+// pixel; so the reference's order is kept wherever it decides such a pixel:
+// the ground and fence first, the storeys from the ground up, and within a
+// chunk the order of any two shapes that touch. Shapes that touch nothing of
+// another texture in between gather into one run, so a chunk mostly binds
+// each of its textures once.
 #include "game/WorldLists.h"
 
 #include "world/MapandVars.h"
@@ -20,12 +30,14 @@
 
 static constexpr int kChunkCells = 8;
 static constexpr int kChunksPerSide = (kLevelColumns + kChunkCells - 1) / kChunkCells;
-static constexpr int kChunkCount = kChunksPerSide * kChunksPerSide;
+static constexpr int kColumnCount = kChunksPerSide * kChunksPerSide;
 // gfx/FontUnit keeps lists 1..254 for its glyphs, by character code.
 static constexpr GLuint kLastFontList = 254;
 static constexpr float kStoreyHeight = 6.0f;
 static constexpr int kStoreys = 4;
-static constexpr int kTowerFullStoreys = 3; // then a parapet on the top slab
+static constexpr int kTowerFullStoreys = 3;  // then a parapet on the top slab
+static constexpr int kLayers = 1 + kStoreys; // the ground storey, then the storeys above
+static constexpr int kChunkCount = kColumnCount * kLayers;
 
 struct Chunk {
     bool empty = true;
@@ -35,9 +47,11 @@ struct Chunk {
 
 static WorldDrawing drawing = WorldDrawing::Chunks;
 static WorldDrawing builtWay = WorldDrawing::ShapeByShape; // what the lists hold
-static GLuint firstList = 0;                               // 0: no lists
+static bool noListNames = false; // glGenLists had none to give: draw shape by shape
+static GLuint firstList = 0;     // 0: no lists
 static GLsizei listCount = 0;
-static std::vector<Chunk> chunks;
+static std::vector<Chunk> chunks;  // column * kLayers + layer
+static std::vector<Chunk> columns; // each column's layers together
 
 void SetWorldDrawing(WorldDrawing way) {
     drawing = way;
@@ -45,36 +59,38 @@ void SetWorldDrawing(WorldDrawing way) {
 
 // ---- The world's shapes ----------------------------------------------------
 
-// Calls visit(shape, tex, x, y, z) for every cell shape of the world, in the
-// order the frame has always drawn them: walls, floor tiles, then four storeys
-// of slabs, rails and towers. Each level-two item repeats on four storeys;
-// what stands on a storey's slab starts one storey height above the slab's
-// own offset.
+// Calls visit(layer, shape, tex, x, y, z) for every cell shape of the world,
+// in the order the frame has always drawn them: walls and floor tiles (layer
+// 0), then four storeys (layers 1 to 4) of slabs, rails and towers. Each level-two item repeats on
+// four storeys; what stands on a storey's slab starts one storey height above the slab's own
+// offset.
 template <typename Visit> static void ForEachWorldShape(Visit visit) {
     for (int32_t n = 0; n < WallCount; ++n) {
         const TMapItem& wall = Walls[static_cast<size_t>(n)];
-        visit(CellShape::Box, wall.Tex, wall.X, wall.Y, wall.Z);
+        visit(0, CellShape::Box, wall.Tex, wall.X, wall.Y, wall.Z);
     }
     for (int32_t n = 0; n < FloorCount; ++n) {
         const TMapItem& floor = Floors[static_cast<size_t>(n)];
-        visit(CellShape::FloorTile, TexPiso01, floor.X, floor.Y, floor.Z);
+        visit(0, CellShape::FloorTile, TexPiso01, floor.X, floor.Y, floor.Z);
     }
     for (int storey = 0; storey < kStoreys; ++storey) {
         const float base = kStoreyHeight * static_cast<float>(storey);
+        const int layer = 1 + storey;
         for (int32_t n = 0; n < SlabCount; ++n) {
             const TMapItem& slab = Slabs[static_cast<size_t>(n)];
-            visit(CellShape::Slab, TexPiso01, slab.X, slab.Y + base, slab.Z);
+            visit(layer, CellShape::Slab, TexPiso01, slab.X, slab.Y + base, slab.Z);
         }
         for (int32_t n = 0; n < RailCount; ++n) {
             const TMapItem& rail = Rails[static_cast<size_t>(n)];
-            visit(CellShape::LowBox, rail.Tex, rail.X, rail.Y + base + kStoreyHeight, rail.Z);
-            visit(CellShape::Slab, TexPiso01, rail.X, rail.Y + base, rail.Z);
+            visit(layer, CellShape::LowBox, rail.Tex, rail.X, rail.Y + base + kStoreyHeight,
+                  rail.Z);
+            visit(layer, CellShape::Slab, TexPiso01, rail.X, rail.Y + base, rail.Z);
         }
         for (int32_t n = 0; n < TowerCount; ++n) {
             const TMapItem& tower = Towers[static_cast<size_t>(n)];
             const CellShape walls = storey < kTowerFullStoreys ? CellShape::Box : CellShape::LowBox;
-            visit(walls, tower.Tex, tower.X, tower.Y + base + kStoreyHeight, tower.Z);
-            visit(CellShape::Slab, TexPiso01, tower.X, tower.Y + base, tower.Z);
+            visit(layer, walls, tower.Tex, tower.X, tower.Y + base + kStoreyHeight, tower.Z);
+            visit(layer, CellShape::Slab, TexPiso01, tower.X, tower.Y + base, tower.Z);
         }
     }
 }
@@ -84,7 +100,7 @@ template <typename Visit> static void ForEachWorldShape(Visit visit) {
 static void DrawShapeByShape() {
     DrawGroundAndFence();
     glColor3f(1.0f, 1.0f, 1.0f);
-    ForEachWorldShape([](CellShape shape, uint32_t tex, float x, float y, float z) {
+    ForEachWorldShape([](int, CellShape shape, uint32_t tex, float x, float y, float z) {
         DrawCellShape(shape, tex, x, y, z);
     });
 }
@@ -107,8 +123,8 @@ static GLuint GenListsPastFont(GLsizei count) {
     return first + kLastFontList;
 }
 
-// The chunk of the cell nearest (x, z); items off the grid go to the edge chunk.
-static int ChunkOf(float x, float z) {
+// The column of the cell nearest (x, z); items off the grid go to the edge column.
+static int ColumnOf(float x, float z) {
     auto chunkAlong = [](float centre) {
         const long cell = std::lround((centre + 66.0f) / 6.0f); // CellX and CellZ backwards
         const long clamped = std::clamp(cell, 1L, static_cast<long>(kLevelColumns));
@@ -121,11 +137,10 @@ struct PlacedShape {
     CellShape shape;
     uint32_t tex;
     float x, y, z;
+    float low[3], high[3]; // the box it fills
 };
 
-static void GrowBounds(Chunk& chunk, const PlacedShape& placed) {
-    float low[3], high[3];
-    CellShapeBounds(placed.shape, placed.x, placed.y, placed.z, low, high);
+static void GrowBounds(Chunk& chunk, const float low[3], const float high[3]) {
     for (int axis = 0; axis < 3; ++axis) {
         chunk.low[axis] = chunk.empty ? low[axis] : std::min(chunk.low[axis], low[axis]);
         chunk.high[axis] = chunk.empty ? high[axis] : std::max(chunk.high[axis], high[axis]);
@@ -133,21 +148,62 @@ static void GrowBounds(Chunk& chunk, const PlacedShape& placed) {
     chunk.empty = false;
 }
 
-// One chunk's shapes in one quad batch per texture.
-static void CompileChunk(GLuint list, std::vector<PlacedShape>& shapes) {
-    std::stable_sort(shapes.begin(), shapes.end(),
-                     [](const PlacedShape& a, const PlacedShape& b) { return a.tex < b.tex; });
+// Only shapes whose boxes meet can show equal depth values at one pixel.
+static bool Touch(const PlacedShape& a, const PlacedShape& b) {
+    for (int axis = 0; axis < 3; ++axis)
+        if (a.high[axis] < b.low[axis] || b.high[axis] < a.low[axis])
+            return false;
+    return true;
+}
+
+// The chunk's shapes reordered into runs of one texture: any two shapes that
+// touch keep the reference's order between them; the others may move. The
+// reference's first shape that is free to go next starts each new run.
+static std::vector<PlacedShape> GroupByTexture(const std::vector<PlacedShape>& shapes) {
+    const size_t count = shapes.size();
+    std::vector<int> waitingFor(count, 0); // earlier touching shapes not yet placed
+    std::vector<std::vector<size_t>> later(count);
+    for (size_t second = 0; second < count; ++second)
+        for (size_t first = 0; first < second; ++first)
+            if (Touch(shapes[first], shapes[second])) {
+                ++waitingFor[second];
+                later[first].push_back(second);
+            }
+    std::vector<bool> placed(count, false);
+    std::vector<PlacedShape> runs;
+    runs.reserve(count);
+    uint32_t tex = count > 0 ? shapes[0].tex : 0;
+    while (runs.size() < count) {
+        size_t next = count;
+        for (size_t n = 0; n < count && next == count; ++n)
+            if (!placed[n] && waitingFor[n] == 0 && shapes[n].tex == tex)
+                next = n;
+        for (size_t n = 0; n < count && next == count; ++n)
+            if (!placed[n] && waitingFor[n] == 0)
+                next = n;
+        tex = shapes[next].tex;
+        placed[next] = true;
+        runs.push_back(shapes[next]);
+        for (size_t follower : later[next])
+            --waitingFor[follower];
+    }
+    return runs;
+}
+
+// One chunk's shapes in one quad batch per run of a texture.
+static void CompileChunk(GLuint list, const std::vector<PlacedShape>& shapes) {
+    const std::vector<PlacedShape> runs = GroupByTexture(shapes);
     glNewList(list, GL_COMPILE);
-    for (size_t n = 0; n < shapes.size(); ++n) {
-        if (n == 0 || shapes[n].tex != shapes[n - 1].tex) {
+    for (size_t n = 0; n < runs.size(); ++n) {
+        if (n == 0 || runs[n].tex != runs[n - 1].tex) {
             if (n > 0)
                 glEnd();
-            glBindTexture(GL_TEXTURE_2D, shapes[n].tex);
+            glBindTexture(GL_TEXTURE_2D, runs[n].tex);
             glBegin(GL_QUADS);
         }
-        EmitCellShape(shapes[n].shape, shapes[n].x, shapes[n].y, shapes[n].z);
+        EmitCellShape(runs[n].shape, runs[n].x, runs[n].y, runs[n].z);
     }
-    if (!shapes.empty())
+    if (!runs.empty())
         glEnd();
     glEndList();
 }
@@ -161,11 +217,15 @@ static void BuildChunks() {
         return;
     std::vector<std::vector<PlacedShape>> shapesOf(kChunkCount);
     chunks.assign(kChunkCount, Chunk{});
-    ForEachWorldShape([&](CellShape shape, uint32_t tex, float x, float y, float z) {
-        const PlacedShape placed{shape, tex, x, y, z};
-        const int chunk = ChunkOf(x, z);
-        shapesOf[static_cast<size_t>(chunk)].push_back(placed);
-        GrowBounds(chunks[static_cast<size_t>(chunk)], placed);
+    columns.assign(kColumnCount, Chunk{});
+    ForEachWorldShape([&](int layer, CellShape shape, uint32_t tex, float x, float y, float z) {
+        const int column = ColumnOf(x, z);
+        const size_t chunk = static_cast<size_t>(column * kLayers + layer);
+        PlacedShape placed{shape, tex, x, y, z, {}, {}};
+        CellShapeBounds(shape, x, y, z, placed.low, placed.high);
+        shapesOf[chunk].push_back(placed);
+        GrowBounds(chunks[chunk], placed.low, placed.high);
+        GrowBounds(columns[static_cast<size_t>(column)], placed.low, placed.high);
     });
     for (int chunk = 0; chunk < kChunkCount; ++chunk)
         if (!chunks[static_cast<size_t>(chunk)].empty)
@@ -186,7 +246,7 @@ static void BuildOneList() {
     glNewList(firstList, GL_COMPILE);
     DrawGroundAndFence();
     glColor3f(1.0f, 1.0f, 1.0f);
-    ForEachWorldShape([](CellShape shape, uint32_t tex, float x, float y, float z) {
+    ForEachWorldShape([](int, CellShape shape, uint32_t tex, float x, float y, float z) {
         glBindTexture(GL_TEXTURE_2D, tex);
         glBegin(GL_QUADS);
         EmitCellShape(shape, x, y, z);
@@ -198,10 +258,13 @@ static void BuildOneList() {
 void BuildWorldLists() {
     FreeWorldLists();
     builtWay = drawing;
+    noListNames = false;
     if (drawing == WorldDrawing::Chunks)
         BuildChunks();
     else if (drawing == WorldDrawing::OneList)
         BuildOneList();
+    // Out of list names (or memory): the world is still drawn, only slower.
+    noListNames = drawing != WorldDrawing::ShapeByShape && firstList == 0;
 }
 
 // ---- Drawing ---------------------------------------------------------------
@@ -274,26 +337,34 @@ static void DrawChunks() {
 
     struct InView {
         double distance;
-        int chunk;
+        int column;
     };
-    InView inView[kChunkCount];
+    InView inView[kColumnCount];
     int count = 0;
-    for (int chunk = 0; chunk < kChunkCount; ++chunk) {
-        const Chunk& c = chunks[static_cast<size_t>(chunk)];
+    for (int column = 0; column < kColumnCount; ++column) {
+        const Chunk& c = columns[static_cast<size_t>(column)];
         if (!c.empty && TouchesFrustum(c, planes))
-            inView[count++] = InView{DistanceSquared(c, eye), chunk};
+            inView[count++] = InView{DistanceSquared(c, eye), column};
     }
     std::sort(inView, inView + count, [](const InView& a, const InView& b) {
-        return a.distance < b.distance || (a.distance == b.distance && a.chunk < b.chunk);
+        return a.distance < b.distance || (a.distance == b.distance && a.column < b.column);
     });
+    // The ground and fence first, as in the reference. Drawn after the chunks
+    // instead, where the depth test would turn most of their pixels away,
+    // they cost this renderer twice the frame time, not less.
+    glCallList(firstList + kChunkCount);
     glColor3f(1.0f, 1.0f, 1.0f);
     for (int n = 0; n < count; ++n)
-        glCallList(firstList + static_cast<GLuint>(inView[n].chunk));
-    glCallList(firstList + kChunkCount); // the ground and fence
+        for (int layer = 0; layer < kLayers; ++layer) {
+            const int chunk = inView[n].column * kLayers + layer;
+            const Chunk& c = chunks[static_cast<size_t>(chunk)];
+            if (!c.empty && TouchesFrustum(c, planes))
+                glCallList(firstList + static_cast<GLuint>(chunk));
+        }
 }
 
 void DrawWorldLists() {
-    if (drawing == WorldDrawing::ShapeByShape) {
+    if (drawing == WorldDrawing::ShapeByShape || (noListNames && builtWay == drawing)) {
         DrawShapeByShape();
         return;
     }
@@ -319,5 +390,7 @@ void FreeWorldLists() {
     firstList = 0;
     listCount = 0;
     builtWay = WorldDrawing::ShapeByShape;
+    noListNames = false;
     chunks.clear();
+    columns.clear();
 }

@@ -28,7 +28,8 @@ void BuildWorldLists();
 // Draws the world under the current view transform (projection and the
 // model-view matrix of the view angles and the viewer translation), the
 // colour set to white. Draws nothing until the lists are built, except
-// ShapeByShape, which needs no lists.
+// ShapeByShape, which needs no lists; when GL had no list names to give, the
+// world is drawn shape by shape.
 void DrawWorldLists();
 
 // Deletes the world's lists; safe to call when there are none.

@@ -2,7 +2,8 @@
 //
 // Owns nothing beyond one load: the decoder state, the RGB rows and the RGBA
 // pixels are released before a load returns. Relies on libjpeg for decoding,
-// GLU for the mipmap chain and the platform layer for the failure message.
+// GLU for rescaling pictures whose sides are not powers of two, and the
+// platform layer for the failure message.
 #include "gfx/Textures.h"
 
 #include "platform/Platform.h"
@@ -202,6 +203,35 @@ std::vector<uint8_t> BottomUpRgba(const DecodedPicture& picture) {
     return pixels;
 }
 
+static bool IsPowerOfTwo(uint32_t side) {
+    return side != 0 && (side & (side - 1)) == 0;
+}
+
+// The next smaller mipmap level of a w x h RGBA picture: each texel the
+// rounded mean of the 2 x 2 texels under it or, once a side is 1, the mean of
+// the 2 x 1 rounded down: the box filter of gluBuild2DMipmaps to the last bit.
+static void HalvePicture(const uint8_t* in, uint32_t w, uint32_t h, uint8_t* out) {
+    const uint32_t halfW = std::max(w / 2, 1u), halfH = std::max(h / 2, 1u);
+    const size_t rowBytes = static_cast<size_t>(w) * 4;
+    const size_t across = w > 1 ? 4 : 0;      // the neighbour to the right, if any
+    const size_t down = h > 1 ? rowBytes : 0; // the neighbour below, if any
+    const bool square = across != 0 && down != 0;
+    for (uint32_t y = 0; y < halfH; ++y)
+        for (uint32_t x = 0; x < halfW; ++x) {
+            const uint8_t* texel =
+                in + (static_cast<size_t>(y) * 2 * rowBytes + static_cast<size_t>(x) * 2 * 4);
+            uint8_t* target = out + (static_cast<size_t>(y) * halfW + x) * 4;
+            for (int channel = 0; channel < 4; ++channel) {
+                const uint8_t* t = texel + channel;
+                if (square)
+                    target[channel] = static_cast<uint8_t>(
+                        (t[0] + t[across] + t[down] + t[down + across] + 2) / 4);
+                else
+                    target[channel] = static_cast<uint8_t>((t[0] + t[across + down]) / 2);
+            }
+        }
+}
+
 uint32_t MakeTexture(uint16_t width, uint16_t height, const uint8_t* pixels) {
     GLuint name = 0;
     glGenTextures(1, &name);
@@ -209,6 +239,38 @@ uint32_t MakeTexture(uint16_t width, uint16_t height, const uint8_t* pixels) {
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    GLint glLimit = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &glLimit);
+    const bool asIs =
+        IsPowerOfTwo(width) && IsPowerOfTwo(height) && width <= glLimit && height <= glLimit;
+    if (!asIs) {
+        // GLU first rescales the picture to sides that are powers of two.
+        gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+        return name;
+    }
+    // Sides that are powers of two need no rescaling: the levels are halved
+    // here, the way GLU halves them, and much faster than its general code.
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    glPixelStorei(GL_UNPACK_SWAP_BYTES, GL_FALSE);
+    uint32_t w = width, h = height;
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(w), static_cast<GLsizei>(h), 0,
+                 GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    std::vector<uint8_t> level(static_cast<size_t>(std::max(w / 2, 1u)) * std::max(h / 2, 1u) * 4);
+    std::vector<uint8_t> next(level.size());
+    const uint8_t* source = pixels;
+    for (GLint index = 1; w > 1 || h > 1; ++index) {
+        HalvePicture(source, w, h, level.data());
+        w = std::max(w / 2, 1u);
+        h = std::max(h / 2, 1u);
+        glTexImage2D(GL_TEXTURE_2D, index, GL_RGBA, static_cast<GLsizei>(w),
+                     static_cast<GLsizei>(h), 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
+        level.swap(next);
+        source = next.data();
+    }
+    glPopClientAttrib();
     return name;
 }

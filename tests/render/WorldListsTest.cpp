@@ -1,0 +1,144 @@
+// The world drawn from display lists shows the same picture as the shape by
+// shape reference, from many places and view angles, on the shipped levels
+// and on the fullest level the files allow; and the lists keep clear of the
+// font's and follow the levels when they are read again.
+#include "game/WorldLists.h"
+#include "gfx/FontUnit.h"
+#include "offscreen/DataFolders.h"
+#include "tests/render/Scene.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+namespace {
+
+// Real pictures and levels: the start-up's textures come from Data/ under
+// the working directory.
+class WorldListsTest : public GLTest {
+  protected:
+    void SetUp() override {
+        GLTest::SetUp();
+        startFolder_ = std::filesystem::current_path();
+        std::filesystem::current_path(std::filesystem::path(ShippedDataDir()).parent_path());
+        full_.Write("Level.dat", UniformLevel('R'));
+        full_.Write("Level2.dat", UniformLevel('L'));
+    }
+    void TearDown() override {
+        SetWorldDrawing(WorldDrawing::Chunks);
+        std::filesystem::current_path(startFolder_);
+        GLTest::TearDown();
+    }
+
+    // The frame drawn one way, as RGBA bytes.
+    std::vector<uint8_t> FrameDrawn(WorldDrawing way) {
+        SetWorldDrawing(way);
+        BuildWorldLists();
+        RenderFrame();
+        return gl->Frame();
+    }
+
+    // Pixels with a channel more than one level apart.
+    static int PixelsApart(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+        int apart = 0;
+        for (size_t n = 0; n + 3 < a.size(); n += 4)
+            for (size_t channel = 0; channel < 3; ++channel)
+                if (std::abs(a[n + channel] - b[n + channel]) > 1) {
+                    ++apart;
+                    break;
+                }
+        return apart;
+    }
+
+    TempDir full_; // every ground cell a wall, every upper cell a tower
+    std::filesystem::path startFolder_;
+};
+
+// A handful of the 307200: where two surfaces meet, the 16-bit depth buffer
+// can hold equal values for both, and the one drawn first keeps the pixel.
+// The lists keep the reference's order between touching shapes within a
+// chunk, but not across the chunks' borders, and place the shapes in world
+// coordinates rather than by a matrix each, which rounds differently.
+constexpr int kHandful = 150;
+
+struct View {
+    int column, row;
+    float yaw, pitch, height;
+};
+const View kViews[] = {
+    {40, 19, 0.0f, 0.0f, 0.0f},     // the start
+    {40, 19, 270.0f, 0.0f, 0.0f},   // across the whole town
+    {40, 19, 300.0f, -25.0f, 0.0f}, // up at the towers
+    {20, 20, 45.0f, -20.0f, 0.0f},
+    {20, 20, 135.0f, 10.0f, 0.0f},
+    {20, 20, 225.0f, 0.0f, 10.0f}, // between storeys
+    {5, 35, 300.0f, 5.0f, 0.0f},
+    {12, 8, 90.0f, -60.0f, 2.0f},
+    {30, 30, 180.0f, 0.0f, 20.0f},
+    {20, 20, 10.0f, 50.0f, 30.0f},   // above the towers, looking down
+    {1, 1, 45.0f, 30.0f, 60.0f},     // the whole world from a corner
+    {40, 40, 225.0f, 89.0f, 100.0f}, // straight down from high up
+};
+
+TEST_F(WorldListsTest, ChunksAndOneListShowTheReferencePicture) {
+    const std::string folders[] = {ShippedDataDir(), full_.Path()};
+    for (const std::string& folder : folders) {
+        LoadSceneWithLevels(folder);
+        ASSERT_TRUE(RecordedMessageBoxes().empty());
+        for (const View& v : kViews) {
+            SCOPED_TRACE(testing::Message()
+                         << folder << ", cell " << v.column << "," << v.row << " yaw " << v.yaw
+                         << " pitch " << v.pitch << " height " << v.height);
+            PlaceViewer(v.column, v.row);
+            Yaw = v.yaw;
+            Pitch = v.pitch;
+            PosY = -v.height;
+            const std::vector<uint8_t> reference = FrameDrawn(WorldDrawing::ShapeByShape);
+            EXPECT_LE(PixelsApart(FrameDrawn(WorldDrawing::Chunks), reference), kHandful);
+            EXPECT_LE(PixelsApart(FrameDrawn(WorldDrawing::OneList), reference), kHandful);
+        }
+    }
+}
+
+TEST_F(WorldListsTest, TheWorldsListsNeverTakeTheFontsNames) {
+    // Built before any font exists, the world's lists still leave 1..254 free.
+    LoadSceneWithLevels(ShippedDataDir());
+    for (GLuint name = 1; name <= 254; ++name)
+        ASSERT_FALSE(glIsList(name)) << name;
+    PlaceViewer(20, 20);
+    Yaw = 45.0f;
+    const std::vector<uint8_t> before = FrameDrawn(WorldDrawing::Chunks);
+    // The font then builds its glyphs into those names, and the world is whole.
+    CreateFontLists();
+    ASSERT_TRUE(glIsList('A'));
+    RenderFrame();
+    std::vector<uint8_t> after = gl->Frame();
+    FreeFontLists();
+    // The credit line is drawn now; compare below the top rows it takes.
+    const size_t rowBytes = 640 * 4;
+    const size_t belowText = 40 * rowBytes;
+    EXPECT_EQ(PixelsApart(std::vector<uint8_t>(before.begin() + belowText, before.end()),
+                          std::vector<uint8_t>(after.begin() + belowText, after.end())),
+              0);
+}
+
+TEST_F(WorldListsTest, ReadingTheLevelsAgainAndRebuildingShowsTheNewWorld) {
+    // From the start facing -Z along the east side: open street ahead.
+    LoadSceneWithLevels(ShippedDataDir());
+    PlaceViewer(20, 20);
+    Yaw = 0.0f;
+    Pitch = 0.0f;
+    const std::vector<uint8_t> shipped = FrameDrawn(WorldDrawing::Chunks);
+    ReadLevelOne(full_.Path() + "/Level.dat");
+    ReadLevelTwo(full_.Path() + "/Level2.dat");
+    BuildWorldLists();
+    RenderFrame();
+    const std::vector<uint8_t> rebuilt = gl->Frame();
+    // Walls all round: the wall ahead fills the middle of the frame.
+    EXPECT_GT(PixelsApart(shipped, rebuilt), 640 * 480 / 4);
+    SetWorldDrawing(WorldDrawing::ShapeByShape);
+    RenderFrame();
+    EXPECT_LE(PixelsApart(gl->Frame(), rebuilt), kHandful);
+}
+
+} // namespace

@@ -1,0 +1,69 @@
+// The mipmapped textures MakeTexture builds hold, level by level and bit for
+// bit, what gluBuild2DMipmaps builds from the same picture.
+#include "gfx/Textures.h"
+#include "tests/support/GLTest.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+using MipmapTest = GLTest;
+
+std::vector<uint8_t> NoisyPicture(int width, int height) {
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4);
+    uint32_t state = 12345;
+    for (uint8_t& byte : pixels) {
+        state = state * 1664525u + 1013904223u;
+        byte = static_cast<uint8_t>(state >> 24);
+    }
+    return pixels;
+}
+
+// Every level of the bound texture, as RGBA bytes, until GL has no more.
+std::vector<std::vector<uint8_t>> Levels() {
+    std::vector<std::vector<uint8_t>> levels;
+    for (GLint level = 0;; ++level) {
+        GLint width = 0, height = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &width);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_HEIGHT, &height);
+        if (width == 0 || height == 0)
+            return levels;
+        std::vector<uint8_t> texels(static_cast<size_t>(width) * height * 4);
+        glGetTexImage(GL_TEXTURE_2D, level, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+        levels.push_back(texels);
+    }
+}
+
+TEST_F(MipmapTest, EveryLevelIsWhatGluBuildsFromTheSamePicture) {
+    struct Size {
+        int width, height;
+    } sizes[] = {{512, 512}, {256, 64}, {64, 256}, {1, 16}, {16, 1}, {2, 2}, {1, 1}, {100, 60}};
+    for (const Size& size : sizes) {
+        SCOPED_TRACE(testing::Message() << size.width << " x " << size.height);
+        const std::vector<uint8_t> picture = NoisyPicture(size.width, size.height);
+        GLuint reference = 0;
+        glGenTextures(1, &reference);
+        glBindTexture(GL_TEXTURE_2D, reference);
+        gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA, size.width, size.height, GL_RGBA,
+                          GL_UNSIGNED_BYTE, picture.data());
+        const std::vector<std::vector<uint8_t>> want = Levels();
+
+        const GLuint made = MakeTexture(static_cast<uint16_t>(size.width),
+                                        static_cast<uint16_t>(size.height), picture.data());
+        const std::vector<std::vector<uint8_t>> got = Levels();
+        ASSERT_EQ(got.size(), want.size());
+        for (size_t level = 0; level < want.size(); ++level)
+            EXPECT_TRUE(got[level] == want[level]) << "level " << level;
+        GLint minFilter = 0;
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
+        EXPECT_EQ(minFilter, GL_LINEAR);
+        glDeleteTextures(1, &made);
+        glDeleteTextures(1, &reference);
+    }
+}
+
+} // namespace
