@@ -11,6 +11,7 @@ libjpeg62-turbo-dev libpng-dev
 libfreetype-dev libfontconfig-dev fonts-liberation2
 libgtest-dev libbenchmark-dev
 xvfb xdotool x11-utils imagemagick
+clang-14 libclang-rt-14-dev valgrind
 "
 
 missing=""
