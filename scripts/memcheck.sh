@@ -25,12 +25,14 @@ WAIT_LIMIT=300
 
 # The game under valgrind, as one program for lib.sh to start. Mesa's
 # softpipe rasterizer instead of llvmpipe: no JIT code, which valgrind runs
-# slowly and cannot see into.
+# slowly and cannot see into. --keep-debuginfo names the frames of the GL
+# driver, which is unloaded before the leak check at exit.
 TOLVARA="$WORK/tolvara-under-valgrind"
 cat >"$TOLVARA" <<SCRIPT
 #!/bin/sh
 export GALLIUM_DRIVER=softpipe
 exec valgrind --tool=memcheck --leak-check=full --show-leak-kinds=definite \\
+    --keep-debuginfo=yes \\
     --errors-for-leak-kinds=definite --num-callers=40 --error-exitcode=99 \\
     --suppressions="$SOURCE/scripts/memcheck.supp" --gen-suppressions=all \\
     --log-file="$REPORT" "$BUILD/tolvara"
