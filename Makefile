@@ -1,38 +1,75 @@
 # Tolvara: `make play` to play, `make test` to run every test.
-# Both install what is missing (Debian 12), configure and build first.
+# Each target first installs what it is missing (Debian 12), configures and builds.
+#
+#   make play      the player's packages only; builds the game and starts it
+#   make test      adds the test packages; builds everything and runs every test,
+#                  also the unit and pixel tests under ASan+UBSan (make test-sanitize,
+#                  in build-asan) and each fuzzer for 20 s
+#   make fuzz      the level reader and picture decoder fuzzers, FUZZ_SECONDS each
+#   make bench     the frame benchmark (needs the test packages)
+#   make package   a .deb for /usr, built in $(BUILD_DIR)-deb (CPack)
+#   make install   builds for PREFIX (default /usr/local) and installs there
 
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
+
+# A new play build leaves out the tests, tools and benchmark, which need
+# OSMesa, GoogleTest and Google Benchmark; an existing build keeps what it has.
+PLAY_FLAGS = $(if $(wildcard $(BUILD_DIR)/CMakeCache.txt),,-DTOLVARA_TESTS=OFF -DTOLVARA_TOOLS=OFF)
+TEST_FLAGS = -DTOLVARA_TESTS=ON -DTOLVARA_TOOLS=ON
 
 SANITIZE_DIR ?= build-asan
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
 CI_FUZZ_SECONDS ?= 20
 
-.PHONY: play test bench deps configure build test-sanitize fuzz fuzz-build test-fuzz
+.PHONY: play test bench package install deps-play deps-package deps-test \
+	build-play build-test test-sanitize fuzz fuzz-build test-fuzz
 
-play: build
+play: build-play
 	cd $(CURDIR) && ./$(BUILD_DIR)/tolvara
 
-test: build
+test: build-test
 	$(MAKE) test-sanitize test-fuzz
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
-bench: build
+bench: build-test
 	./$(BUILD_DIR)/bench/tolvara_bench
 
-deps:
-	./scripts/install-deps.sh
+# The game looks for its installed data where it was built to be installed,
+# so the .deb has its own build for /usr.
+package: deps-package
+	cmake -S . -B $(BUILD_DIR)-deb -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+		-DTOLVARA_TESTS=OFF -DTOLVARA_TOOLS=OFF
+	cmake --build $(BUILD_DIR)-deb -j $(JOBS)
+	cd $(BUILD_DIR)-deb && cpack -G DEB
 
-configure: deps
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release
+install: deps-play
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release $(PLAY_FLAGS) -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+	cmake --install $(BUILD_DIR)
 
-build: configure
+deps-play:
+	./scripts/install-deps.sh play
+
+deps-package:
+	./scripts/install-deps.sh package
+
+deps-test:
+	./scripts/install-deps.sh test
+
+build-play: deps-play
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release $(PLAY_FLAGS)
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+build-test: deps-test
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release $(TEST_FLAGS)
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 # The unit and pixel tests again, built with AddressSanitizer and
 # UndefinedBehaviorSanitizer in a folder of their own; any report fails.
-test-sanitize: deps
+test-sanitize: deps-test
 	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVARA_SANITIZE=ON \
 		-DTOLVARA_TOOLS=OFF
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
@@ -50,7 +87,7 @@ fuzz: fuzz-build
 			$(FUZZ_DIR)/corpus-$$target tests/fuzz/corpus/$$target || exit 1; \
 	done
 
-fuzz-build: deps
+fuzz-build: deps-test
 	cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVARA_FUZZ=ON \
 		-DTOLVARA_TESTS=OFF -DTOLVARA_TOOLS=OFF \
 		-DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14

@@ -21,6 +21,15 @@ void (*RunGameHook)() = nullptr;
 static constexpr Fl_Font kDialogFont = FL_HELVETICA;
 static constexpr Fl_Fontsize kDialogFontSize = 11;
 
+// The items of "Resolucion" and "Color Depth", in the order they are listed.
+static constexpr struct {
+    int width;
+    int height;
+} kResolutions[] = {{640, 480}, {800, 600}, {1024, 768}};
+static constexpr int kResolutionCount = sizeof(kResolutions) / sizeof(kResolutions[0]);
+static constexpr int kColorDepths[] = {16, 32};
+static constexpr int kColorDepthCount = sizeof(kColorDepths) / sizeof(kColorDepths[0]);
+
 static constexpr int kClientWidth = 231;
 static constexpr int kClientHeight = 152;
 
@@ -133,22 +142,11 @@ void TForm1::show() {
 
 void TForm1::Button1Click() {
     GameSettings.FullScreen = CheckBox1->value() != 0;
-    GameSettings.ColorBits = RadioGroup2->ItemIndex() == 0 ? 16 : 32;
-    switch (RadioGroup1->ItemIndex()) {
-    case 0:
-        GameSettings.ResWidth = 640;
-        GameSettings.ResHeight = 480;
-        break;
-    case 1:
-        GameSettings.ResWidth = 800;
-        GameSettings.ResHeight = 600;
-        break;
-    case 2:
-        GameSettings.ResWidth = 1024;
-        GameSettings.ResHeight = 768;
-        break;
-    default:
-        break; // no choice: keep what is there
+    GameSettings.ColorBits = kColorDepths[RadioGroup2->ItemIndex() == 0 ? 0 : 1];
+    int resolution = RadioGroup1->ItemIndex();
+    if (resolution >= 0 && resolution < kResolutionCount) { // no choice: keep what is there
+        GameSettings.ResWidth = kResolutions[resolution].width;
+        GameSettings.ResHeight = kResolutions[resolution].height;
     }
     hide();
     // The game runs its own loop on another connection, and FLTK sends the
@@ -166,4 +164,15 @@ void TForm1::Button1Click() {
 
 void TForm1::Button2Click() {
     hide();
+}
+
+void TForm1::Preselect(const CommandLine& options) {
+    if (options.fullScreen)
+        CheckBox1->value(*options.fullScreen ? 1 : 0);
+    for (int i = 0; i < kResolutionCount; ++i)
+        if (options.width == kResolutions[i].width && options.height == kResolutions[i].height)
+            RadioGroup1->SetItemIndex(i);
+    for (int i = 0; i < kColorDepthCount; ++i)
+        if (options.colorBits == kColorDepths[i])
+            RadioGroup2->SetItemIndex(i);
 }

@@ -2,6 +2,8 @@
 // a resolution and a colour depth, then starts the game.
 #pragma once
 
+#include "app/CommandLine.h"
+
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Check_Button.H>
 #include <FL/Fl_Group.H>
@@ -42,6 +44,11 @@ class TForm1 : public Fl_Window {
 
     void Button1Click();
     void Button2Click();
+
+    // Starts the dialog with the command line's choices in place of its own
+    // defaults; what the command line leaves out, or the dialog does not
+    // offer, stays as it is.
+    void Preselect(const CommandLine& options);
 
     // The exit status the program ends with once the dialog is closed.
     int ExitCode = 0;

@@ -1,18 +1,48 @@
 #!/bin/sh
-# Installs the Debian 12 packages Tolvara needs to build, play and test.
-# Does nothing when they are all present. Uses sudo when not run as root.
+# Installs the Debian 12 packages Tolvara needs, from a minimal system up.
+#
+#   install-deps.sh play      build and play: compiler, CMake, the libraries, the font
+#   install-deps.sh package   play, and what `make package` adds to build the .deb
+#   install-deps.sh test      all of the above, and what the tests add (the default)
+#
+# Installs with --no-install-recommends, so every package the build needs is
+# named here and nothing arrives by chance. Does nothing when they are all
+# present. Uses sudo when not run as root.
 set -eu
 
-PACKAGES="
+# fluid: Debian's FLTK CMake files refer to /usr/bin/fluid, which
+# libfltk1.3-dev only recommends.
+PLAY_PACKAGES="
 build-essential cmake pkg-config
-libsdl2-dev libfltk1.3-dev
-libgl-dev libglu1-mesa-dev libosmesa6-dev
+libsdl2-dev libfltk1.3-dev fluid
+libgl-dev libglu1-mesa-dev
 libjpeg62-turbo-dev libpng-dev
 libfreetype-dev libfontconfig-dev fonts-liberation2
-libgtest-dev libbenchmark-dev
-xvfb xdotool x11-utils imagemagick
-clang-14 libclang-rt-14-dev valgrind
 "
+
+# dpkg-shlibdeps works out the .deb's dependencies; CPack needs file to run it.
+PACKAGE_PACKAGES="
+dpkg-dev file
+"
+
+# xfonts-base: the X core fonts SDL's message box draws with on a bare Xvfb.
+# clang and valgrind: the sanitizer and memory-check builds.
+TEST_PACKAGES="
+libosmesa6-dev libgtest-dev libbenchmark-dev
+xvfb xfonts-base xdotool x11-utils imagemagick
+clang-14 libclang-rt-14-dev valgrind
+desktop-file-utils appstream man-db
+"
+
+case "${1:-test}" in
+play) PACKAGES="$PLAY_PACKAGES" ;;
+package) PACKAGES="$PLAY_PACKAGES $PACKAGE_PACKAGES" ;;
+test) PACKAGES="$PLAY_PACKAGES $PACKAGE_PACKAGES $TEST_PACKAGES" ;;
+*)
+    echo "usage: $0 [play|package|test]" >&2
+    exit 2
+    ;;
+esac
 
 missing=""
 for package in $PACKAGES; do

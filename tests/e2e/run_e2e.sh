@@ -92,9 +92,10 @@ case_cancel() {
 }
 
 case_missing_level() {
-    local name="a missing Data/Level.dat shows an error box, then a non-zero exit"
+    local name="a missing Data/Level2.dat shows an error box, then a non-zero exit"
     new_run missing-level
-    rm "$RUN/Data/Level.dat"
+    # Level2.dat: a Data folder without Level.dat is passed over by the search.
+    rm "$RUN/Data/Level2.dat"
     start_game
     local dialog box
     dialog=$(wait_for_dialog)
@@ -116,8 +117,8 @@ case_missing_level() {
         fail "$name" "the program did not end after the box was answered"
     elif [ "$STATUS" = 0 ]; then
         fail "$name" "exit status 0"
-    elif ! grep -q "Level.dat" "$RUN/stderr"; then
-        fail "$name" "the error does not name Level.dat"
+    elif ! grep -q "Level2.dat" "$RUN/stderr"; then
+        fail "$name" "the error does not name Level2.dat"
     else
         pass "$name"
     fi

@@ -1,0 +1,165 @@
+// CommandLine: the program's options, parsed from one table that also writes
+// the help text.
+#include "app/CommandLine.h"
+
+#include <algorithm>
+
+// The window sizes and colour depths the setup dialog offers.
+struct SizeChoice {
+    const char* text;
+    int width;
+    int height;
+};
+static constexpr SizeChoice kSizeChoices[] = {
+    {"640x480", 640, 480}, {"800x600", 800, 600}, {"1024x768", 1024, 768}};
+
+struct DepthChoice {
+    const char* text;
+    int bits;
+};
+static constexpr DepthChoice kDepthChoices[] = {{"16", 16}, {"32", 32}};
+
+// Stores an option's value in the command line; returns what is wrong with
+// the value, or an empty text when it is good.
+using ApplyOption = std::string (*)(CommandLine& options, const std::string& value);
+
+struct OptionRule {
+    const char* name;      // "--size"
+    const char* shortName; // "-h", or nullptr
+    const char* valueName; // shown in the help; nullptr when the option takes no value
+    const char* help;
+    ApplyOption apply;
+};
+
+static const OptionRule kOptions[] = {
+    {"--help", "-h", nullptr, "show this help and exit",
+     [](CommandLine& options, const std::string&) {
+         options.help = true;
+         return std::string();
+     }},
+    {"--version", nullptr, nullptr, "show the version and exit",
+     [](CommandLine& options, const std::string&) {
+         options.version = true;
+         return std::string();
+     }},
+    {"--data", nullptr, "DIR", "read the data from DIR, a folder called Data",
+     [](CommandLine& options, const std::string& value) {
+         if (value.empty())
+             return std::string("--data needs a folder");
+         options.dataFolder = value;
+         return std::string();
+     }},
+    {"--fullscreen", nullptr, nullptr, "preselect full screen",
+     [](CommandLine& options, const std::string&) {
+         options.fullScreen = true;
+         return std::string();
+     }},
+    {"--window", nullptr, nullptr, "preselect a window (the default)",
+     [](CommandLine& options, const std::string&) {
+         options.fullScreen = false;
+         return std::string();
+     }},
+    {"--size", nullptr, "WxH", "preselect 640x480 (the default), 800x600 or 1024x768",
+     [](CommandLine& options, const std::string& value) {
+         for (const SizeChoice& choice : kSizeChoices) {
+             if (value == choice.text) {
+                 options.width = choice.width;
+                 options.height = choice.height;
+                 return std::string();
+             }
+         }
+         return "bad size '" + value + "' for --size: use 640x480, 800x600 or 1024x768";
+     }},
+    {"--depth", nullptr, "BITS", "preselect 16 (the default) or 32-bit colour",
+     [](CommandLine& options, const std::string& value) {
+         for (const DepthChoice& choice : kDepthChoices) {
+             if (value == choice.text) {
+                 options.colorBits = choice.bits;
+                 return std::string();
+             }
+         }
+         return "bad depth '" + value + "' for --depth: use 16 or 32";
+     }},
+    {"--play", nullptr, nullptr, "skip the dialog and start the game with these choices",
+     [](CommandLine& options, const std::string&) {
+         options.play = true;
+         return std::string();
+     }},
+};
+
+static const OptionRule* FindOption(const std::string& name) {
+    for (const OptionRule& rule : kOptions)
+        if (name == rule.name || (rule.shortName != nullptr && name == rule.shortName))
+            return &rule;
+    return nullptr;
+}
+
+ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
+    ParsedCommandLine parsed;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (argument == "--") {
+            // The game takes no file names, so nothing may follow.
+            if (i + 1 < arguments.size())
+                parsed.error = "unexpected argument '" + arguments[i + 1] + "'";
+            break;
+        }
+        if (argument.size() < 2 || argument[0] != '-') {
+            parsed.error = "unexpected argument '" + argument + "'";
+            break;
+        }
+        // "--name=value" carries its value; "--name value" takes the next argument.
+        size_t equals = argument.rfind("--", 0) == 0 ? argument.find('=') : std::string::npos;
+        std::string name = argument.substr(0, equals);
+        const OptionRule* rule = FindOption(name);
+        if (rule == nullptr) {
+            parsed.error = "unknown option '" + name + "'";
+            break;
+        }
+        std::string value;
+        if (rule->valueName == nullptr) {
+            if (equals != std::string::npos) {
+                parsed.error = "option '" + name + "' takes no value";
+                break;
+            }
+        } else if (equals != std::string::npos) {
+            value = argument.substr(equals + 1);
+        } else if (i + 1 < arguments.size()) {
+            value = arguments[++i];
+        } else {
+            parsed.error = "option '" + name + "' needs a value (" + rule->valueName + ")";
+            break;
+        }
+        parsed.error = rule->apply(parsed.options, value);
+        if (!parsed.error.empty())
+            break;
+    }
+    return parsed;
+}
+
+std::string UsageText(const std::string& program) {
+    return "Usage: " + program + " [OPTION]...\nTry '" + program +
+           " --help' for more information.\n";
+}
+
+std::string HelpText(const std::string& program, const std::string& installedDataFolder) {
+    std::string text = "Usage: " + program + " [OPTION]...\n";
+    text += "A first-person walk through a small textured town. Without options the\n";
+    text += "setup dialog opens; the options preselect its choices.\n\nOptions:\n";
+    for (const OptionRule& rule : kOptions) {
+        std::string left = rule.shortName != nullptr ? std::string("  ") + rule.shortName + ", "
+                                                     : std::string("      ");
+        left += rule.name;
+        if (rule.valueName != nullptr)
+            left += std::string(" ") + rule.valueName;
+        left.resize(std::max<size_t>(left.size() + 2, 24), ' ');
+        text += left + rule.help + "\n";
+    }
+    text += "\nThe data folder is the first of these that holds Level.dat: --data DIR,\n";
+    text += "$TOLVARA_DATA, Data in the working directory, Data beside the program,\n";
+    text += installedDataFolder + ".\n\n";
+    text += "In the game the mouse looks around, the arrow keys walk and Escape leaves.\n\n";
+    text += "Exit status: 0 when the game ends normally, 1 when it cannot start or stops\n";
+    text += "on an error, 2 for a bad command line.\n";
+    return text;
+}

@@ -1,0 +1,51 @@
+// DataFolder: where the game's Data folder is, wherever the game is started.
+//
+// Lists the places to look in the order they count, picks the first that
+// holds Level.dat and changes into the folder that holds that Data folder, so
+// that the game's own paths ("Data/Level.dat") and messages stay as they are.
+// Reads the file system and changes the working directory; nothing else.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// One place the Data folder may be.
+struct DataPlace {
+    std::string folder; // absolute, normalised
+    std::string origin; // why it is looked at: "--data", "TOLVARA_DATA", ...
+};
+
+// What the list of places is made from.
+struct DataSearch {
+    std::optional<std::string> option;      // --data DIR
+    std::optional<std::string> environment; // TOLVARA_DATA
+    std::string workingFolder;              // absolute
+    std::string executableFolder;           // absolute; empty when unknown
+    // The installed Data folder, relative to the executable's folder (found
+    // again when the whole install moves), and where it was installed.
+    std::string installedFromExecutable;
+    std::string installedFolder;
+};
+
+// The places in the order they count: --data, TOLVARA_DATA, Data in the
+// working folder, Data beside the executable, the installed Data folder. Empty
+// settings are left out, relative ones taken from the working folder, and a
+// folder already listed is not listed again.
+std::vector<DataPlace> ListDataPlaces(const DataSearch& search);
+
+// Why the game cannot use this folder as its Data folder; empty when it can.
+std::string DataFolderProblem(const std::string& folder);
+
+// The first usable place; nullopt when there is none.
+std::optional<DataPlace> FindDataFolder(const std::vector<DataPlace>& places);
+
+// The message for no usable place: every place tried and why it did not do.
+std::string DataNotFoundMessage(const std::vector<DataPlace>& places);
+
+// Makes the folder that holds the Data folder the working directory. Returns
+// what went wrong, or an empty text.
+std::string EnterDataFolder(const std::string& folder);
+
+// The folder of the running executable; empty when it cannot be read.
+std::string ExecutableFolder();

@@ -1,0 +1,177 @@
+// The search for the Data folder: the places in the order they count, which
+// folders will do and why the others will not, the first usable one winning,
+// the message naming every place, and the change into the folder that holds
+// the Data folder.
+#include "app/DataFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+static std::string Describe(const std::vector<DataPlace>& places) {
+    std::string text;
+    for (const DataPlace& place : places)
+        text += place.folder + " (" + place.origin + ")\n";
+    return text;
+}
+
+TEST(DataPlaces, ComeInTheirOrderOnceEachAndAbsolute) {
+    struct Case {
+        const char* name;
+        DataSearch search;
+        const char* expected;
+    } cases[] = {
+        {"every place",
+         {"/a/Data", "/b/Data", "/w", "/opt/game/bin", "../share/tolvara/Data",
+          "/usr/share/tolvara/Data"},
+         "/a/Data (--data)\n/b/Data (TOLVARA_DATA)\n/w/Data (working directory)\n"
+         "/opt/game/bin/Data (beside the program)\n/opt/game/share/tolvara/Data (installed)\n"
+         "/usr/share/tolvara/Data (installed)\n"},
+        {"installed where it was built for: listed once",
+         {std::nullopt, std::nullopt, "/home/p", "/usr/bin", "../share/tolvara/Data",
+          "/usr/share/tolvara/Data"},
+         "/home/p/Data (working directory)\n/usr/bin/Data (beside the program)\n"
+         "/usr/share/tolvara/Data (installed)\n"},
+        {"started in the program's folder: its Data listed once",
+         {std::nullopt, std::nullopt, "/opt/t", "/opt/t", "", "/usr/share/tolvara/Data"},
+         "/opt/t/Data (working directory)\n/usr/share/tolvara/Data (installed)\n"},
+        {"unknown executable: only the installed folder",
+         {std::nullopt, std::nullopt, "/w", "", "../share/tolvara/Data",
+          "/usr/local/share/tolvara/Data"},
+         "/w/Data (working directory)\n/usr/local/share/tolvara/Data (installed)\n"},
+        {"empty settings are left out",
+         {"", "", "/w", "", "", ""},
+         "/w/Data (working directory)\n"},
+        {"relative folders are taken from the working directory",
+         {"../levels/Data", "Data", "/home/p/game", "", "", ""},
+         "/home/p/levels/Data (--data)\n/home/p/game/Data (TOLVARA_DATA)\n"},
+        {"dots and trailing separators are dropped",
+         {"/a/./b/../Data/", "/c/Data/.", "/w/", "", "", ""},
+         "/a/Data (--data)\n/c/Data (TOLVARA_DATA)\n/w/Data (working directory)\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Describe(ListDataPlaces(c.search)), c.expected) << c.name;
+}
+
+// A scratch folder, and the working directory put back afterwards.
+class DataFolderOnDisk : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/tolvara-data-test.XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root = fs::canonical(pattern);
+        savedWorkingFolder = fs::current_path();
+    }
+    void TearDown() override {
+        fs::current_path(savedWorkingFolder);
+        fs::remove_all(root);
+    }
+
+    // A folder under the root, with a Level.dat in it when asked.
+    fs::path MakeFolder(const std::string& relative, bool withLevel) {
+        fs::path folder = root / relative;
+        fs::create_directories(folder);
+        if (withLevel)
+            std::ofstream(folder / "Level.dat") << "level\n";
+        return folder;
+    }
+
+    fs::path root;
+    fs::path savedWorkingFolder;
+};
+
+TEST_F(DataFolderOnDisk, TellsWhyAFolderWillNotDo) {
+    MakeFolder("good/Data", true);
+    MakeFolder("empty/Data", false);
+    MakeFolder("levelIsAFolder/Data/Level.dat", false);
+    MakeFolder("levels", true);
+    MakeFolder("real/stuff", true);
+    fs::create_directories(root / "linked");
+    fs::create_symlink(root / "real/stuff", root / "linked/Data"); // called Data where given
+    fs::create_symlink(root / "good/Data", root / "shortcut");     // called Data once followed
+    std::ofstream(root / "file") << "not a folder\n";
+    struct Case {
+        const char* folder;
+        const char* problem;
+    } cases[] = {
+        {"good/Data", ""},
+        {"linked/Data", ""},
+        {"shortcut", ""},
+        {"missing/Data", "no such folder"},
+        {"file", "not a folder"},
+        {"empty/Data", "no Level.dat in it"},
+        {"levelIsAFolder/Data", "no Level.dat in it"},
+        {"levels", "holds Level.dat but is not named Data"},
+        {"real/stuff", "holds Level.dat but is not named Data"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DataFolderProblem((root / c.folder).string()), c.problem) << c.folder;
+}
+
+TEST_F(DataFolderOnDisk, TheFirstUsablePlaceWinsAndTheMessageNamesEveryPlaceTried) {
+    std::string empty = MakeFolder("empty/Data", false).string();
+    std::string second = MakeFolder("second/Data", true).string();
+    std::string third = MakeFolder("third/Data", true).string();
+    std::vector<DataPlace> places = {
+        {empty, "--data"}, {second, "TOLVARA_DATA"}, {third, "working directory"}};
+    std::optional<DataPlace> found = FindDataFolder(places);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->folder, second);
+    EXPECT_EQ(found->origin, "TOLVARA_DATA");
+
+    std::vector<DataPlace> none = {{empty, "--data"},
+                                   {(root / "missing/Data").string(), "working directory"}};
+    EXPECT_FALSE(FindDataFolder(none));
+    EXPECT_FALSE(FindDataFolder({}));
+    std::string message = DataNotFoundMessage(none);
+    EXPECT_NE(message.find("Level.dat"), std::string::npos) << message;
+    EXPECT_NE(message.find("  " + empty + " (--data): no Level.dat in it\n"), std::string::npos)
+        << message;
+    EXPECT_NE(message.find("  " + (root / "missing/Data").string() +
+                           " (working directory): no such folder\n"),
+              std::string::npos)
+        << message;
+}
+
+TEST_F(DataFolderOnDisk, StartsInTheFolderThatHoldsTheDataFolder) {
+    MakeFolder("install/share/Data", true);
+    MakeFolder("real/stuff", true);
+    fs::create_symlink(root / "real/stuff", root / "Data");
+    fs::create_symlink(root / "install/share/Data", root / "shortcut");
+    struct Case {
+        const char* given;
+        fs::path workingFolder;
+    } cases[] = {
+        {"install/share/Data", root / "install/share"},
+        {"install/share/Data/", root / "install/share"},
+        {"Data", root},                       // a link called Data: its own folder
+        {"shortcut", root / "install/share"}, // a link to a Data folder: the target's
+    };
+    for (const Case& c : cases) {
+        fs::current_path("/");
+        EXPECT_EQ(EnterDataFolder((root / c.given).string()), "") << c.given;
+        EXPECT_EQ(fs::current_path(), c.workingFolder) << c.given;
+        EXPECT_TRUE(fs::is_regular_file("Data/Level.dat")) << c.given;
+    }
+}
+
+TEST_F(DataFolderOnDisk, DoesNotStartBesideAFolderThatWillNotDo) {
+    std::string levels = MakeFolder("levels", true).string();
+    std::string empty = MakeFolder("empty/Data", false).string();
+    fs::current_path("/");
+    EXPECT_EQ(EnterDataFolder(levels), levels + " is not called Data");
+    EXPECT_EQ(EnterDataFolder(empty), (root / "empty").string() + "/Data holds no Level.dat");
+}
+
+TEST(ExecutableFolder, IsTheFolderOfTheRunningProgram) {
+    fs::path folder = ExecutableFolder();
+    EXPECT_TRUE(folder.is_absolute()) << folder;
+    EXPECT_TRUE(fs::is_regular_file(folder / "test_app")) << folder;
+}
