@@ -7,10 +7,11 @@
 # picture that cannot be loaded gives one "BMP Unit" box naming it and the
 # game runs on (the eleven pictures are damaged together, one run a fault); a
 # level file that cannot be read gives one "Tolvara" box naming it and the
-# program exits with status 1. A level file's content is never an error
-# (short or empty files leave rows empty; only the first 40 characters of a
-# line count), so those faults play on without a box. No case may crash, hang
-# or take more than MEMORY_LIMIT_MB of memory.
+# program exits with status 1 (Level.dat before the dialog: the search for
+# the Data folder passes over one without it). A level file's content is
+# never an error (short or empty files leave rows empty; only the first 40
+# characters of a line count), so those faults play on without a box. No case
+# may crash, hang or take more than MEMORY_LIMIT_MB of memory.
 #
 # Ways out: Escape, a close request, SIGINT, SIGTERM (also one that comes
 # while start-up waits on a box), a level-file error and an exception during
@@ -115,20 +116,28 @@ picture_faults() {
     if [ -n "$problem" ]; then fail "$name" "$problem"; else pass "$name ($PEAK_MB MB)"; fi
 }
 
-# A level file that cannot be read: the game unwinds, one box names it, status 1.
+# A level file that cannot be read: one "Tolvara" box naming it, status 1.
+# Data/Level2.dat fails after Aceptar, when the game reads it and unwinds. A
+# Data folder without a readable Level.dat is no data folder to the search at
+# start (another place might hold the game's data): with none elsewhere, the
+# box comes before the dialog and lists the places tried.
 level_error() {
     local file=$1 kind=$2 name="Data/$1 $2: a \"Tolvara\" box naming it, then status 1"
     new_run "$file-$kind"
     damage "$file" "$kind"
     start_game
-    local dialog box problem=""
-    dialog=$(wait_for_dialog)
-    if [ -z "$dialog" ]; then
-        fail "$name" "no setup dialog"
-        stop_game
-        return
+    local dialog box problem="" named="^Tolvara: Data/$file: "
+    if [ "$file" = Level.dat ]; then
+        named="$RUN/Data (working directory): no Level.dat in it"
+    else
+        dialog=$(wait_for_dialog)
+        if [ -z "$dialog" ]; then
+            fail "$name" "no setup dialog"
+            stop_game
+            return
+        fi
+        click "$dialog" "$ACCEPT_CENTRE"
     fi
-    click "$dialog" "$ACCEPT_CENTRE"
     if ! box=$(wait_for_box '^Tolvara$'); then
         fail "$name" "no box captioned \"Tolvara\""
         stop_game
@@ -138,8 +147,7 @@ level_error() {
     answer_box "$box"
     wait_for_exit
     [ "$STATUS" = 1 ] || problem="exit status $STATUS"
-    grep -q "^Tolvara: Data/$file: " "$RUN/stderr" ||
-        problem="${problem:+$problem; }no box text naming Data/$file"
+    grep -qF -- "${named#^}" "$RUN/stderr" || problem="${problem:+$problem; }no box text naming Data/$file"
     [ "$(stderr_lines "BMP Unit: ")" = 0 ] || problem="${problem:+$problem; }a picture box too"
     [ "$PEAK_MB" -le "$MEMORY_LIMIT_MB" ] || problem="${problem:+$problem; }peak memory $PEAK_MB MB"
     if [ -n "$problem" ]; then fail "$name" "$problem"; else pass "$name ($PEAK_MB MB)"; fi
@@ -233,7 +241,7 @@ way_out_at_start_up() {
 
 case_level_error_out() {
     new_logged_run out-level-error
-    rm "$RUN/Data/Level.dat"
+    rm "$RUN/Data/Level2.dat" # read after Aceptar, in full screen
     BEFORE_ANSWER=: way_out_at_start_up "a level-file error" 1 Tolvara
 }
 
