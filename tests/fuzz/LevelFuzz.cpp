@@ -53,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckList(Rails, RailCount, kMuro02, kMuro02);
     CheckList(Towers, TowerCount, kMuro01, kMuro02);
     // One cell holds one letter: each file's items together fit the grid.
-    Require(WallCount + BlockCount + FloorCount <= kLevelRows * kLevelColumns, "level one overfull");
+    Require(WallCount + BlockCount + FloorCount <= kLevelRows * kLevelColumns,
+            "level one overfull");
     Require(SlabCount + RailCount + TowerCount <= kLevelRows * kLevelColumns, "level two overfull");
     return 0;
 }
