@@ -116,6 +116,42 @@ picture_faults() {
     if [ -n "$problem" ]; then fail "$name" "$problem"; else pass "$name ($PEAK_MB MB)"; fi
 }
 
+# declare_size SOURCE.jpg TARGET WIDTH HEIGHT: a copy of a small JPEG whose
+# frame header declares another size (0xFF 0xC0 or 0xC2, length, precision,
+# height, width).
+declare_size() {
+    local at
+    at=$(LC_ALL=C grep -obUaP '\xff[\xc0\xc2]' "$1" | head -n 1 | cut -d: -f1)
+    cp "$1" "$2"
+    printf "$(printf '\\x%02x\\x%02x\\x%02x\\x%02x' $(($4 >> 8)) $(($4 & 255)) $(($3 >> 8)) \
+        $(($3 & 255)))" | dd of="$2" bs=1 seek=$((at + 5)) conv=notrunc status=none
+}
+
+# Pictures of a few hundred bytes that declare huge sizes: each refused with
+# its box, and the game's memory stays bounded (before the budget, one
+# declaring 16384 x 16384 made the game take gigabytes).
+case_huge_pictures() {
+    local name="pictures of a few hundred bytes declaring huge sizes: a box each, bounded memory"
+    local seeds="$HERE/../fuzz/corpus/picture" problem="" named
+    new_run huge-pictures
+    declare_size "$seeds/rgb.jpg" "$RUN/Data/Wall.jpg" 16384 16384
+    declare_size "$seeds/rgb.jpg" "$RUN/Data/FR.jpg" 4096 4096
+    declare_size "$seeds/progressive.jpg" "$RUN/Data/BK.jpg" 4096 4096
+    if ! start_playing; then
+        fail "$name" "no game window${DIALOG:+ after clicking Aceptar}"
+        stop_game
+        return
+    fi
+    note_peak_memory
+    xdotool key Escape
+    wait_for_exit
+    named=$(sed -n 's/^BMP Unit: Couldn.t load JPG - "Data\/\(.*\)"$/\1/p' "$RUN/stderr" | tr '\n' ' ')
+    [ "$STATUS" = 0 ] || problem="exit status $STATUS after Escape"
+    [ "$named" = "Wall.jpg FR.jpg BK.jpg " ] || problem="${problem:+$problem; }the boxes named \"$named\""
+    [ "$PEAK_MB" -le "$MEMORY_LIMIT_MB" ] || problem="${problem:+$problem; }peak memory $PEAK_MB MB"
+    if [ -n "$problem" ]; then fail "$name" "$problem"; else pass "$name ($PEAK_MB MB)"; fi
+}
+
 # A level file that cannot be read: one "Tolvara" box naming it, status 1.
 # Data/Level2.dat fails after Aceptar, when the game reads it and unwinds. A
 # Data folder without a readable Level.dat is no data folder to the search at
@@ -272,6 +308,8 @@ for kind in missing empty truncated directory; do
     picture_faults "$kind"
     release_keys
 done
+case_huge_pictures
+release_keys
 for file in $LEVELS; do
     for kind in missing directory; do level_error "$file" "$kind"; done
     for kind in empty truncated long-line; do
