@@ -2,7 +2,10 @@
 # Each target first installs what it is missing (Debian 12), configures and builds.
 #
 #   make play      the player's packages only; builds the game and starts it
-#   make test      adds the test packages; builds everything and runs every test
+#   make test      adds the test packages; builds everything and runs every test,
+#                  also the unit and pixel tests under ASan+UBSan (make test-sanitize,
+#                  in build-asan) and each fuzzer for 20 s
+#   make fuzz      the level reader and picture decoder fuzzers, FUZZ_SECONDS each
 #   make bench     the frame benchmark (needs the test packages)
 #   make package   a .deb for /usr, built in $(BUILD_DIR)-deb (CPack)
 #   make install   builds for PREFIX (default /usr/local) and installs there
@@ -16,13 +19,19 @@ PREFIX ?= /usr/local
 PLAY_FLAGS = $(if $(wildcard $(BUILD_DIR)/CMakeCache.txt),,-DTOLVARA_TESTS=OFF -DTOLVARA_TOOLS=OFF)
 TEST_FLAGS = -DTOLVARA_TESTS=ON -DTOLVARA_TOOLS=ON
 
+SANITIZE_DIR ?= build-asan
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 60
+CI_FUZZ_SECONDS ?= 20
+
 .PHONY: play test bench package install deps-play deps-package deps-test \
-	build-play build-test
+	build-play build-test test-sanitize fuzz fuzz-build test-fuzz
 
 play: build-play
 	cd $(CURDIR) && ./$(BUILD_DIR)/tolvara
 
 test: build-test
+	$(MAKE) test-sanitize test-fuzz
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
 bench: build-test
@@ -57,3 +66,33 @@ build-play: deps-play
 build-test: deps-test
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release $(TEST_FLAGS)
 	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+# The unit and pixel tests again, built with AddressSanitizer and
+# UndefinedBehaviorSanitizer in a folder of their own; any report fails.
+test-sanitize: deps-test
+	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVARA_SANITIZE=ON \
+		-DTOLVARA_TOOLS=OFF
+	cmake --build $(SANITIZE_DIR) -j $(JOBS)
+	cd $(SANITIZE_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# libFuzzer on the level reader and the picture decoder, FUZZ_SECONDS each.
+# New inputs go to $(FUZZ_DIR)/corpus-*, crashes to $(FUZZ_DIR)/crash-*.
+# -rss_limit_mb fails any input that makes a run take over 1 GB.
+fuzz: fuzz-build
+	for target in level picture; do \
+		mkdir -p $(FUZZ_DIR)/corpus-$$target && \
+		./$(FUZZ_DIR)/tests/fuzz/fuzz_$$target -max_total_time=$(FUZZ_SECONDS) \
+			-rss_limit_mb=1024 -timeout=10 -print_final_stats=1 \
+			-artifact_prefix=$(FUZZ_DIR)/ \
+			$(FUZZ_DIR)/corpus-$$target tests/fuzz/corpus/$$target || exit 1; \
+	done
+
+fuzz-build: deps-test
+	cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVARA_FUZZ=ON \
+		-DTOLVARA_TESTS=OFF -DTOLVARA_TOOLS=OFF \
+		-DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_level fuzz_picture
+
+# What CI runs of the fuzzers.
+test-fuzz:
+	$(MAKE) fuzz FUZZ_SECONDS=$(CI_FUZZ_SECONDS)

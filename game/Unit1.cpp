@@ -41,6 +41,11 @@ static bool fontListsBuilt = false;
 // ---- Start-up --------------------------------------------------------------
 
 void RunGame() {
+    // From before the mode switch on, an interrupt or terminate asks the game
+    // to close, so that it leaves through ShutdownRendering and gives the
+    // display its mode back. One that comes during start-up (while a picture's
+    // message box waits for its answer, say) ends the game at its first cycle.
+    CatchCloseSignals(true);
     try {
         if (GameSettings.FullScreen)
             SwitchDisplayMode(GameSettings.ResWidth, GameSettings.ResHeight,
@@ -51,9 +56,6 @@ void RunGame() {
         // The size the window was created with, known before any drawing.
         GetClientSize(ScreenWidth, ScreenHeight);
         SetupRendering();
-        // From here on an interrupt or terminate asks the window to close. Not
-        // earlier: a start-up message box waiting for an answer would hold them.
-        CatchCloseSignals(true);
         ShowGameWindow();
         RunMainLoop();
     } catch (...) {

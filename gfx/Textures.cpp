@@ -109,23 +109,71 @@ static void CmykRowToRgb(const JSAMPLE* cmyk, uint32_t width, bool inverted, uin
     }
 }
 
-// The libjpeg part of DecodeJpegFile. Every libjpeg error lands on the setjmp
+// libjpeg's working memory for one picture. A progressive file makes libjpeg
+// keep every coefficient of the whole picture (up to 6 bytes a pixel); past
+// this it refuses the file instead of growing without bound.
+static constexpr long kMaxDecoderMemory = 96L << 20;
+// A progressive file may hold any number of scans, each one a pass over the
+// whole picture; real files have about ten. More than this is refused, so a
+// small crafted file cannot keep the decoder busy for minutes.
+static constexpr int kMaxScans = 100;
+
+// Stops a file with too many scans, through the same escape as an error.
+static void LimitScans(j_common_ptr info) {
+    j_decompress_ptr decompress = reinterpret_cast<j_decompress_ptr>(info);
+    if (decompress->input_scan_number <= kMaxScans)
+        return;
+    JpegErrorTrap* trap = reinterpret_cast<JpegErrorTrap*>(info->err);
+    std::snprintf(trap->message, sizeof trap->message, "more than %d scans", kMaxScans);
+    std::longjmp(trap->escape, 1);
+}
+
+// Where the compressed bytes come from: a file or memory.
+struct JpegSource {
+    FILE* file;
+    const uint8_t* bytes;
+    size_t size;
+};
+
+// The size the header declares, refused when its pixels would not fit the
+// budget; nothing has been allocated for the picture yet.
+static bool PictureSizeAllowed(const jpeg_decompress_struct& info, uint32_t maxSide,
+                               std::string& error) {
+    const uint64_t width = info.image_width, height = info.image_height;
+    const std::string size = std::to_string(width) + " x " + std::to_string(height);
+    if (width > maxSide || height > maxSide) {
+        error = "picture too large: " + size + ", at most " + std::to_string(maxSide) + " a side";
+        return false;
+    }
+    if (width * height * 4 > kMaxPictureBytes) {
+        error = "picture too large: " + size + " would take " +
+                std::to_string(width * height * 4 >> 20) + " MB, at most " +
+                std::to_string(kMaxPictureBytes >> 20) + " MB";
+        return false;
+    }
+    return true;
+}
+
+// The libjpeg part of decoding. Every libjpeg error lands on the setjmp
 // below; nothing with a destructor lives in this frame.
-static bool DecodeJpegStream(jpeg_decompress_struct& info, JpegErrorTrap& trap, FILE* file,
+static bool DecodeJpegStream(jpeg_decompress_struct& info, JpegErrorTrap& trap,
+                             jpeg_progress_mgr& progress, const JpegSource& source,
                              uint32_t maxSide, DecodedPicture& picture, std::string& error) {
     if (setjmp(trap.escape) != 0) {
         error = trap.message;
         return false;
     }
     jpeg_create_decompress(&info);
-    jpeg_stdio_src(&info, file);
+    info.mem->max_memory_to_use = kMaxDecoderMemory;
+    progress.progress_monitor = LimitScans;
+    info.progress = &progress;
+    if (source.file != nullptr)
+        jpeg_stdio_src(&info, source.file);
+    else
+        jpeg_mem_src(&info, source.bytes, static_cast<unsigned long>(source.size));
     jpeg_read_header(&info, TRUE);
-    if (info.image_width > maxSide || info.image_height > maxSide) {
-        error = "picture too large: " + std::to_string(info.image_width) + " x " +
-                std::to_string(info.image_height) + ", at most " + std::to_string(maxSide) +
-                " a side";
+    if (!PictureSizeAllowed(info, maxSide, error))
         return false;
-    }
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
     jpeg_start_decompress(&info);
@@ -162,26 +210,39 @@ static bool DecodeJpegStream(jpeg_decompress_struct& info, JpegErrorTrap& trap, 
     return true;
 }
 
-bool DecodeJpegFile(const std::string& path, uint32_t maxSide, DecodedPicture& picture,
-                    std::string& error) {
+static bool DecodeJpegSource(const JpegSource& source, uint32_t maxSide, DecodedPicture& picture,
+                             std::string& error) {
     picture = DecodedPicture{};
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        error = std::string("cannot open the file: ") + std::strerror(errno);
-        return false;
-    }
     // Zeroed, so that destroying a half-created decoder frees nothing.
     jpeg_decompress_struct info = {};
+    jpeg_progress_mgr progress = {};
     JpegErrorTrap trap;
     info.err = jpeg_std_error(&trap.manager);
     trap.manager.error_exit = TrapJpegError;
     trap.manager.emit_message = TrapJpegWarning;
-    const bool decoded = DecodeJpegStream(info, trap, file, maxSide, picture, error);
+    const bool decoded = DecodeJpegStream(info, trap, progress, source, maxSide, picture, error);
     jpeg_destroy_decompress(&info);
-    std::fclose(file);
     if (!decoded)
         picture = DecodedPicture{};
     return decoded;
+}
+
+bool DecodeJpegFile(const std::string& path, uint32_t maxSide, DecodedPicture& picture,
+                    std::string& error) {
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        picture = DecodedPicture{};
+        error = std::string("cannot open the file: ") + std::strerror(errno);
+        return false;
+    }
+    const bool decoded = DecodeJpegSource(JpegSource{file, nullptr, 0}, maxSide, picture, error);
+    std::fclose(file);
+    return decoded;
+}
+
+bool DecodeJpegBytes(const uint8_t* bytes, size_t size, uint32_t maxSide, DecodedPicture& picture,
+                     std::string& error) {
+    return DecodeJpegSource(JpegSource{nullptr, bytes, size}, maxSide, picture, error);
 }
 
 // ---- Pixels and texture objects --------------------------------------------

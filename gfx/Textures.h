@@ -12,6 +12,10 @@
 
 // Pictures with a side longer than this are refused, whatever the GL allows.
 constexpr uint32_t kMaxPictureSide = 16384;
+// Nor may a picture's RGBA pixels take more than this (4096 x 4096 at four
+// bytes, far above anything the game ships): a header of a few bytes can
+// declare any size, so the size is checked before any pixel memory is taken.
+constexpr uint64_t kMaxPictureBytes = 64ull << 20;
 
 // A decoded picture: 8-bit R, G, B per pixel, rows from the top.
 struct DecodedPicture {
@@ -30,10 +34,15 @@ bool TextureFromFile(const std::string& path, uint32_t& slot);
 bool ReadJpegTexture(const std::string& path, uint32_t& slot);
 
 // Decodes a whole JPEG file at full size into RGB (grey-scale and CMYK
-// converted). A side over maxSide is refused before any pixel memory is taken.
-// On failure returns false with the reason in error and an empty picture.
+// converted). A side over maxSide or pixels over kMaxPictureBytes are refused
+// before any pixel memory is taken, and libjpeg's own working memory is
+// bounded too. On failure returns false with the reason in error and an empty
+// picture.
 bool DecodeJpegFile(const std::string& path, uint32_t maxSide, DecodedPicture& picture,
                     std::string& error);
+// The same for JPEG bytes already in memory.
+bool DecodeJpegBytes(const uint8_t* bytes, size_t size, uint32_t maxSide, DecodedPicture& picture,
+                     std::string& error);
 
 // The picture as bottom-up RGBA rows with A = 255, the layout textures take.
 std::vector<uint8_t> BottomUpRgba(const DecodedPicture& picture);

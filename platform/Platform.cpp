@@ -71,13 +71,33 @@ void PlatformStop() {
 
 // ---- Display mode ----------------------------------------------------------
 
+static std::vector<std::string> displayModeCalls;
+
+static void RecordDisplayModeCall(const std::string& call) {
+    displayModeCalls.push_back(call);
+    const char* log = std::getenv("TOLVARA_DISPLAY_MODE_LOG");
+    if (log == nullptr || *log == '\0')
+        return;
+    if (std::FILE* file = std::fopen(log, "a")) {
+        std::fprintf(file, "%s\n", call.c_str());
+        std::fclose(file);
+    }
+}
+
+const std::vector<std::string>& DisplayModeCalls() {
+    return displayModeCalls;
+}
+
 void SwitchDisplayMode(int32_t width, int32_t height, int32_t bits) {
+    RecordDisplayModeCall("switch " + std::to_string(width) + "x" + std::to_string(height) + "x" +
+                          std::to_string(bits));
     // SDL switches the mode when the full-screen window appears and gives the
     // desktop its mode back when that window leaves full screen or goes away.
     requestedMode = RequestedMode{true, width, height, bits};
 }
 
 void RestoreDisplayMode() {
+    RecordDisplayModeCall("restore");
     if (gameWindow != nullptr && requestedMode.wanted)
         SDL_SetWindowFullscreen(gameWindow, 0);
     requestedMode.wanted = false;
@@ -219,7 +239,21 @@ void ShowGameWindow() {
     ownMessages.push_back(size);
 }
 
+// Frames presented in the game window's life, told on stderr when it goes if
+// TOLVARA_REPORT_FRAMES is set (tools/soak reads it).
+static uint64_t framesPresented = 0;
+
+static void ReportFramesPresented() {
+    const char* wanted = std::getenv("TOLVARA_REPORT_FRAMES");
+    if (wanted != nullptr && *wanted != '\0')
+        std::fprintf(stderr, "tolvara: %llu frames presented\n",
+                     static_cast<unsigned long long>(framesPresented));
+    framesPresented = 0;
+}
+
 void DestroyGameWindow() {
+    if (gameWindow != nullptr)
+        ReportFramesPresented();
     StopMouseWatch();
     SDL_SetRelativeMouseMode(SDL_FALSE);
     SDL_ShowCursor(SDL_ENABLE);
@@ -391,8 +425,10 @@ uint32_t TickCount() {
 }
 
 void SwapGameBuffers() {
-    if (gameWindow != nullptr)
-        SDL_GL_SwapWindow(gameWindow);
+    if (gameWindow == nullptr)
+        return;
+    SDL_GL_SwapWindow(gameWindow);
+    ++framesPresented;
 }
 
 // ---- Message boxes ---------------------------------------------------------

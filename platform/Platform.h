@@ -43,6 +43,11 @@ void PlatformStop();
 void SwitchDisplayMode(int32_t width, int32_t height, int32_t bits);
 // Gives the desktop its own mode back; safe to call when nothing was switched.
 void RestoreDisplayMode();
+// The two calls above as made so far, "switch 800x600x32" and "restore", so
+// tests can check that every way out gives the mode back. With the
+// environment variable TOLVARA_DISPLAY_MODE_LOG naming a file, each is also
+// appended to that file as it happens, for tests of the real program.
+const std::vector<std::string>& DisplayModeCalls();
 
 // Creates the (hidden) game window with an OpenGL-capable double-buffered
 // surface of colorBits (16: 5-6-5, 32: 8-8-8-8) and a 16-bit depth buffer.
@@ -58,7 +63,9 @@ void DeleteRenderingContext();
 // Shows the window, brings it to the front, gives it the keyboard and captures
 // the mouse (hidden cursor, relative motion).
 void ShowGameWindow();
-// Shows the cursor again and destroys the window.
+// Shows the cursor again and destroys the window. With the environment
+// variable TOLVARA_REPORT_FRAMES set, first says on stderr how many frames the
+// window presented ("tolvara: N frames presented").
 void DestroyGameWindow();
 
 // Takes at most one pending message; false when there is none.

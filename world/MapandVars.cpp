@@ -65,39 +65,50 @@ static std::string DescribeOpenError(int error) {
     return std::strerror(error);
 }
 
+// Where the reading stands in the grid while a level's text streams past.
+struct GridCursor {
+    int row = 1;
+    int column = 1;
+    bool lastWasCR = false;
+};
+
+// Feeds one piece of level text through the grid; false once past the last row.
+// Only the first 40 characters of each of the first 40 lines reach cell. CR LF,
+// LF and a lone CR each end one line.
+static bool ScanLevelPiece(GridCursor& at, const char* text, size_t size,
+                           const std::function<void(int column, int row, char letter)>& cell) {
+    for (size_t i = 0; i < size && at.row <= kLevelRows; ++i) {
+        const char c = text[i];
+        if (c == '\n' && at.lastWasCR) {
+            at.lastWasCR = false; // the LF of a CR LF pair
+            continue;
+        }
+        at.lastWasCR = (c == '\r');
+        if (c == '\r' || c == '\n') {
+            ++at.row;
+            at.column = 1;
+            continue;
+        }
+        if (at.column <= kLevelColumns)
+            cell(at.column, at.row, c);
+        ++at.column;
+    }
+    return at.row <= kLevelRows;
+}
+
 void ReadLevelGrid(const std::string& path,
                    const std::function<void(int column, int row, char letter)>& cell) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr)
         throw LevelFileError(path + ": " + DescribeOpenError(errno));
 
-    // Read in chunks and keep only the first 40 characters of each of the
-    // first 40 lines, so a huge or binary file costs bounded memory and one
-    // pass. CR LF, LF and a lone CR each end one line.
-    int row = 1;
-    int column = 1;
-    bool lastWasCR = false;
+    // Read in chunks, so a huge or binary file costs bounded memory and one pass.
+    GridCursor at;
     char buffer[64 * 1024];
-    while (row <= kLevelRows) {
-        size_t got = std::fread(buffer, 1, sizeof buffer, file);
-        if (got == 0)
+    for (;;) {
+        const size_t got = std::fread(buffer, 1, sizeof buffer, file);
+        if (got == 0 || !ScanLevelPiece(at, buffer, got, cell))
             break;
-        for (size_t i = 0; i < got && row <= kLevelRows; ++i) {
-            char c = buffer[i];
-            if (c == '\n' && lastWasCR) {
-                lastWasCR = false; // the LF of a CR LF pair
-                continue;
-            }
-            lastWasCR = (c == '\r');
-            if (c == '\r' || c == '\n') {
-                ++row;
-                column = 1;
-                continue;
-            }
-            if (column <= kLevelColumns)
-                cell(column, row, c);
-            ++column;
-        }
     }
     bool failed = std::ferror(file) != 0;
     int readError = errno;
@@ -106,31 +117,39 @@ void ReadLevelGrid(const std::string& path,
         throw LevelFileError(path + ": " + std::strerror(readError));
 }
 
+void ScanLevelText(const char* text, size_t size,
+                   const std::function<void(int column, int row, char letter)>& cell) {
+    GridCursor at;
+    ScanLevelPiece(at, text, size, cell);
+}
+
+void AddLevelOneCell(int column, int row, char letter) {
+    TMapItem item{CellX(column), 0.0f, CellZ(row), 0};
+    switch (letter) {
+    case 'R':
+        item.Tex = TexMuro01;
+        AppendItem(Walls, WallCount, item);
+        break;
+    case 'B':
+        item.Tex = TexMuro02;
+        AppendItem(Walls, WallCount, item);
+        break;
+    case 'I':
+        AppendItem(Blocks, BlockCount, item);
+        break;
+    case 'P':
+        AppendItem(Floors, FloorCount, item);
+        break;
+    default:
+        break; // every other character is an empty cell
+    }
+}
+
 void ReadLevelOne(const std::string& path) {
     WallCount = 0;
     BlockCount = 0;
     FloorCount = 0;
-    ReadLevelGrid(path, [](int column, int row, char letter) {
-        TMapItem item{CellX(column), 0.0f, CellZ(row), 0};
-        switch (letter) {
-        case 'R':
-            item.Tex = TexMuro01;
-            AppendItem(Walls, WallCount, item);
-            break;
-        case 'B':
-            item.Tex = TexMuro02;
-            AppendItem(Walls, WallCount, item);
-            break;
-        case 'I':
-            AppendItem(Blocks, BlockCount, item);
-            break;
-        case 'P':
-            AppendItem(Floors, FloorCount, item);
-            break;
-        default:
-            break; // every other character is an empty cell
-        }
-    });
+    ReadLevelGrid(path, AddLevelOneCell);
 }
 
 // ---- Mouse look, movement and collision ------------------------------------

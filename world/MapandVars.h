@@ -86,6 +86,11 @@ constexpr int kLevelColumns = 40;
 void ReadLevelGrid(const std::string& path,
                    const std::function<void(int column, int row, char letter)>& cell);
 
+// Reads level text already in memory the same way, cell by cell (the fuzzer
+// feeds the readers' cell functions through it).
+void ScanLevelText(const char* text, size_t size,
+                   const std::function<void(int column, int row, char letter)>& cell);
+
 // Appends one item to a list and its count.
 void AppendItem(std::vector<TMapItem>& list, int32_t& count, const TMapItem& item);
 
@@ -99,6 +104,8 @@ inline float CellZ(int row) {
 
 // Reads a level-one file into Walls ('R', 'B'), Blocks ('I') and Floors ('P').
 void ReadLevelOne(const std::string& path);
+// What one cell of a level-one file adds to those lists.
+void AddLevelOneCell(int column, int row, char letter);
 
 // ---- Mouse look, movement and collision ------------------------------------
 

@@ -165,30 +165,32 @@ void PlaceViewer(int32_t column, int32_t row) {
     PosY = 0.0f;
 }
 
+void AddLevelTwoCell(int column, int row, char letter) {
+    TMapItem item{CellX(column), 0.0f, CellZ(row), 0};
+    switch (letter) {
+    case 'T':
+        AppendItem(Slabs, SlabCount, item);
+        break;
+    case 'V':
+        item.Tex = TexMuro02;
+        AppendItem(Rails, RailCount, item);
+        break;
+    case 'L':
+        item.Tex = TexMuro02;
+        AppendItem(Towers, TowerCount, item);
+        break;
+    case 'Z':
+        item.Tex = TexMuro01;
+        AppendItem(Towers, TowerCount, item);
+        break;
+    default:
+        break; // every other character is an empty cell
+    }
+}
+
 void ReadLevelTwo(const std::string& path) {
     SlabCount = 0;
     RailCount = 0;
     TowerCount = 0;
-    ReadLevelGrid(path, [](int column, int row, char letter) {
-        TMapItem item{CellX(column), 0.0f, CellZ(row), 0};
-        switch (letter) {
-        case 'T':
-            AppendItem(Slabs, SlabCount, item);
-            break;
-        case 'V':
-            item.Tex = TexMuro02;
-            AppendItem(Rails, RailCount, item);
-            break;
-        case 'L':
-            item.Tex = TexMuro02;
-            AppendItem(Towers, TowerCount, item);
-            break;
-        case 'Z':
-            item.Tex = TexMuro01;
-            AppendItem(Towers, TowerCount, item);
-            break;
-        default:
-            break; // every other character is an empty cell
-        }
-    });
+    ReadLevelGrid(path, AddLevelTwoCell);
 }

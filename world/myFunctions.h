@@ -40,3 +40,5 @@ void PlaceViewer(int32_t column, int32_t row);
 
 // Reads a level-two file into Slabs ('T'), Rails ('V') and Towers ('L', 'Z').
 void ReadLevelTwo(const std::string& path);
+// What one cell of a level-two file adds to those lists.
+void AddLevelTwoCell(int column, int row, char letter);

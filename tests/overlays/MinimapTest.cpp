@@ -1,6 +1,7 @@
 // The map overlay: where walls and the viewer's arrow land, which way the
 // arrow points, and when the world drawn afterwards covers it.
 #include "tests/support/GLTest.h"
+#include "tests/support/WorldFixtures.h"
 #include "world/MapandVars.h"
 
 #include <GL/gl.h>
@@ -37,8 +38,6 @@ class MinimapTest : public GLTest {
     static bool IsGrey(Rgba p) { return Near(p, 204, 204, 204, 3); }
     static bool IsRed(Rgba p) { return Near(p, 255, 0, 0, 3); }
     static bool IsBlack(Rgba p) { return Near(p, 0, 0, 0, 0); }
-
-    static void AddWall(float x, float z) { AppendItem(Walls, WallCount, TMapItem{x, 0, z, 7}); }
 };
 
 // Map pixels sit 63 + x right and 63 + z down from the top-left corner,
@@ -63,7 +62,7 @@ TEST_F(MinimapTest, WallsBecomeGreySquaresAtTheirMapPlace) {
         SizeWindow(640, c.height);
         PosX = -500; // the arrow well away from the walls
         PosZ = -300;
-        AddWall(c.x, c.z);
+        AddWall(c.x, c.z, 7);
         BeginMapPass();
         DrawMinimap();
         // A 6-pixel square around the point.
@@ -113,11 +112,11 @@ TEST_F(MinimapTest, ArrowSitsOnTheEyeAndTurnsWithYaw) {
 // Only walls are mapped: with none, the arrow is all there is, and the
 // colour left for the world passes is white.
 TEST_F(MinimapTest, WithoutWallsOnlyTheArrowIsDrawn) {
-    AppendItem(Blocks, BlockCount, TMapItem{0, 0, 0, 7});
-    AppendItem(Floors, FloorCount, TMapItem{6, 0, 0, 7});
-    AppendItem(Slabs, SlabCount, TMapItem{12, 0, 0, 7});
-    AppendItem(Rails, RailCount, TMapItem{18, 0, 0, 7});
-    AppendItem(Towers, TowerCount, TMapItem{24, 0, 0, 7});
+    PutItem(Blocks, BlockCount, 0, 0, 7);
+    PutItem(Floors, FloorCount, 6, 0, 7);
+    PutItem(Slabs, SlabCount, 12, 0, 7);
+    PutItem(Rails, RailCount, 18, 0, 7);
+    PutItem(Towers, TowerCount, 24, 0, 7);
     PosX = -100;
     PosZ = -100;
     BeginMapPass();
@@ -155,7 +154,7 @@ TEST_F(MinimapTest, OnlyAWorldSurfaceVeryNearTheEyeCoversTheMap) {
         SCOPED_TRACE("distance " + std::to_string(c.distance));
         ResetWorldState();
         SizeWindow(640, 480);
-        AddWall(-60, -60);
+        AddWall(-60, -60, 7);
         PosX = -174;
         PosZ = -48;
         BeginMapPass();

@@ -11,10 +11,10 @@ TEST_F(MeshesTest, AWallShowsItsOwnTextureOnlyWhenFaced) {
     // Walls on the four cells around the eye, one texture each; the one on the
     // left has none and is drawn white.
     const Colour north{200, 100, 50}, east{50, 200, 100}, south{100, 50, 200};
-    Put(Walls, WallCount, 20, 19, Solid(north));
-    Put(Walls, WallCount, 21, 20, Solid(east));
-    Put(Walls, WallCount, 20, 21, Solid(south));
-    Put(Walls, WallCount, 19, 20, 0);
+    PutOnCell(Walls, WallCount, 20, 19, Solid(north));
+    PutOnCell(Walls, WallCount, 21, 20, Solid(east));
+    PutOnCell(Walls, WallCount, 20, 21, Solid(south));
+    PutOnCell(Walls, WallCount, 19, 20, 0);
     struct Case {
         float yaw;
         Colour want;
@@ -49,12 +49,12 @@ TEST_F(MeshesTest, EveryFaceShowsItsTextureTheRightWayRound) {
     for (uint32_t* slot :
          {&TexFront, &TexBack, &TexLeft, &TexRight, &TexUp, &TexDown, &TexMuro, &TexPiso01})
         *slot = quadrants;
-    Put(Walls, WallCount, 20, 19, quadrants);
-    Put(Walls, WallCount, 21, 20, quadrants);
-    Put(Walls, WallCount, 20, 21, quadrants);
-    Put(Walls, WallCount, 19, 20, quadrants);
-    Put(Floors, FloorCount, 30, 30, 0);
-    Put(Slabs, SlabCount, 30, 30, 0);
+    PutOnCell(Walls, WallCount, 20, 19, quadrants);
+    PutOnCell(Walls, WallCount, 21, 20, quadrants);
+    PutOnCell(Walls, WallCount, 20, 21, quadrants);
+    PutOnCell(Walls, WallCount, 19, 20, quadrants);
+    PutOnCell(Floors, FloorCount, 30, 30, 0);
+    PutOnCell(Slabs, SlabCount, 30, 30, 0);
 
     // What the four quadrants of the frame around its centre show.
     struct Seen {
@@ -92,8 +92,8 @@ TEST_F(MeshesTest, EveryFaceShowsItsTextureTheRightWayRound) {
 }
 
 TEST_F(MeshesTest, SlabsAreCeilingsOnFourStoreysAndFloorTilesCoverTheGround) {
-    Put(Slabs, SlabCount, 20, 20, 0);
-    Put(Floors, FloorCount, 22, 20, 0);
+    PutOnCell(Slabs, SlabCount, 20, 20, 0);
+    PutOnCell(Floors, FloorCount, 22, 20, 0);
     const float up = -90.0f, down = 90.0f;
     // Slabs lie at heights 3, 9, 15 and 21 over their cell.
     struct Case {
@@ -124,8 +124,8 @@ TEST_F(MeshesTest, SlabsAreCeilingsOnFourStoreysAndFloorTilesCoverTheGround) {
 
 TEST_F(MeshesTest, RailsAndTowersStandOnEveryStoreyUpToTheParapet) {
     // Each item one cell ahead of the eye; its near face is 3 units away.
-    Put(Rails, RailCount, 20, 19, TexMuro02);
-    Put(Towers, TowerCount, 30, 19, TexMuro01);
+    PutOnCell(Rails, RailCount, 20, 19, TexMuro02);
+    PutOnCell(Towers, TowerCount, 30, 19, TexMuro01);
     const float run = 3.0f;
     // Looking up the near face: rails stand 2 units high on the slabs at
     // 3, 9, 15 and 21, with the next slab's underside seen between them;

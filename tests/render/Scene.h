@@ -7,6 +7,7 @@
 #include "game/Unit1.h"
 #include "game/WorldLists.h"
 #include "tests/support/GLTest.h"
+#include "tests/support/WorldFixtures.h"
 #include "world/MapandVars.h"
 #include "world/myFunctions.h"
 
@@ -64,11 +65,6 @@ class SceneTest : public GLTest {
     }
 
     static uint32_t Solid(Colour c) { return SolidTexture(c.r, c.g, c.b); }
-
-    static void Put(std::vector<TMapItem>& list, int32_t& count, int column, int row,
-                    uint32_t tex) {
-        AppendItem(list, count, TMapItem{CellX(column), 0.0f, CellZ(row), tex});
-    }
 
     // The eye on the centre of a cell at a height above the eye's usual 0.
     static void View(int column, int row, float yaw, float pitch, float height = 0.0f) {

@@ -103,3 +103,84 @@ TEST(DecodeJpegFile, RefusesASideBeyondTheGivenLimitBeforeDecoding) {
     EXPECT_NE(error.find("too large"), std::string::npos) << error;
     EXPECT_TRUE(DecodeJpegFile(path, 32, picture, error)) << error;
 }
+
+// The JPEG bytes with the frame header's height and width replaced.
+static std::string WithDeclaredSize(std::string jpeg, uint16_t width, uint16_t height) {
+    const size_t frame = FrameHeaderOffset(jpeg);
+    jpeg[frame + 5] = static_cast<char>(height >> 8);
+    jpeg[frame + 6] = static_cast<char>(height & 0xFF);
+    jpeg[frame + 7] = static_cast<char>(width >> 8);
+    jpeg[frame + 8] = static_cast<char>(width & 0xFF);
+    return jpeg;
+}
+
+static bool DecodeBytes(const std::string& jpeg, DecodedPicture& picture, std::string& error) {
+    return DecodeJpegBytes(reinterpret_cast<const uint8_t*>(jpeg.data()), jpeg.size(),
+                           kMaxPictureSide, picture, error);
+}
+
+TEST(DecodeJpegBytes, DecodesWhatTheFileReaderDecodesProgressiveFilesToo) {
+    const std::vector<uint8_t> rgb = GradientRgb(24, 16);
+    for (JpegScans scans : {JpegScans::Sequential, JpegScans::Progressive}) {
+        const std::string jpeg = EncodeJpeg(24, 16, JCS_RGB, rgb, 100, scans);
+        TempDir dir;
+        DecodedPicture fromFile, fromBytes;
+        std::string error;
+        ASSERT_TRUE(DecodeJpegFile(dir.Write("p.jpg", jpeg), kMaxPictureSide, fromFile, error))
+            << error;
+        ASSERT_TRUE(DecodeBytes(jpeg, fromBytes, error)) << error;
+        EXPECT_EQ(fromBytes.width, 24u);
+        EXPECT_EQ(fromBytes.height, 16u);
+        EXPECT_EQ(fromBytes.rgb, fromFile.rgb);
+        for (size_t i = 0; i < rgb.size(); ++i)
+            ASSERT_TRUE(NearSample(fromBytes.rgb[i], rgb[i], kRoundTripTolerance)) << i;
+    }
+}
+
+// A file of a few hundred bytes can declare any size. What it declares must
+// be refused before the decoder or the game take memory for it, and a file
+// that would keep the decoder busy for long must be refused as well.
+TEST(DecodeJpegBytes, BoundsMemoryAndWorkFromTheHeaderOn) {
+    const std::vector<uint8_t> rgb = GradientRgb(16, 16);
+    const std::string sequential = EncodeJpeg(16, 16, JCS_RGB, rgb, 90);
+    const std::string progressive = EncodeJpeg(16, 16, JCS_RGB, rgb, 90, JpegScans::Progressive);
+    std::vector<uint8_t> grey(16 * 16, 128);
+    const std::string greyProgressive =
+        EncodeJpeg(16, 16, JCS_GRAYSCALE, grey, 90, JpegScans::Progressive);
+    struct Case {
+        const char* what;
+        std::string jpeg;
+        const char* reason; // part of the error; nullptr: decodes
+    };
+    const Case cases[] = {
+        // 4096 x 4096 RGBA is exactly the budget: not refused for its size,
+        // only for the data that is not there.
+        {"4096 x 4096 declared", WithDeclaredSize(sequential, 4096, 4096), "remature end"},
+        {"one row more", WithDeclaredSize(sequential, 4096, 4097), "at most 64 MB"},
+        {"16384 x 16384 declared", WithDeclaredSize(sequential, 16384, 16384), "at most 64 MB"},
+        {"a side past the limit", WithDeclaredSize(sequential, 16385, 1), "a side"},
+        // A progressive file keeps every coefficient of the picture: 6 bytes a
+        // pixel in three full-size components, over the decoder's budget.
+        {"progressive 4096 x 4096 colour", WithDeclaredSize(progressive, 4096, 4096),
+         "Backing store"},
+        {"progressive 4096 x 4096 grey", WithDeclaredSize(greyProgressive, 4096, 4096),
+         "remature end"},
+        {"190 scans", EncodeJpeg(16, 16, JCS_RGB, rgb, 90, JpegScans::OneScanPerBand),
+         "more than 100 scans"},
+        {"64 scans in grey", EncodeJpeg(16, 16, JCS_GRAYSCALE, grey, 90, JpegScans::OneScanPerBand),
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DecodedPicture picture;
+        std::string error;
+        const bool decoded = DecodeBytes(c.jpeg, picture, error);
+        if (c.reason == nullptr) {
+            EXPECT_TRUE(decoded) << error;
+            continue;
+        }
+        EXPECT_FALSE(decoded);
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        EXPECT_TRUE(picture.rgb.empty());
+    }
+}

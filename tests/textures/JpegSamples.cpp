@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 std::string EncodeJpeg(int width, int height, J_COLOR_SPACE space,
-                       const std::vector<uint8_t>& samples, int quality) {
+                       const std::vector<uint8_t>& samples, int quality, JpegScans scans) {
     jpeg_compress_struct info;
     jpeg_error_mgr errors;
     info.err = jpeg_std_error(&errors);
@@ -22,6 +22,26 @@ std::string EncodeJpeg(int width, int height, J_COLOR_SPACE space,
     for (int c = 0; c < info.num_components; ++c) {
         info.comp_info[c].h_samp_factor = 1;
         info.comp_info[c].v_samp_factor = 1;
+    }
+    std::vector<jpeg_scan_info> bands;
+    if (scans == JpegScans::Progressive)
+        jpeg_simple_progression(&info);
+    if (scans == JpegScans::OneScanPerBand) {
+        jpeg_scan_info dc{};
+        dc.comps_in_scan = info.num_components;
+        for (int c = 0; c < info.num_components; ++c)
+            dc.component_index[c] = c;
+        bands.push_back(dc);
+        for (int c = 0; c < info.num_components; ++c)
+            for (int k = 1; k < 64; ++k) {
+                jpeg_scan_info ac{};
+                ac.comps_in_scan = 1;
+                ac.component_index[0] = c;
+                ac.Ss = ac.Se = k;
+                bands.push_back(ac);
+            }
+        info.scan_info = bands.data();
+        info.num_scans = static_cast<int>(bands.size());
     }
     if (samples.size() != static_cast<size_t>(width) * height * info.input_components)
         throw std::invalid_argument("EncodeJpeg: sample count does not match the size");
@@ -40,7 +60,8 @@ std::string EncodeJpeg(int width, int height, J_COLOR_SPACE space,
 
 size_t FrameHeaderOffset(const std::string& jpeg) {
     for (size_t i = 0; i + 1 < jpeg.size(); ++i)
-        if (static_cast<uint8_t>(jpeg[i]) == 0xFF && static_cast<uint8_t>(jpeg[i + 1]) == 0xC0)
+        if (static_cast<uint8_t>(jpeg[i]) == 0xFF && (static_cast<uint8_t>(jpeg[i + 1]) == 0xC0 ||
+                                                      static_cast<uint8_t>(jpeg[i + 1]) == 0xC2))
             return i;
     throw std::runtime_error("no start-of-frame marker");
 }

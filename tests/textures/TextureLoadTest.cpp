@@ -99,6 +99,9 @@ TEST_F(TextureLoad, EveryBadFileIsReportedAndLeavesTheSlotAlone) {
     std::string huge = good; // 60000 = 0xEA60 for both sides
     huge[frame + 5] = huge[frame + 7] = static_cast<char>(0xEA);
     huge[frame + 6] = huge[frame + 8] = static_cast<char>(0x60);
+    std::string overBudget = good; // 5000 = 0x1388 for both sides: 95 MB of RGBA
+    overBudget[frame + 5] = overBudget[frame + 7] = static_cast<char>(0x13);
+    overBudget[frame + 6] = overBudget[frame + 8] = static_cast<char>(0x88);
     std::string twelveBit = good;
     twelveBit[frame + 4] = 12;
     std::string noise(4096, '\0');
@@ -123,6 +126,7 @@ TEST_F(TextureLoad, EveryBadFileIsReportedAndLeavesTheSlotAlone) {
         {"no end marker", "open.jpg", true, good.substr(0, good.size() - 2), "Premature end"},
         {"random bytes", "noise.jpg", true, noise, "Not a JPEG file"},
         {"60000 x 60000 header", "huge.jpg", true, huge, "too large"},
+        {"5000 x 5000 header", "big.jpg", true, overBudget, "at most 64 MB"},
         {"12-bit samples", "deep.jpg", true, twelveBit, "precision"},
         {"upper-case ending", "upper.JPG", true, good, nullptr},
     };

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -158,6 +160,41 @@ TEST_F(LevelFiles, AMissingFileThrowsAnErrorNamingTheFileAndTheCause) {
 
 TEST_F(LevelFiles, AFolderInPlaceOfTheFileThrowsToo) {
     EXPECT_THROW(ReadLevelOne(dir.Path()), LevelFileError);
+}
+
+// The fuzzer reads level text from memory: it must see what the file reader sees.
+TEST_F(LevelFiles, TextInMemoryReadsAsTheSameTextInAFile) {
+    const std::string texts[] = {
+        "RBIP\r\n.TVLZ\r\n",
+        "R\rB\nI\r\nP",
+        Lines(std::string(45, 'B'), 42, "\n"),
+        std::string("R\0\r\r\nL\xffZ", 9),
+    };
+    for (const std::string& text : texts) {
+        ReadLevelOne(dir.Write("Level.dat", text));
+        ReadLevelTwo(dir.Write("Level2.dat", text));
+        const std::vector<TMapItem> walls(Walls.begin(), Walls.begin() + WallCount);
+        const std::vector<TMapItem> towers(Towers.begin(), Towers.begin() + TowerCount);
+        const int32_t counts[] = {WallCount, BlockCount, FloorCount,
+                                  SlabCount, RailCount,  TowerCount};
+        ResetWorldState();
+        TexMuro01 = 11;
+        TexMuro02 = 22;
+        ScanLevelText(text.data(), text.size(), AddLevelOneCell);
+        ScanLevelText(text.data(), text.size(), AddLevelTwoCell);
+        const int32_t scanned[] = {WallCount, BlockCount, FloorCount,
+                                   SlabCount, RailCount,  TowerCount};
+        EXPECT_TRUE(std::equal(std::begin(counts), std::end(counts), std::begin(scanned)));
+        ASSERT_EQ(walls.size(), static_cast<size_t>(WallCount));
+        for (size_t i = 0; i < walls.size(); ++i) {
+            EXPECT_EQ(Walls[i].X, walls[i].X);
+            EXPECT_EQ(Walls[i].Z, walls[i].Z);
+            EXPECT_EQ(Walls[i].Tex, walls[i].Tex);
+        }
+        ASSERT_EQ(towers.size(), static_cast<size_t>(TowerCount));
+        for (size_t i = 0; i < towers.size(); ++i)
+            EXPECT_EQ(Towers[i].Tex, towers[i].Tex);
+    }
 }
 
 TEST(PlaceViewer, PutsTheEyeOnTheCellCentreAtHeightZero) {

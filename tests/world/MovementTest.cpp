@@ -1,8 +1,11 @@
 // Mouse look, walking with the arrow keys, and collision.
+#include "tests/support/WorldFixtures.h"
 #include "world/MapandVars.h"
 #include "world/myFunctions.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace {
 
@@ -18,8 +21,6 @@ class Walking : public ::testing::Test {
     }
     void TearDown() override { ResetWorldState(); }
 
-    static void AddWall(float x, float z) { AppendItem(Walls, WallCount, {x, 0, z, 0}); }
-    static void AddBlock(float x, float z) { AppendItem(Blocks, BlockCount, {x, 0, z, 0}); }
     static float EyeX() { return -PosX; }
     static float EyeZ() { return -PosZ; }
 
@@ -101,41 +102,59 @@ TEST_F(Walking, LeftAndRightTogetherCancelInOpenGround) {
     EXPECT_NEAR(EyeZ(), 54, 1e-4);
 }
 
-TEST_F(Walking, HeadOnIntoAWallGoesNowhere) {
-    AddWall(54, 54 - 6);            // the next cell ahead (toward -Z)
-    PosZ = -(54 - 6 + 3.7f + 0.5f); // eye 0.5 outside the wall's reach
-    float before = PosZ;
-    FrameTime = 80;
-    Press({kUp});
-    EXPECT_FLOAT_EQ(PosZ, before);
-    EXPECT_NEAR(EyeX(), 54, 1e-4);
+// Walls and invisible blocks stop the viewer alike; only walls are drawn.
+static const struct Obstacle {
+    const char* name;
+    void (*add)(float x, float z);
+} kObstacles[] = {
+    {"wall", [](float x, float z) { AddWall(x, z); }},
+    {"invisible block", [](float x, float z) { PutItem(Blocks, BlockCount, x, z); }},
+};
+
+TEST_F(Walking, HeadOnIntoAnObstacleGoesNowhere) {
+    for (const Obstacle& obstacle : kObstacles) {
+        SCOPED_TRACE(obstacle.name);
+        ResetWorldState();
+        FrameTime = 80;
+        PlaceViewer(20, 20);
+        obstacle.add(54, 54 - 6);       // the next cell ahead (toward -Z)
+        PosZ = -(54 - 6 + 3.7f + 0.5f); // eye 0.5 outside the obstacle's reach
+        const float before = PosZ;
+        Press({kUp});
+        EXPECT_FLOAT_EQ(PosZ, before);
+        EXPECT_NEAR(EyeX(), 54, 1e-4);
+    }
 }
 
-TEST_F(Walking, DiagonallyIntoAWallSlidesAlongIt) {
-    AddWall(54, 54 - 6);
-    PosZ = -(54 - 6 + 3.7f + 0.5f);
-    Yaw = 45; // forward is toward +X and -Z
-    Press({kUp});
-    // The -Z part is blocked by the wall's face, the +X part survives.
-    EXPECT_NEAR(EyeX(), 54 + 0.7071f, 1e-3);
-    EXPECT_NEAR(EyeZ(), 54 - 6 + 3.7f + 0.5f, 1e-4);
-}
-
-TEST_F(Walking, SlidesOnZWhenTheXPartIsBlocked) {
-    AddWall(54 + 6, 54);
-    PosX = -(54 + 6 - 3.7f - 0.5f);
-    Yaw = 45;
-    Press({kUp});
-    EXPECT_NEAR(EyeX(), 54 + 6 - 3.7f - 0.5f, 1e-4);
-    EXPECT_NEAR(EyeZ(), 54 - 0.7071f, 1e-3);
-}
-
-TEST_F(Walking, AnInvisibleBlockStopsTheViewer) {
-    AddBlock(54, 54 - 6);
-    PosZ = -(54 - 6 + 3.7f + 0.5f);
-    float before = PosZ;
-    Press({kUp});
-    EXPECT_FLOAT_EQ(PosZ, before);
+// Diagonally into an obstacle, the blocked part of the step is dropped and the
+// other part survives: along X when the obstacle is ahead in -Z, along Z when
+// it is to the +X side.
+TEST_F(Walking, DiagonallyIntoAnObstacleSlidesAlongIt) {
+    constexpr float kReach = 3.7f + 0.5f; // eye 0.5 outside the obstacle's reach
+    constexpr float kDiagonal = 0.7071f;  // one unit at 45 degrees, on each axis
+    struct Case {
+        const char* name;
+        float obstacleX, obstacleZ;
+        float eyeX, eyeZ;   // start
+        float wantX, wantZ; // after one step at yaw 45 (toward +X and -Z)
+    } cases[] = {
+        {"ahead: slides along X", 54, 54 - 6, 54, 54 - 6 + kReach, 54 + kDiagonal, 54 - 6 + kReach},
+        {"to the side: slides along Z", 54 + 6, 54, 54 + 6 - kReach, 54, 54 + 6 - kReach,
+         54 - kDiagonal},
+    };
+    for (const Obstacle& obstacle : kObstacles)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(obstacle.name) + ", " + c.name);
+            ResetWorldState();
+            FrameTime = 80;
+            obstacle.add(c.obstacleX, c.obstacleZ);
+            PosX = -c.eyeX;
+            PosZ = -c.eyeZ;
+            Yaw = 45;
+            Press({kUp});
+            EXPECT_NEAR(EyeX(), c.wantX, 1e-3);
+            EXPECT_NEAR(EyeZ(), c.wantZ, 1e-3);
+        }
 }
 
 TEST_F(Walking, FloorsAndUpperStoreysNeverBlock) {
