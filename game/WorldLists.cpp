@@ -8,7 +8,10 @@
 // frustum nearest first, in each the layers from the ground up that touch it
 // too: with near surfaces drawn first, the depth test turns away hidden
 // pixels before they are textured, which is where a software renderer spends
-// its time.
+// its time. Better still, a chunk that the faces of the chunks drawn before
+// it hide completely is not drawn at all (game/CoarseDepth keeps a coarse,
+// conservative picture of their depth): where the eye stands among walls,
+// most of the world is out of sight.
 //
 // The picture is the reference's. Where two surfaces meet, the 16-bit depth
 // buffer can hold equal values for both, and the one drawn first keeps the
@@ -19,6 +22,7 @@
 // each of its textures once.
 #include "game/WorldLists.h"
 
+#include "game/CoarseDepth.h"
 #include "world/MapandVars.h"
 #include "world/myFunctions.h"
 
@@ -43,6 +47,16 @@ struct Chunk {
     bool empty = true;
     float low[3] = {};
     float high[3] = {};
+    size_t firstOccluder = 0, occluderCount = 0; // in occluders
+};
+
+// One opaque face of a chunk, drawn only from the side its normal points to
+// (the others are culled as back faces).
+struct Occluder {
+    float corners[4][3];
+    int axis; // its plane is axis = at
+    float at;
+    float outward; // +1 or -1: the side it faces
 };
 
 static WorldDrawing drawing = WorldDrawing::Chunks;
@@ -52,6 +66,8 @@ static GLuint firstList = 0;     // 0: no lists
 static GLsizei listCount = 0;
 static std::vector<Chunk> chunks;  // column * kLayers + layer
 static std::vector<Chunk> columns; // each column's layers together
+static std::vector<Occluder> occluders;
+static CoarseDepth coarseDepth;
 
 void SetWorldDrawing(WorldDrawing way) {
     drawing = way;
@@ -208,6 +224,35 @@ static void CompileChunk(GLuint list, const std::vector<PlacedShape>& shapes) {
     glEndList();
 }
 
+// The faces of a placed shape, as occluders: the side faces of boxes, the
+// tile's and the slab's one face.
+static void AddOccludersOf(const PlacedShape& shape, std::vector<Occluder>& out) {
+    const float* lo = shape.low;
+    const float* hi = shape.high;
+    if (shape.shape == CellShape::FloorTile || shape.shape == CellShape::Slab) {
+        const float y = lo[1];
+        out.push_back(
+            Occluder{{{lo[0], y, lo[2]}, {lo[0], y, hi[2]}, {hi[0], y, hi[2]}, {hi[0], y, lo[2]}},
+                     1,
+                     y,
+                     shape.shape == CellShape::FloorTile ? 1.0f : -1.0f});
+        return;
+    }
+    for (int axis = 0; axis < 3; axis += 2)
+        for (int side = 0; side < 2; ++side) {
+            const float at = side == 0 ? lo[axis] : hi[axis];
+            const int along = 2 - axis; // the face's horizontal direction
+            Occluder face{{}, axis, at, side == 0 ? -1.0f : 1.0f};
+            const float spanLow[2] = {lo[along], hi[along]};
+            for (int corner = 0; corner < 4; ++corner) {
+                face.corners[corner][axis] = at;
+                face.corners[corner][along] = spanLow[corner == 1 || corner == 2 ? 1 : 0];
+                face.corners[corner][1] = corner < 2 ? lo[1] : hi[1];
+            }
+            out.push_back(face);
+        }
+}
+
 // Lists firstList .. firstList + kChunkCount - 1 hold the chunks, the last
 // one the ground and fence.
 static void BuildChunks() {
@@ -227,6 +272,13 @@ static void BuildChunks() {
         GrowBounds(chunks[chunk], placed.low, placed.high);
         GrowBounds(columns[static_cast<size_t>(column)], placed.low, placed.high);
     });
+    occluders.clear();
+    for (size_t chunk = 0; chunk < shapesOf.size(); ++chunk) {
+        chunks[chunk].firstOccluder = occluders.size();
+        for (const PlacedShape& shape : shapesOf[chunk])
+            AddOccludersOf(shape, occluders);
+        chunks[chunk].occluderCount = occluders.size() - chunks[chunk].firstOccluder;
+    }
     for (int chunk = 0; chunk < kChunkCount; ++chunk)
         if (!chunks[static_cast<size_t>(chunk)].empty)
             CompileChunk(firstList + static_cast<GLuint>(chunk),
@@ -273,11 +325,9 @@ struct Plane {
     double a, b, c, d; // a point p is on the inner side when a px + b py + c pz + d >= 0
 };
 
-// The six planes of the view frustum in world coordinates, from the product of
-// the projection and model-view matrices (both column-major, as GL keeps them).
-static void FrustumPlanes(const GLfloat projection[16], const GLfloat modelView[16],
-                          Plane planes[6]) {
-    double clip[16];
+// The product of the projection and model-view matrices (both column-major,
+// as GL keeps them): world coordinates to clip coordinates.
+static void ClipMatrix(const GLfloat projection[16], const GLfloat modelView[16], double clip[16]) {
     for (int column = 0; column < 4; ++column)
         for (int row = 0; row < 4; ++row) {
             double sum = 0.0;
@@ -285,6 +335,10 @@ static void FrustumPlanes(const GLfloat projection[16], const GLfloat modelView[
                 sum += static_cast<double>(projection[k * 4 + row]) * modelView[column * 4 + k];
             clip[column * 4 + row] = sum;
         }
+}
+
+// The six planes of the view frustum in world coordinates.
+static void FrustumPlanes(const double clip[16], Plane planes[6]) {
     auto row = [&](int r, int c) { return clip[c * 4 + r]; };
     for (int axis = 0; axis < 3; ++axis)
         for (int side = 0; side < 2; ++side) {
@@ -321,12 +375,48 @@ static double DistanceSquared(const Chunk& chunk, const double point[3]) {
     return sum;
 }
 
+// Whether the drawing state lets a drawn face hide what lies behind it: depth
+// tested and written as the frame sets it, no blending or alpha test, back
+// faces culled and front faces counter-clockwise. Then starts the frame's
+// coarse depth.
+static bool StartOcclusion(const double clip[16]) {
+    GLint viewport[4] = {}, cullMode = 0, frontFace = 0, depthFunc = 0;
+    GLboolean depthWrite = GL_FALSE;
+    GLfloat depthRange[2] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glGetIntegerv(GL_CULL_FACE_MODE, &cullMode);
+    glGetIntegerv(GL_FRONT_FACE, &frontFace);
+    glGetIntegerv(GL_DEPTH_FUNC, &depthFunc);
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrite);
+    glGetFloatv(GL_DEPTH_RANGE, depthRange);
+    const bool sound = glIsEnabled(GL_DEPTH_TEST) && depthWrite && glIsEnabled(GL_CULL_FACE) &&
+                       !glIsEnabled(GL_BLEND) && !glIsEnabled(GL_ALPHA_TEST) &&
+                       cullMode == GL_BACK && frontFace == GL_CCW &&
+                       (depthFunc == GL_LESS || depthFunc == GL_LEQUAL) && depthRange[0] == 0.0f &&
+                       depthRange[1] == 1.0f;
+    if (!sound || viewport[2] <= 0 || viewport[3] <= 0)
+        return false;
+    coarseDepth.Begin(viewport[2], viewport[3], clip);
+    return true;
+}
+
+// A drawn chunk's faces that the eye sees from the front, into the coarse depth.
+static void AddOccluders(const Chunk& chunk, const double eye[3]) {
+    for (size_t n = 0; n < chunk.occluderCount; ++n) {
+        const Occluder& face = occluders[chunk.firstOccluder + n];
+        if (face.outward * (eye[face.axis] - static_cast<double>(face.at)) > 1e-3)
+            coarseDepth.AddOccluder(face.corners);
+    }
+}
+
 static void DrawChunks() {
     GLfloat projection[16], modelView[16];
     glGetFloatv(GL_PROJECTION_MATRIX, projection);
     glGetFloatv(GL_MODELVIEW_MATRIX, modelView);
+    double clip[16];
+    ClipMatrix(projection, modelView, clip);
     Plane planes[6];
-    FrustumPlanes(projection, modelView, planes);
+    FrustumPlanes(clip, planes);
     // The eye: the model-view matrix is a rotation R and a translation t, so
     // the eye sits at -R^T t.
     double eye[3];
@@ -354,12 +444,18 @@ static void DrawChunks() {
     // they cost this renderer twice the frame time, not less.
     glCallList(firstList + kChunkCount);
     glColor3f(1.0f, 1.0f, 1.0f);
+    const bool occluding = StartOcclusion(clip);
     for (int n = 0; n < count; ++n)
         for (int layer = 0; layer < kLayers; ++layer) {
             const int chunk = inView[n].column * kLayers + layer;
             const Chunk& c = chunks[static_cast<size_t>(chunk)];
-            if (!c.empty && TouchesFrustum(c, planes))
-                glCallList(firstList + static_cast<GLuint>(chunk));
+            if (c.empty || !TouchesFrustum(c, planes))
+                continue;
+            if (occluding && coarseDepth.Hides(c.low, c.high))
+                continue;
+            glCallList(firstList + static_cast<GLuint>(chunk));
+            if (occluding)
+                AddOccluders(c, eye);
         }
 }
 
@@ -393,4 +489,5 @@ void FreeWorldLists() {
     noListNames = false;
     chunks.clear();
     columns.clear();
+    occluders.clear();
 }

@@ -64,7 +64,11 @@ constexpr int kHandful = 150;
 struct View {
     int column, row;
     float yaw, pitch, height;
+    int width = 640, height_px = 480;
 };
+// On the all-walls level every view stands inside a wall cell, whose own
+// faces turn their backs to the eye: what it sees is the neighbours' faces,
+// and everything behind them is left out of the frame.
 const View kViews[] = {
     {40, 19, 0.0f, 0.0f, 0.0f},     // the start
     {40, 19, 270.0f, 0.0f, 0.0f},   // across the whole town
@@ -78,17 +82,50 @@ const View kViews[] = {
     {20, 20, 10.0f, 50.0f, 30.0f},   // above the towers, looking down
     {1, 1, 45.0f, 30.0f, 60.0f},     // the whole world from a corner
     {40, 40, 225.0f, 89.0f, 100.0f}, // straight down from high up
+    // Hidden and half-hidden parts of the town, from all over it.
+    {33, 12, 315.0f, 0.0f, 0.0f}, // diagonally down a street
+    {26, 27, 135.0f, 0.0f, 0.0f},
+    {8, 16, 225.0f, -5.0f, 0.0f},
+    {15, 36, 45.0f, 0.0f, 0.0f},
+    {36, 33, 90.0f, -89.0f, 0.0f}, // straight up
+    {24, 9, 0.0f, 89.0f, 0.0f},    // straight down at the feet
+    {18, 24, 200.0f, -40.0f, 4.0f},
+    {10, 22, 160.0f, 0.0f, 8.0f}, // on a storey, past the slabs' edges
+    {28, 6, 70.0f, 15.0f, 14.0f},
+    // Inside a lone wall cell, whose faces turn their backs to the eye and
+    // hide nothing of the town beyond them.
+    {13, 12, 0.0f, 0.0f, 0.0f},
+    {13, 12, 135.0f, -10.0f, 0.0f},
+    {11, 15, 270.0f, 5.0f, 0.0f},
+    // At the fence, along it and out at the world.
+    {1, 20, 90.0f, 0.0f, 0.0f},
+    {20, 1, 0.0f, 0.0f, 0.0f},
+    {40, 20, 180.0f, -10.0f, 0.0f},
+    {39, 2, 315.0f, 0.0f, 0.0f},
+    // The larger size: the same rules at other pixel edges.
+    {40, 19, 0.0f, 0.0f, 0.0f, 1024, 768},
+    {20, 20, 45.0f, -20.0f, 0.0f, 1024, 768},
+    {33, 12, 315.0f, 0.0f, 0.0f, 1024, 768},
+    {18, 24, 200.0f, -40.0f, 4.0f, 1024, 768},
 };
 
 TEST_F(WorldListsTest, ChunksAndOneListShowTheReferencePicture) {
     const std::string folders[] = {ShippedDataDir(), full_.Path()};
     for (const std::string& folder : folders) {
-        LoadSceneWithLevels(folder);
-        ASSERT_TRUE(RecordedMessageBoxes().empty());
+        int width = 0;
         for (const View& v : kViews) {
             SCOPED_TRACE(testing::Message()
                          << folder << ", cell " << v.column << "," << v.row << " yaw " << v.yaw
-                         << " pitch " << v.pitch << " height " << v.height);
+                         << " pitch " << v.pitch << " height " << v.height << ", " << v.width << "x"
+                         << v.height_px);
+            if (v.width != width) { // a context of the view's size, the scene loaded into it
+                width = v.width;
+                gl.reset();
+                gl = std::make_unique<OffscreenGL>(v.width, v.height_px);
+                SizeWindow(v.width, v.height_px);
+                LoadSceneWithLevels(folder);
+                ASSERT_TRUE(RecordedMessageBoxes().empty());
+            }
             PlaceViewer(v.column, v.row);
             Yaw = v.yaw;
             Pitch = v.pitch;
