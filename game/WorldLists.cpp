@@ -42,6 +42,10 @@ static constexpr int kStoreys = 4;
 static constexpr int kTowerFullStoreys = 3;  // then a parapet on the top slab
 static constexpr int kLayers = 1 + kStoreys; // the ground storey, then the storeys above
 static constexpr int kChunkCount = kColumnCount * kLayers;
+// Only the faces of columns this close to the eye go into the coarse depth:
+// near faces do nearly all the hiding, and in an open town the far ones cost
+// more time than the chunks they hide would have.
+static constexpr double kOccludingReach = kChunkCells * 6.0;
 
 struct Chunk {
     bool empty = true;
@@ -454,7 +458,7 @@ static void DrawChunks() {
             if (occluding && coarseDepth.Hides(c.low, c.high))
                 continue;
             glCallList(firstList + static_cast<GLuint>(chunk));
-            if (occluding)
+            if (occluding && inView[n].distance < kOccludingReach * kOccludingReach)
                 AddOccluders(c, eye);
         }
 }
