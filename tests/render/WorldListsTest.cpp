@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -109,11 +110,20 @@ const View kViews[] = {
     {18, 24, 200.0f, -40.0f, 4.0f, 1024, 768},
 };
 
+// Under the sanitizers the software renderer is some thirty times slower: a
+// sample of the views still runs every path, the whole table takes minutes.
+#ifdef TOLVARA_SANITIZED
+constexpr size_t kViewStride = 8;
+#else
+constexpr size_t kViewStride = 1;
+#endif
+
 TEST_F(WorldListsTest, ChunksAndOneListShowTheReferencePicture) {
     const std::string folders[] = {ShippedDataDir(), full_.Path()};
     for (const std::string& folder : folders) {
         int width = 0;
-        for (const View& v : kViews) {
+        for (size_t index = 0; index < std::size(kViews); index += kViewStride) {
+            const View& v = kViews[index];
             SCOPED_TRACE(testing::Message()
                          << folder << ", cell " << v.column << "," << v.row << " yaw " << v.yaw
                          << " pitch " << v.pitch << " height " << v.height << ", " << v.width << "x"
