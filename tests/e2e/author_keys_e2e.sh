@@ -8,15 +8,10 @@
 # non-zero when a case failed.
 set -u
 
-if [ $# -ne 2 ]; then
-    echo "usage: $0 PATH/TO/tolvara PATH/TO/Data" >&2
-    exit 2
-fi
-TOLVARA=$(readlink -f "$1")
-DATA=$(readlink -f "$2")
 HERE=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=lib.sh
 . "$HERE/lib.sh"
+e2e_game_and_data "$@"
 
 # The frame is 640 x 480; the minimap sits in its top-left 240 x 240.
 MINIMAP="0,0 245,245"

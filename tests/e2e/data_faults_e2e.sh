@@ -24,15 +24,10 @@
 # Prints PASS or FAIL per case and ends with "N passed, N failed".
 set -u
 
-if [ $# -ne 2 ]; then
-    echo "usage: $0 PATH/TO/tolvara PATH/TO/Data" >&2
-    exit 2
-fi
-TOLVARA=$(readlink -f "$1")
-DATA=$(readlink -f "$2")
 HERE=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=lib.sh
 . "$HERE/lib.sh"
+e2e_game_and_data "$@"
 
 MEMORY_LIMIT_MB=400 # the game takes about 100 MB here with the shipped data
 PICTURES="Wall.jpg FR.jpg BK.jpg LF.jpg RT.jpg DN.jpg UP.jpg muro.jpg muro01.jpg muro02.jpg piso01.jpg"
@@ -63,19 +58,7 @@ note_peak_memory() {
 }
 
 # Waits for a viewable window named like $1 without answering any box; prints its id.
-wait_for_box() {
-    local _ id
-    for _ in $(seq 1 $((WAIT_LIMIT * 10))); do
-        id=$(windows_named "$1" | head -n 1)
-        if [ -n "$id" ]; then
-            echo "$id"
-            return 0
-        fi
-        alive "$GAME_PID" || return 1
-        sleep 0.1
-    done
-    return 1
-}
+wait_for_box() { LEAVE_BOXES=1 wait_for_window "$1"; }
 
 answer_box() {
     xdotool windowfocus "$1" 2>/dev/null

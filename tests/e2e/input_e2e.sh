@@ -8,15 +8,10 @@
 # Prints PASS or FAIL per case and ends with "N passed, N failed".
 set -u
 
-if [ $# -ne 2 ]; then
-    echo "usage: $0 PATH/TO/tolvara PATH/TO/Data" >&2
-    exit 2
-fi
-TOLVARA=$(readlink -f "$1")
-DATA=$(readlink -f "$2")
 HERE=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=lib.sh
 . "$HERE/lib.sh"
+e2e_game_and_data "$@"
 
 MOTIONS=800     # small mouse motions in the burst
 ESCAPE_LIMIT=10 # seconds from Escape to the end; one frame per motion took 30

@@ -45,6 +45,17 @@ fail() {
 
 skip() { echo "SKIP: $1: $2"; }
 
+# e2e_game_and_data PATH/TO/tolvara PATH/TO/Data: the arguments every game
+# script takes; sets TOLVARA and DATA, or ends the script with its usage.
+e2e_game_and_data() {
+    if [ $# -ne 2 ]; then
+        echo "usage: $0 PATH/TO/tolvara PATH/TO/Data" >&2
+        exit 2
+    fi
+    TOLVARA=$(readlink -f "$1")
+    DATA=$(readlink -f "$2")
+}
+
 # ---- The X server -----------------------------------------------------------
 
 # Starts Xvfb on the first free display from :71 on and waits until it answers.
@@ -175,10 +186,11 @@ dismiss_picture_boxes() {
 }
 
 # Waits for a viewable window named like $1 while the game runs; prints its id.
+# Answers the picture boxes meanwhile, unless LEAVE_BOXES is set.
 wait_for_window() {
     local _ id
     for _ in $(seq 1 $((WAIT_LIMIT * 10))); do
-        dismiss_picture_boxes
+        [ -n "${LEAVE_BOXES:-}" ] || dismiss_picture_boxes
         id=$(windows_named "$1" | head -n 1)
         if [ -n "$id" ]; then
             echo "$id"

@@ -9,15 +9,10 @@
 # stopped by its PID if it hangs; the X server is stopped by its PID on exit.
 set -u
 
-if [ $# -ne 2 ]; then
-    echo "usage: $0 PATH/TO/tolvara PATH/TO/Data" >&2
-    exit 2
-fi
-TOLVARA=$(readlink -f "$1")
-DATA=$(readlink -f "$2")
 HERE=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=lib.sh
 . "$HERE/lib.sh"
+e2e_game_and_data "$@"
 
 # ---- Cases ------------------------------------------------------------------
 
