@@ -4,9 +4,7 @@
 #include "world/myFunctions.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <functional>
 #include <utility>
 
@@ -70,25 +68,16 @@ enum class LineEnd { CrLf, Lf, Cr, None }; // None: the last line, with no end
 // Tells line(row, length, end) about every line of a level file, also past
 // row 40: length in characters without the line end. Lines end as the game's
 // grid reader ends them (CR LF, LF or a lone CR), so rows agree with its
-// cells. Reads in chunks: bounded memory however large the file. Throws
-// LevelFileError.
+// cells. Throws LevelFileError.
 static void
 ReadLevelLines(const std::string& path,
                const std::function<void(long long row, long long length, LineEnd end)>& line) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        throw LevelFileError(path + ": " +
-                             (errno == ENOENT ? "File not found" : std::strerror(errno)));
     long long row = 1;
     long long length = 0;
     bool lastWasCR = false; // a CR is told once the next character shows whether LF follows
-    char buffer[64 * 1024];
-    for (;;) {
-        const size_t got = std::fread(buffer, 1, sizeof buffer, file);
-        if (got == 0)
-            break;
-        for (size_t i = 0; i < got; ++i) {
-            const char c = buffer[i];
+    ReadLevelFileInPieces(path, [&](const char* text, size_t size) {
+        for (size_t i = 0; i < size; ++i) {
+            const char c = text[i];
             if (lastWasCR) {
                 line(row++, length, c == '\n' ? LineEnd::CrLf : LineEnd::Cr);
                 length = 0;
@@ -105,12 +94,8 @@ ReadLevelLines(const std::string& path,
                 ++length;
             }
         }
-    }
-    const bool failed = std::ferror(file) != 0;
-    const int readError = errno;
-    std::fclose(file);
-    if (failed)
-        throw LevelFileError(path + ": " + std::strerror(readError));
+        return true;
+    });
     if (lastWasCR)
         line(row, length, LineEnd::Cr);
     else if (length > 0)

@@ -96,18 +96,17 @@ static bool ScanLevelPiece(GridCursor& at, const char* text, size_t size,
     return at.row <= kLevelRows;
 }
 
-void ReadLevelGrid(const std::string& path,
-                   const std::function<void(int column, int row, char letter)>& cell) {
+void ReadLevelFileInPieces(const std::string& path,
+                           const std::function<bool(const char* text, size_t size)>& piece) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr)
         throw LevelFileError(path + ": " + DescribeOpenError(errno));
 
     // Read in chunks, so a huge or binary file costs bounded memory and one pass.
-    GridCursor at;
     char buffer[64 * 1024];
     for (;;) {
         const size_t got = std::fread(buffer, 1, sizeof buffer, file);
-        if (got == 0 || !ScanLevelPiece(at, buffer, got, cell))
+        if (got == 0 || !piece(buffer, got))
             break;
     }
     bool failed = std::ferror(file) != 0;
@@ -115,6 +114,13 @@ void ReadLevelGrid(const std::string& path,
     std::fclose(file);
     if (failed)
         throw LevelFileError(path + ": " + std::strerror(readError));
+}
+
+void ReadLevelGrid(const std::string& path,
+                   const std::function<void(int column, int row, char letter)>& cell) {
+    GridCursor at;
+    ReadLevelFileInPieces(
+        path, [&](const char* text, size_t size) { return ScanLevelPiece(at, text, size, cell); });
 }
 
 void ScanLevelText(const char* text, size_t size,

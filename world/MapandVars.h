@@ -79,6 +79,12 @@ class LevelFileError : public std::runtime_error {
 constexpr int kLevelRows = 40;
 constexpr int kLevelColumns = 40;
 
+// Reads a level file in pieces of bounded size, in order, until the end or
+// until piece returns false. Throws LevelFileError naming the file and the
+// cause ("File not found" for a missing one).
+void ReadLevelFileInPieces(const std::string& path,
+                           const std::function<bool(const char* text, size_t size)>& piece);
+
 // Reads the 40 x 40 grid of a level file and calls cell(column, row, letter)
 // for every cell that holds a character (column and row count from 1). CR LF,
 // LF and lone CR all end a line; characters past column 40 and lines past row
