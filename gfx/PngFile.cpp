@@ -20,18 +20,19 @@ bool WritePngFile(const std::string& path, const PngPixels& pixels, PngTarget ta
                  std::to_string(pixels.height) + ")";
         return false;
     }
-    // libpng takes packed RGB rows top first.
+    // libpng takes packed rows top first.
+    const size_t channels = pixels.keepAlpha && pixels.bytesPerPixel == 4 ? 4 : 3;
     const size_t width = static_cast<size_t>(pixels.width);
     const size_t height = static_cast<size_t>(pixels.height);
     const size_t sourceStride = width * static_cast<size_t>(pixels.bytesPerPixel);
-    std::vector<uint8_t> rgb(width * height * 3);
+    std::vector<uint8_t> packed(width * height * channels);
     for (size_t row = 0; row < height; ++row) {
         const size_t sourceRow = pixels.bottomUp ? height - 1 - row : row;
         const uint8_t* source = pixels.data + sourceRow * sourceStride;
-        uint8_t* targetRow = &rgb[row * width * 3];
+        uint8_t* targetRow = &packed[row * width * channels];
         for (size_t x = 0; x < width; ++x)
-            std::memcpy(targetRow + x * 3, source + x * static_cast<size_t>(pixels.bytesPerPixel),
-                        3);
+            std::memcpy(targetRow + x * channels,
+                        source + x * static_cast<size_t>(pixels.bytesPerPixel), channels);
     }
 
     // "x": fail rather than replace a file that is already there.
@@ -45,9 +46,10 @@ bool WritePngFile(const std::string& path, const PngPixels& pixels, PngTarget ta
     image.version = PNG_IMAGE_VERSION;
     image.width = static_cast<png_uint_32>(width);
     image.height = static_cast<png_uint_32>(height);
-    image.format = PNG_FORMAT_RGB;
+    image.format = channels == 4 ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
     bool written =
-        png_image_write_to_stdio(&image, file, 0, rgb.data(), pixels.width * 3, nullptr) != 0;
+        png_image_write_to_stdio(&image, file, 0, packed.data(),
+                                 static_cast<png_int_32>(width * channels), nullptr) != 0;
     if (!written)
         reason = image.message[0] != '\0' ? image.message : "libpng could not write it";
     int writeError = std::ferror(file) ? errno : 0;

@@ -1,7 +1,7 @@
 // PngFile: writes a picture held in memory to a PNG file (libpng).
 //
-// Used by the game's F12 screenshot, the level map of tolvara-level and the
-// off-screen screenshot tool. Owns nothing between calls.
+// Used by the game's F12 screenshot, the level map of tolvara-level, the
+// off-screen screenshot tool and the icon painter. Owns nothing between calls.
 #pragma once
 
 #include <cstdint>
@@ -12,8 +12,9 @@ struct PngPixels {
     int width = 0;
     int height = 0;
     const uint8_t* data = nullptr;
-    int bytesPerPixel = 3; // 3: R G B; 4: R G B and a fourth byte that is not kept
-    bool bottomUp = false; // the first row in data is the bottom of the picture (glReadPixels)
+    int bytesPerPixel = 3;  // 3: R G B; 4: R G B and a fourth byte
+    bool keepAlpha = false; // with 4 bytes a pixel: write the fourth as alpha (an icon)
+    bool bottomUp = false;  // the first row in data is the bottom of the picture (glReadPixels)
 };
 
 enum class PngTarget {
@@ -21,7 +22,7 @@ enum class PngTarget {
     NewFileOnly // an existing file is left alone and the write fails
 };
 
-// Writes an opaque RGB PNG. On failure returns false, sets reason to why (no
-// file name in it) and leaves no partial file behind.
+// Writes an opaque RGB PNG, or RGBA when keepAlpha asks for it. On failure returns false, sets
+// reason to why (no file name in it) and leaves no partial file behind.
 bool WritePngFile(const std::string& path, const PngPixels& pixels, PngTarget target,
                   std::string& reason);

@@ -2,12 +2,10 @@
 // icon theme, drawn from the same picture as the window icon:
 //   tolvara_make_icons OUTPUT_FOLDER NAME
 // writes OUTPUT_FOLDER/<N>x<N>/apps/NAME.png for every installed size N.
+#include "gfx/PngFile.h"
 #include "platform/MainIcon.h"
 
-#include <png.h>
-
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -16,16 +14,17 @@
 static constexpr int kIconSizes[] = {16, 24, 32, 48, 64, 128, 256};
 
 static bool WriteIcon(const std::filesystem::path& path, int size) {
-    std::vector<uint8_t> pixels = DrawMainIcon(size);
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(size);
-    image.height = static_cast<png_uint_32>(size);
-    image.format = PNG_FORMAT_RGBA;
-    if (!png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), size * 4, nullptr)) {
+    std::vector<uint8_t> rgba = DrawMainIcon(size);
+    PngPixels pixels;
+    pixels.width = size;
+    pixels.height = size;
+    pixels.data = rgba.data();
+    pixels.bytesPerPixel = 4;
+    pixels.keepAlpha = true;
+    std::string reason;
+    if (!WritePngFile(path.string(), pixels, PngTarget::Replace, reason)) {
         std::fprintf(stderr, "tolvara_make_icons: cannot write %s: %s\n", path.c_str(),
-                     image.message);
+                     reason.c_str());
         return false;
     }
     return true;
