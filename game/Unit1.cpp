@@ -250,6 +250,38 @@ void RenderFrame() {
     SwapGameBuffers();
 }
 
+// The sky turns with the view but never moves with the viewer. Drawn first
+// with depth testing off, it writes no depth, and everything drawn later
+// covers it; but every pixel of it is textured, shown or not.
+static void DrawSkyFirst() {
+    glMatrixMode(GL_MODELVIEW);
+    LoadViewRotation();
+    glDisable(GL_DEPTH_TEST);
+    glCullFace(GL_FRONT);
+    DrawSky();
+    glEnable(GL_DEPTH_TEST);
+}
+
+// The same sky drawn after everything else, at the far end of the depth range
+// and only where the depth is still the cleared far value: the pixels that
+// nothing else has drawn, which are exactly those the sky keeps when drawn
+// first (a fragment at the far value itself fails the depth test either way).
+// Only what shows of the sky is textured, which a software renderer, bound by
+// pixels, feels at once.
+static void DrawSkyLast() {
+    glMatrixMode(GL_MODELVIEW);
+    LoadViewRotation();
+    glDepthRange(1.0, 1.0);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    glCullFace(GL_FRONT);
+    DrawSky();
+    glCullFace(GL_BACK);
+    glDepthMask(GL_TRUE);
+    glDepthFunc(GL_LESS);
+    glDepthRange(0.0, 1.0);
+}
+
 void DrawFrame() {
     constexpr double kFovY = 45.0;      // degrees
     constexpr double kWorldNear = 0.5;  // world units
@@ -263,14 +295,10 @@ void DrawFrame() {
 
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
-    // The sky turns with the view but never moves with the viewer. With depth
-    // testing off it writes no depth either, so everything drawn later covers it.
-    glMatrixMode(GL_MODELVIEW);
-    LoadViewRotation();
-    glDisable(GL_DEPTH_TEST);
-    glCullFace(GL_FRONT);
-    DrawSky();
-    glEnable(GL_DEPTH_TEST);
+    // The reference draws the sky first; the lists, behind everything else.
+    const bool skyFirst = CurrentWorldDrawing() == WorldDrawing::ShapeByShape;
+    if (skyFirst)
+        DrawSkyFirst();
 
     // The minimap in window pixels, y up.
     glMatrixMode(GL_PROJECTION);
@@ -294,6 +322,8 @@ void DrawFrame() {
     glTranslatef(PosX, PosY, PosZ);
     // The ground and fence, the walls, floor tiles and the four storeys.
     DrawWorldLists();
+    if (!skyFirst)
+        DrawSkyLast();
 
     DrawText2D(ScreenWidth / 2, kCreditLineY, ScreenWidth, ScreenHeight, kCreditLine);
 }

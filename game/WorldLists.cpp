@@ -77,6 +77,10 @@ void SetWorldDrawing(WorldDrawing way) {
     drawing = way;
 }
 
+WorldDrawing CurrentWorldDrawing() {
+    return drawing;
+}
+
 // ---- The world's shapes ----------------------------------------------------
 
 // Calls visit(layer, shape, tex, x, y, z) for every cell shape of the world,

@@ -20,6 +20,9 @@ enum class WorldDrawing {
 // Chooses how the next BuildWorldLists builds and DrawWorldLists draws.
 void SetWorldDrawing(WorldDrawing way);
 
+// The way chosen last (Chunks unless changed).
+WorldDrawing CurrentWorldDrawing();
+
 // Deletes any old lists, then compiles the world from the current item lists
 // and texture slots. Call it whenever the level files have been read; needs a
 // current rendering context.

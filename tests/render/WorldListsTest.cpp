@@ -147,6 +147,40 @@ TEST_F(WorldListsTest, ChunksAndOneListShowTheReferencePicture) {
     }
 }
 
+TEST_F(WorldListsTest, TheSkyDrawnBehindTheWorldIsTheSkyDrawnFirst) {
+    // Nothing but the ground, the fence, the minimap's arrow and the sky: the
+    // reference draws the sky first, the lists draw it last into the pixels
+    // nothing else took, and not one pixel may differ. The far corners of the
+    // square lie beyond the far plane, so the sky shows below the horizon there.
+    TempDir empty;
+    empty.Write("Level.dat", UniformLevel('.'));
+    empty.Write("Level2.dat", UniformLevel('.'));
+    LoadSceneWithLevels(empty.Path());
+    struct SkyView {
+        int column, row;
+        float yaw, pitch, height;
+    };
+    const SkyView views[] = {
+        {40, 19, 0.0f, 0.0f, 0.0f},     // the start, the fence close by
+        {1, 1, 135.0f, 0.0f, 0.0f},     // to the far corner, past the far plane
+        {1, 1, 135.0f, 3.0f, 0.0f},     // the same, a little down
+        {20, 20, 60.0f, -89.0f, 0.0f},  // straight up
+        {20, 20, 200.0f, 89.0f, 90.0f}, // straight down from high up
+        {40, 40, 300.0f, 20.0f, 40.0f}, // over the fence
+    };
+    for (const SkyView& v : views) {
+        SCOPED_TRACE(testing::Message() << "cell " << v.column << "," << v.row << " yaw " << v.yaw
+                                        << " pitch " << v.pitch << " height " << v.height);
+        PlaceViewer(v.column, v.row);
+        Yaw = v.yaw;
+        Pitch = v.pitch;
+        PosY = -v.height;
+        const std::vector<uint8_t> reference = FrameDrawn(WorldDrawing::ShapeByShape);
+        EXPECT_EQ(PixelsApart(FrameDrawn(WorldDrawing::Chunks), reference), 0);
+        EXPECT_EQ(PixelsApart(FrameDrawn(WorldDrawing::OneList), reference), 0);
+    }
+}
+
 TEST_F(WorldListsTest, TheWorldsListsNeverTakeTheFontsNames) {
     // Built before any font exists, the world's lists still leave 1..254 free.
     LoadSceneWithLevels(ShippedDataDir());
