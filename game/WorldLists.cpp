@@ -17,9 +17,10 @@
 // buffer can hold equal values for both, and the one drawn first keeps the
 // pixel; so the reference's order is kept wherever it decides such a pixel:
 // the ground and fence first, the storeys from the ground up, and within a
-// chunk the order of any two shapes that touch. Shapes that touch nothing of
-// another texture in between gather into one run, so a chunk mostly binds
-// each of its textures once.
+// chunk the order of a floor tile or slab and a box that meet along an edge.
+// Every other shape is free to join the run of its texture, so that a chunk
+// binds each texture a few times rather than once a shape: a software
+// renderer pays for every change of texture.
 #include "game/WorldLists.h"
 
 #include "game/CoarseDepth.h"
@@ -172,16 +173,37 @@ static void GrowBounds(Chunk& chunk, const float low[3], const float high[3]) {
     chunk.empty = false;
 }
 
-// Only shapes whose boxes meet can show equal depth values at one pixel.
-static bool Touch(const PlacedShape& a, const PlacedShape& b) {
-    for (int axis = 0; axis < 3; ++axis)
-        if (a.high[axis] < b.low[axis] || b.high[axis] < a.low[axis])
-            return false;
-    return true;
+static bool IsFlat(CellShape shape) {
+    return shape == CellShape::FloorTile || shape == CellShape::Slab;
 }
 
-// The chunk's shapes reordered into runs of one texture: any two shapes that
-// touch keep the reference's order between them; the others may move. The
+// Whether the reference's order between two shapes can decide a pixel: only
+// where one surface lies just behind another along their common edge, so that
+// the 16-bit depth buffer holds equal values for both there. Among the cell
+// shapes that is a floor tile or slab meeting the side face of a box in the
+// next cell at a height the face spans: seen from the tile's or slab's side,
+// the flat face hides the foot of the box's face. Everything else that
+// touches is safe to reorder: the coinciding faces of neighbouring boxes look
+// opposite ways, so one of them is always culled; coplanar faces side by side
+// never cover the same pixel; a box and the slab of its own cell meet only at
+// the box's bottom edges; cells that touch at a corner meet at a point.
+static bool OrderMatters(const PlacedShape& a, const PlacedShape& b) {
+    for (int axis = 0; axis < 3; ++axis)
+        if (a.high[axis] < b.low[axis] || b.high[axis] < a.low[axis])
+            return false; // they do not even touch
+    if (IsFlat(a.shape) == IsFlat(b.shape))
+        return false;
+    const PlacedShape& flat = IsFlat(a.shape) ? a : b;
+    const PlacedShape& box = IsFlat(a.shape) ? b : a;
+    auto meetAt = [](float one, float other) { return std::fabs(one - other) < 1e-3f; };
+    const bool nextAlongX = meetAt(flat.high[0], box.low[0]) || meetAt(box.high[0], flat.low[0]);
+    const bool nextAlongZ = meetAt(flat.high[2], box.low[2]) || meetAt(box.high[2], flat.low[2]);
+    const bool shareASide = nextAlongX != nextAlongZ;
+    return shareASide && flat.low[1] >= box.low[1] && flat.low[1] <= box.high[1];
+}
+
+// The chunk's shapes reordered into runs of one texture: any two shapes whose
+// order can decide a pixel keep the reference's order; the others may move. The
 // reference's first shape that is free to go next starts each new run.
 static std::vector<PlacedShape> GroupByTexture(const std::vector<PlacedShape>& shapes) {
     const size_t count = shapes.size();
@@ -189,7 +211,7 @@ static std::vector<PlacedShape> GroupByTexture(const std::vector<PlacedShape>& s
     std::vector<std::vector<size_t>> later(count);
     for (size_t second = 0; second < count; ++second)
         for (size_t first = 0; first < second; ++first)
-            if (Touch(shapes[first], shapes[second])) {
+            if (OrderMatters(shapes[first], shapes[second])) {
                 ++waitingFor[second];
                 later[first].push_back(second);
             }
