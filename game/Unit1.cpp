@@ -296,8 +296,8 @@ void DrawFrame() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     // The reference draws the sky first; the lists, behind everything else.
-    const bool skyFirst = CurrentWorldDrawing() == WorldDrawing::ShapeByShape;
-    if (skyFirst)
+    const bool asReference = CurrentWorldDrawing() == WorldDrawing::ShapeByShape;
+    if (asReference)
         DrawSkyFirst();
 
     // The minimap in window pixels, y up.
@@ -320,10 +320,18 @@ void DrawFrame() {
     glCullFace(GL_BACK);
     glEnable(GL_DEPTH_TEST);
     glTranslatef(PosX, PosY, PosZ);
+    // The world and the sky are drawn under white, where modulating a texel by
+    // the colour leaves it as it is; replacing it gives the same pixel without
+    // the colour's interpolation and product at every one. The reference keeps
+    // the modulation the textures were made with.
+    if (!asReference)
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
     // The ground and fence, the walls, floor tiles and the four storeys.
     DrawWorldLists();
-    if (!skyFirst)
+    if (!asReference) {
         DrawSkyLast();
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    }
 
     DrawText2D(ScreenWidth / 2, kCreditLineY, ScreenWidth, ScreenHeight, kCreditLine);
 }

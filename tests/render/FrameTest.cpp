@@ -126,6 +126,10 @@ TEST_F(FrameTest, LeavesTheWorldProjectionAndTheWorldState) {
     GLint culled = 0;
     glGetIntegerv(GL_CULL_FACE_MODE, &culled);
     EXPECT_EQ(culled, GL_BACK);
+    // Textures made after a frame modulate by the colour, as they always have.
+    GLint textureMode = 0;
+    glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &textureMode);
+    EXPECT_EQ(textureMode, GL_MODULATE);
 
     // The next frame's sky is drawn with the projection this one left.
     GLdouble left[16], world[16];
