@@ -166,7 +166,7 @@ static double Median(std::vector<double> values) {
 // changes meanwhile weighs on all three alike; medians of the rounds, on the
 // clock and in processor time.
 static void PrintFrameRatios() {
-    constexpr int kRounds = 5;
+    constexpr int kRounds = 9;
     std::printf("\nms per frame, median of %d interleaved rounds, and in brackets the median "
                 "share of the immediate frame's:\n",
                 kRounds);
