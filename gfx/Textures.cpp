@@ -317,6 +317,11 @@ uint32_t MakeTexture(uint16_t width, uint16_t height, const uint8_t* pixels) {
     glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
     glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
     glPixelStorei(GL_UNPACK_SWAP_BYTES, GL_FALSE);
+    // While its levels arrive the texture asks for mipmaps, so that the driver
+    // makes room for the whole chain with the first level instead of growing
+    // it a level at a time (Mesa sizes the storage from the filter then); the
+    // filter the frame samples with is set back once the chain is complete.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     uint32_t w = width, h = height;
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(w), static_cast<GLsizei>(h), 0,
                  GL_RGBA, GL_UNSIGNED_BYTE, pixels);
@@ -333,5 +338,6 @@ uint32_t MakeTexture(uint16_t width, uint16_t height, const uint8_t* pixels) {
         source = next.data();
     }
     glPopClientAttrib();
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     return name;
 }
