@@ -8,18 +8,18 @@
 
 namespace {
 
-// A copy of the six lists and their counts.
-struct WorldLists {
+// A copy of the six item lists and their counts.
+struct SavedItemLists {
     std::vector<TMapItem> walls, blocks, floors, slabs, rails, towers;
     int32_t wallCount, blockCount, floorCount, slabCount, railCount, towerCount;
 };
 
-WorldLists CopyWorldLists() {
+SavedItemLists CopyItemLists() {
     return {Walls,     Blocks,     Floors,     Slabs,     Rails,     Towers,
             WallCount, BlockCount, FloorCount, SlabCount, RailCount, TowerCount};
 }
 
-void RestoreWorldLists(WorldLists& saved) {
+void RestoreItemLists(SavedItemLists& saved) {
     Walls.swap(saved.walls);
     Blocks.swap(saved.blocks);
     Floors.swap(saved.floors);
@@ -40,12 +40,12 @@ bool ReloadLevels(const std::string& levelOnePath, const std::string& levelTwoPa
                   std::string& reason) {
     // The readers overwrite the lists in place and stop half-way on an
     // error, so the old world is kept aside until both files have been read.
-    WorldLists saved = CopyWorldLists();
+    SavedItemLists saved = CopyItemLists();
     try {
         ReadLevelOne(levelOnePath);
         ReadLevelTwo(levelTwoPath);
     } catch (const LevelFileError& error) {
-        RestoreWorldLists(saved);
+        RestoreItemLists(saved);
         reason = error.what();
         return false;
     }

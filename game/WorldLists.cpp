@@ -24,6 +24,7 @@
 #include "game/WorldLists.h"
 
 #include "game/CoarseDepth.h"
+#include "gfx/FontUnit.h"
 #include "world/MapandVars.h"
 #include "world/myFunctions.h"
 
@@ -36,8 +37,6 @@
 static constexpr int kChunkCells = 8;
 static constexpr int kChunksPerSide = (kLevelColumns + kChunkCells - 1) / kChunkCells;
 static constexpr int kColumnCount = kChunksPerSide * kChunksPerSide;
-// gfx/FontUnit keeps lists 1..254 for its glyphs, by character code.
-static constexpr GLuint kLastFontList = 254;
 static constexpr float kStoreyHeight = 6.0f;
 static constexpr int kStoreys = 4;
 static constexpr int kTowerFullStoreys = 3;  // then a parapet on the top slab
@@ -137,7 +136,8 @@ static void DrawShapeByShape() {
 // them and give the front of it back.
 static GLuint GenListsPastFont(GLsizei count) {
     GLuint first = glGenLists(count);
-    if (first == 0 || first > kLastFontList)
+    constexpr GLuint kLastFontName = kLastFontList;
+    if (first == 0 || first > kLastFontName)
         return first;
     glDeleteLists(first, count);
     const GLsizei skipped = static_cast<GLsizei>(kLastFontList);
@@ -145,7 +145,7 @@ static GLuint GenListsPastFont(GLsizei count) {
     if (first == 0)
         return 0;
     glDeleteLists(first, skipped);
-    return first + kLastFontList;
+    return first + kLastFontName;
 }
 
 // The column of the cell nearest (x, z); items off the grid go to the edge column.

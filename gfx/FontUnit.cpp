@@ -20,8 +20,6 @@
 // metric-compatible face (Liberation Mono Bold).
 static const char* const kFontFamily = "Courier New";
 static constexpr int kFontPixels = 16;
-static constexpr int kFirstCode = 1; // GL has no display list 0
-static constexpr int kLastCode = 254;
 // DrawText2D's centring rule: glyphs are about this many pixels wide.
 static constexpr double kHalfGlyphWidth = 5.0;
 static constexpr double kBaselineLift = 4.0;
@@ -167,7 +165,7 @@ static void BuildAllLists() {
     glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
     glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
     glPixelStorei(GL_UNPACK_SWAP_BYTES, GL_FALSE);
-    for (int code = kFirstCode; code <= kLastCode; ++code)
+    for (int code = kFirstFontList; code <= kLastFontList; ++code)
         BuildGlyphList(code, blankAdvance);
     glPopClientAttrib();
 }
@@ -233,6 +231,6 @@ void DrawText2D(int32_t cx, int32_t y, int32_t width, int32_t height, const std:
 // ---- Shut-down -------------------------------------------------------------
 
 void FreeFontLists() {
-    glDeleteLists(kFirstCode, kLastCode - kFirstCode + 1);
+    glDeleteLists(kFirstFontList, kLastFontList - kFirstFontList + 1);
     ReleaseFace();
 }

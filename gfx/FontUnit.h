@@ -9,6 +9,10 @@
 #include <cstdint>
 #include <string>
 
+// The display list names the glyphs take, list number = character code.
+constexpr int kFirstFontList = 1; // GL has no display list 0
+constexpr int kLastFontList = 254;
+
 // Builds the glyph display lists; needs a current rendering context. When no
 // font can be found or loaded it says why on stderr and builds no lists, so
 // that text simply does not show.

@@ -91,26 +91,26 @@ case_screenshot() {
             problem="the picture is called $(basename "$first")"
         grep -qF "$first" "$RUN/stderr" || problem="stderr does not say where: $(grep F12 "$RUN/stderr")"
         size=$(identify -format '%w %h' "$first" 2>/dev/null)
-        [ "$size" = "$(window_size "$GAME")" ] || problem="${problem:+$problem; }picture size '$size'"
+        [ "$size" = "$(window_size "$GAME")" ] || add_problem "picture size '$size'"
         colours=$(identify -format '%k' "$first" 2>/dev/null)
-        [ "${colours:-1}" -gt 100 ] || problem="${problem:+$problem; }only ${colours:-no} colours"
+        [ "${colours:-1}" -gt 100 ] || add_problem "only ${colours:-no} colours"
         # The same view, so the same frame as the window shows.
         differ=$(changed_pixels "$first" "$RUN/shot-window.png")
-        [ "${differ:-1}" = 0 ] || problem="${problem:+$problem; }$differ pixels differ from the window"
+        [ "${differ:-1}" = 0 ] || add_problem "$differ pixels differ from the window"
     fi
     # A second press: a second file, the first kept as it was.
     local sum
     sum=$(md5sum <"$first" 2>/dev/null)
     xdotool key F12
-    wait_for_stderr "screenshot saved as" 2 || problem="${problem:+$problem; }no second picture"
+    wait_for_stderr "screenshot saved as" 2 || add_problem "no second picture"
     [ "$(find "$folder" -name '*.png' | grep -c .)" = 2 ] ||
-        problem="${problem:+$problem; }$(find "$folder" -name '*.png' | grep -c .) pictures after two presses"
-    [ "$(md5sum <"$first" 2>/dev/null)" = "$sum" ] || problem="${problem:+$problem; }the first picture changed"
-    [ -z "$(stray_files)" ] || problem="${problem:+$problem; }written in the working directory: $(stray_files)"
+        add_problem "$(find "$folder" -name '*.png' | grep -c .) pictures after two presses"
+    [ "$(md5sum <"$first" 2>/dev/null)" = "$sum" ] || add_problem "the first picture changed"
+    [ -z "$(stray_files)" ] || add_problem "written in the working directory: $(stray_files)"
     xdotool key Escape
     wait_for_exit
-    [ "$STATUS" = 0 ] || problem="${problem:+$problem; }exit status $STATUS"
-    if [ -n "$problem" ]; then fail "$name" "$problem"; else pass "$name"; fi
+    [ "$STATUS" = 0 ] || add_problem "exit status $STATUS"
+    verdict "$name"
 }
 
 # F5 after changing Data/Level.dat: a wall behind the viewer changes only the

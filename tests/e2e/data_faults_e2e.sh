@@ -89,14 +89,14 @@ picture_faults() {
     wait_for_exit
     local answered=$(($(cat "$WORK/boxes" | wc -l) - boxes_before))
     [ "$STATUS" = 0 ] || problem="exit status $STATUS after Escape"
-    [ "$answered" = 11 ] || problem="${problem:+$problem; }$answered boxes answered"
+    [ "$answered" = 11 ] || add_problem "$answered boxes answered"
     named=$(sed -n 's/^BMP Unit: Couldn.t load JPG - "Data\/\(.*\)"$/\1/p' "$RUN/stderr" | tr '\n' ' ')
     expected="$(echo $PICTURES) "
-    [ "$named" = "$expected" ] || problem="${problem:+$problem; }the boxes named \"$named\""
+    [ "$named" = "$expected" ] || add_problem "the boxes named \"$named\""
     [ "$(stderr_lines "BMP Unit: ")" = 11 ] ||
-        problem="${problem:+$problem; }$(stderr_lines "BMP Unit: ") box messages on stderr"
-    [ "$PEAK_MB" -le "$MEMORY_LIMIT_MB" ] || problem="${problem:+$problem; }peak memory $PEAK_MB MB"
-    if [ -n "$problem" ]; then fail "$name" "$problem"; else pass "$name ($PEAK_MB MB)"; fi
+        add_problem "$(stderr_lines "BMP Unit: ") box messages on stderr"
+    [ "$PEAK_MB" -le "$MEMORY_LIMIT_MB" ] || add_problem "peak memory $PEAK_MB MB"
+    verdict "$name" "$name ($PEAK_MB MB)"
 }
 
 # declare_size SOURCE.jpg TARGET WIDTH HEIGHT: a copy of a small JPEG whose
@@ -130,9 +130,9 @@ case_huge_pictures() {
     wait_for_exit
     named=$(sed -n 's/^BMP Unit: Couldn.t load JPG - "Data\/\(.*\)"$/\1/p' "$RUN/stderr" | tr '\n' ' ')
     [ "$STATUS" = 0 ] || problem="exit status $STATUS after Escape"
-    [ "$named" = "Wall.jpg FR.jpg BK.jpg " ] || problem="${problem:+$problem; }the boxes named \"$named\""
-    [ "$PEAK_MB" -le "$MEMORY_LIMIT_MB" ] || problem="${problem:+$problem; }peak memory $PEAK_MB MB"
-    if [ -n "$problem" ]; then fail "$name" "$problem"; else pass "$name ($PEAK_MB MB)"; fi
+    [ "$named" = "Wall.jpg FR.jpg BK.jpg " ] || add_problem "the boxes named \"$named\""
+    [ "$PEAK_MB" -le "$MEMORY_LIMIT_MB" ] || add_problem "peak memory $PEAK_MB MB"
+    verdict "$name" "$name ($PEAK_MB MB)"
 }
 
 # A level file that cannot be read: one "Tolvara" box naming it, status 1.
@@ -145,17 +145,12 @@ level_error() {
     new_run "$file-$kind"
     damage "$file" "$kind"
     start_game
-    local dialog box problem="" named="^Tolvara: Data/$file: "
+    local box problem="" named="^Tolvara: Data/$file: "
     if [ "$file" = Level.dat ]; then
         named="$RUN/Data (working directory): no Level.dat in it"
     else
-        dialog=$(wait_for_dialog)
-        if [ -z "$dialog" ]; then
-            fail "$name" "no setup dialog"
-            stop_game
-            return
-        fi
-        click "$dialog" "$ACCEPT_CENTRE"
+        dialog_or_fail "$name" || return
+        click "$DIALOG" "$ACCEPT_CENTRE"
     fi
     if ! box=$(wait_for_box '^Tolvara$'); then
         fail "$name" "no box captioned \"Tolvara\""
@@ -166,10 +161,10 @@ level_error() {
     answer_box "$box"
     wait_for_exit
     [ "$STATUS" = 1 ] || problem="exit status $STATUS"
-    grep -qF -- "${named#^}" "$RUN/stderr" || problem="${problem:+$problem; }no box text naming Data/$file"
-    [ "$(stderr_lines "BMP Unit: ")" = 0 ] || problem="${problem:+$problem; }a picture box too"
-    [ "$PEAK_MB" -le "$MEMORY_LIMIT_MB" ] || problem="${problem:+$problem; }peak memory $PEAK_MB MB"
-    if [ -n "$problem" ]; then fail "$name" "$problem"; else pass "$name ($PEAK_MB MB)"; fi
+    grep -qF -- "${named#^}" "$RUN/stderr" || add_problem "no box text naming Data/$file"
+    [ "$(stderr_lines "BMP Unit: ")" = 0 ] || add_problem "a picture box too"
+    [ "$PEAK_MB" -le "$MEMORY_LIMIT_MB" ] || add_problem "peak memory $PEAK_MB MB"
+    verdict "$name" "$name ($PEAK_MB MB)"
 }
 
 # Level content that reads as a grid: the game plays, no box at all.
@@ -187,9 +182,9 @@ level_content() {
     xdotool key Escape
     wait_for_exit
     [ "$STATUS" = 0 ] || problem="exit status $STATUS after Escape"
-    grep -qE "^(BMP Unit|Tolvara): " "$RUN/stderr" && problem="${problem:+$problem; }a box was shown"
-    [ "$PEAK_MB" -le "$MEMORY_LIMIT_MB" ] || problem="${problem:+$problem; }peak memory $PEAK_MB MB"
-    if [ -n "$problem" ]; then fail "$name" "$problem"; else pass "$name ($PEAK_MB MB)"; fi
+    grep -qE "^(BMP Unit|Tolvara): " "$RUN/stderr" && add_problem "a box was shown"
+    [ "$PEAK_MB" -le "$MEMORY_LIMIT_MB" ] || add_problem "peak memory $PEAK_MB MB"
+    verdict "$name" "$name ($PEAK_MB MB)"
 }
 
 # ---- Ways out of a full-screen game -------------------------------------------
@@ -210,8 +205,8 @@ expect_way_out() {
     calls=$(tr '\n' ',' <"$RUN/display-modes" 2>/dev/null)
     [ "$STATUS" = "$2" ] || problem="exit status $STATUS, not $2"
     [ "$calls" = "$MODE_SWITCH,restore," ] ||
-        problem="${problem:+$problem; }display-mode calls \"$calls\""
-    if [ -n "$problem" ]; then fail "$1" "$problem"; else pass "$1"; fi
+        add_problem "display-mode calls \"$calls\""
+    verdict "$1"
 }
 
 # way_out_in_game NAME ACTION: plays full screen, then ACTION ends the game.
@@ -238,15 +233,10 @@ send_term() { kill -s TERM "$(game_process)"; }
 way_out_at_start_up() {
     local name="full screen, $1: status $2 and the display mode restored"
     start_game
-    local dialog box spot
-    dialog=$(wait_for_dialog)
-    if [ -z "$dialog" ]; then
-        fail "$name" "no setup dialog"
-        stop_game
-        return
-    fi
-    for spot in "${FULL_SCREEN_SPOTS[@]}"; do click "$dialog" "$spot"; done
-    click "$dialog" "$ACCEPT_CENTRE"
+    local box spot
+    dialog_or_fail "$name" || return
+    for spot in "${FULL_SCREEN_SPOTS[@]}"; do click "$DIALOG" "$spot"; done
+    click "$DIALOG" "$ACCEPT_CENTRE"
     if ! box=$(wait_for_box "^$3\$"); then
         fail "$name" "no box captioned \"$3\""
         stop_game

@@ -92,16 +92,16 @@ play_from_empty_folder() {
     shot "$GAME" "$RUN/shot.png"
     colours=$(identify -format '%k' "$RUN/shot.png" 2>/dev/null)
     [ -n "$(message_boxes)" ] && problem="a message box is shown"
-    [ -s "$WORK/boxes" ] && problem="${problem:+$problem; }\"BMP Unit\" boxes: pictures were missing"
+    [ -s "$WORK/boxes" ] && add_problem "\"BMP Unit\" boxes: pictures were missing"
     # The textured world has thousands of colours; plain white surfaces a few.
-    [ "${colours:-0}" -ge 1000 ] || problem="${problem:+$problem; }only ${colours:-0} colours drawn"
+    [ "${colours:-0}" -ge 1000 ] || add_problem "only ${colours:-0} colours drawn"
     xdotool key Escape
     wait_for_exit
-    [ "$STATUS" = 0 ] || problem="${problem:+$problem; }exit status $STATUS after Escape"
-    [ -s "$RUN/stderr" ] && problem="${problem:+$problem; }stderr: $(head -n 1 "$RUN/stderr")"
+    [ "$STATUS" = 0 ] || add_problem "exit status $STATUS after Escape"
+    [ -s "$RUN/stderr" ] && add_problem "stderr: $(head -n 1 "$RUN/stderr")"
     [ -z "$(find "$RUN" -mindepth 1 ! -name stdout ! -name stderr ! -name shot.png)" ] ||
-        problem="${problem:+$problem; }the game wrote into its working directory"
-    if [ -n "$problem" ]; then fail "$name" "$problem"; else pass "$name ($colours colours)"; fi
+        add_problem "the game wrote into its working directory"
+    verdict "$name" "$name ($colours colours)"
 }
 
 # ---- The command line (no display) --------------------------------------------
@@ -214,13 +214,13 @@ case_installed_play_option() {
     local problem="" size
     [ -n "$(windows_named "^${DIALOG_NAME//./\\.}\$")" ] && problem="the dialog is shown"
     size=$(window_size "$GAME")
-    [ "$size" = "800 600" ] || problem="${problem:+$problem; }client size $size"
-    [ -n "$(message_boxes)" ] && problem="${problem:+$problem; }a message box is shown"
+    [ "$size" = "800 600" ] || add_problem "client size $size"
+    [ -n "$(message_boxes)" ] && add_problem "a message box is shown"
     sleep 0.5
     xdotool key Escape
     wait_for_exit
-    [ "$STATUS" = 0 ] || problem="${problem:+$problem; }exit status $STATUS after Escape"
-    if [ -n "$problem" ]; then fail "$name" "$problem"; else pass "$name"; fi
+    [ "$STATUS" = 0 ] || add_problem "exit status $STATUS after Escape"
+    verdict "$name"
 }
 
 case_play_option_error() {
@@ -324,7 +324,7 @@ case_no_data_with_display() {
     xdotool key Return
     # No second box may follow.
     sleep 1
-    [ -n "$(message_boxes)" ] && problem="${problem:+$problem; }another box followed"
+    [ -n "$(message_boxes)" ] && add_problem "another box followed"
     dismiss_picture_boxes
     xdotool key Return 2>/dev/null
     wait_for_exit
@@ -360,17 +360,17 @@ case_deb_contents() {
     outside=$(grep -v -e '^/usr$' -e '^/usr/' -e '^/$' -e '^$' "$WORK/deb-listing" | head -n 3)
     depends=$(dpkg-deb -f "$DEB" Depends)
     [ -z "$missing" ] || problem="missing: $missing"
-    [ -z "$outside" ] || problem="${problem:+$problem; }outside /usr: $outside"
+    [ -z "$outside" ] || add_problem "outside /usr: $outside"
     [ "$(dpkg-deb -f "$DEB" Package) $(dpkg-deb -f "$DEB" Version)" = "tolvara $VERSION" ] ||
-        problem="${problem:+$problem; }package $(dpkg-deb -f "$DEB" Package) $(dpkg-deb -f "$DEB" Version)"
+        add_problem "package $(dpkg-deb -f "$DEB" Package) $(dpkg-deb -f "$DEB" Version)"
     # Worked out from the linked libraries; the font and the libGL that SDL
     # opens at run time are named.
     local library
     for library in libc6 libsdl2 libfltk1.3 libjpeg62-turbo libfreetype6 libfontconfig1 \
         libglu1-mesa libopengl0 libgl1 fonts-liberation2; do
-        echo "$depends" | grep -q "$library" || problem="${problem:+$problem; }Depends lacks $library"
+        echo "$depends" | grep -q "$library" || add_problem "Depends lacks $library"
     done
-    if [ -n "$problem" ]; then fail "$name" "$problem"; else pass "$name ($(basename "$DEB"))"; fi
+    verdict "$name" "$name ($(basename "$DEB"))"
 }
 
 case_deb_layout_plays() {

@@ -45,6 +45,26 @@ fail() {
 
 skip() { echo "SKIP: $1: $2"; }
 
+# A case gathers what went wrong in its own local "problem"; add_problem
+# appends one more reason to it.
+add_problem() { problem="${problem:+$problem; }$1"; }
+
+# verdict CASE [PASS_TEXT]: fails CASE with the problems gathered, or passes
+# it, shown as PASS_TEXT when given.
+verdict() {
+    if [ -n "$problem" ]; then fail "$1" "$problem"; else pass "${2:-$1}"; fi
+}
+
+# dialog_or_fail CASE: waits for the setup dialog and sets DIALOG; when none
+# comes, fails CASE, stops the game and returns 1.
+dialog_or_fail() {
+    DIALOG=$(wait_for_dialog)
+    [ -n "$DIALOG" ] && return 0
+    fail "$1" "no setup dialog"
+    stop_game
+    return 1
+}
+
 # e2e_game_and_data PATH/TO/tolvara PATH/TO/Data: the arguments every game
 # script takes; sets TOLVARA and DATA, or ends the script with its usage.
 e2e_game_and_data() {

@@ -54,35 +54,29 @@ case_accept_then_escape() {
     xprop -id "$GAME" WM_CLASS | grep -qF "$GAME_CLASS" ||
         problem="window class is $(xprop -id "$GAME" WM_CLASS)"
     size=$(window_size "$GAME")
-    [ "$size" = "640 480" ] || problem="${problem:+$problem; }client size $size"
+    [ "$size" = "640 480" ] || add_problem "client size $size"
     [ -z "$(windows_named "^${DIALOG_NAME//./\\.}\$")" ] ||
-        problem="${problem:+$problem; }the dialog is still shown"
+        add_problem "the dialog is still shown"
     sleep 0.5
     focus=$(xdotool getwindowfocus 2>/dev/null)
-    [ "$focus" = "$((GAME))" ] || problem="${problem:+$problem; }the game window has no keyboard focus"
+    [ "$focus" = "$((GAME))" ] || add_problem "the game window has no keyboard focus"
     xdotool key Escape
     wait_for_exit
     if [ "$STATUS" != 0 ]; then
-        problem="${problem:+$problem; }exit status $STATUS after Escape"
+        add_problem "exit status $STATUS after Escape"
     elif [ -n "$(windows_named "^Tolvara")" ]; then
-        problem="${problem:+$problem; }a Tolvara window outlived the program"
+        add_problem "a Tolvara window outlived the program"
     fi
-    if [ -n "$problem" ]; then fail "$name" "$problem"; else pass "$name"; fi
+    verdict "$name"
 }
 
 case_cancel() {
     local name="Cancelar ends with status 0 and no game window"
     new_run cancel
     start_game
-    local dialog
-    dialog=$(wait_for_dialog)
-    if [ -z "$dialog" ]; then
-        fail "$name" "no setup dialog named \"$DIALOG_NAME\""
-        stop_game
-        return
-    fi
+    dialog_or_fail "$name" || return
     SAW_GAME_WINDOW=""
-    click "$dialog" "$CANCEL_CENTRE"
+    click "$DIALOG" "$CANCEL_CENTRE"
     expect_exit_without_game "$name"
 }
 
@@ -92,14 +86,9 @@ case_missing_level() {
     # Level2.dat: a Data folder without Level.dat is passed over by the search.
     rm "$RUN/Data/Level2.dat"
     start_game
-    local dialog box
-    dialog=$(wait_for_dialog)
-    if [ -z "$dialog" ]; then
-        fail "$name" "no setup dialog"
-        stop_game
-        return
-    fi
-    click "$dialog" "$ACCEPT_CENTRE"
+    local box
+    dialog_or_fail "$name" || return
+    click "$DIALOG" "$ACCEPT_CENTRE"
     if ! box=$(wait_for_window '^Tolvara$'); then
         fail "$name" "no message box captioned \"Tolvara\""
         stop_game
@@ -207,15 +196,9 @@ case_close_dialog() {
     fi
     new_run close-dialog
     start_game
-    local dialog
-    dialog=$(wait_for_dialog)
-    if [ -z "$dialog" ]; then
-        fail "$name" "no setup dialog"
-        stop_game
-        return
-    fi
+    dialog_or_fail "$name" || return
     SAW_GAME_WINDOW=""
-    "$CLOSE_HELPER" "$dialog"
+    "$CLOSE_HELPER" "$DIALOG"
     expect_exit_without_game "$name"
 }
 
