@@ -144,7 +144,7 @@ case_screenshot_past_dangling_links() {
         else
             basename "$saved" | grep -qE '^tolvara-.*_[0-9-]{8}-2\.png$' ||
                 add_problem "saved as $(basename "$saved")"
-            [ -f "$saved" ] && [ ! -L "$saved" ] || add_problem "$saved is not a file"
+            if [ ! -f "$saved" ] || [ -L "$saved" ]; then add_problem "$saved is not a file"; fi
         fi
     else
         add_problem "no word on stderr"
