@@ -89,7 +89,7 @@ case_fifo_level_and_picture() {
 }
 
 case_reload_fifo() {
-    local name="F5 with Level2.dat a FIFO answers at once, names the file and why, runs on"
+    local name="F5 with Level2.dat a FIFO answers at once, names the file and why, runs on; a 4 GiB Level.dat is read at once"
     new_run reload-fifo
     start_playing_at_once
     if ! GAME=$(wait_for_window "^$GAME_NAME_PREFIX"); then
@@ -110,6 +110,17 @@ case_reload_fifo() {
             add_problem "the message: $(grep 'cannot read the levels again' "$RUN/stderr")"
     else
         add_problem "no word within 2 s"
+    fi
+    # A 4 GiB Level.dat with no line end: read as far as the limit, at once.
+    rm "$RUN/Data/Level2.dat"
+    cp "$DATA/Level2.dat" "$RUN/Data/Level2.dat"
+    truncate -s 4G "$RUN/Data/Level.dat"
+    start=$(date +%s.%N)
+    xdotool key F5
+    if wait_for_stderr "levels were read again" 2; then
+        took="$took, 4 GiB: $(seconds_since "$start")"
+    else
+        add_problem "no reload of a 4 GiB Level.dat within 2 s"
     fi
     # Still answering: Escape ends it.
     xdotool key Escape
