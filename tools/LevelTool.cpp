@@ -104,18 +104,6 @@ static LevelPaths PathsUnder(const std::string& dir) {
     return PathsIn(dir.empty() || dir == "." ? "Data" : (fs::path(dir) / "Data").string());
 }
 
-// A folder as it is shown: relative when it lies in the working directory.
-static std::string Shown(const std::string& folder) {
-    std::error_code error;
-    const fs::path working = fs::current_path(error);
-    if (error)
-        return folder;
-    const fs::path relative = fs::path(folder).lexically_relative(working);
-    if (relative.empty() || *relative.begin() == "..")
-        return folder;
-    return relative.string();
-}
-
 // Where the level files are read: under DIR when one is given, else in the
 // Data folder found by the game's own search, which is then named. False
 // (after saying why) when the search finds none.
@@ -132,7 +120,9 @@ static bool FindLevels(const std::optional<std::string>& dir,
     }
     std::printf("Data folder: %s (%s)\n", lookup.found->folder.c_str(),
                 lookup.found->origin.c_str());
-    paths = PathsIn(Shown(lookup.found->folder));
+    // The working directory's Data is named as before, "Data/Level.dat".
+    const bool here = lookup.found->origin == std::string("working directory");
+    paths = here ? PathsUnder(".") : PathsIn(lookup.found->folder);
     return true;
 }
 
