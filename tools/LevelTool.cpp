@@ -20,7 +20,6 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <vector>
 
 namespace fs = std::filesystem;
