@@ -8,15 +8,16 @@
 #   make fuzz      the level reader and picture decoder fuzzers, FUZZ_SECONDS each
 #   make bench     the frame benchmark (needs the test packages), then time and memory
 #                  of tolvara-level check on hostile level files (bench/hostile_files.sh)
-#   make package   a .deb for /usr, built in $(BUILD_DIR)-deb (CPack)
+#   make package   a .deb for /usr (programs in /usr/games), built in $(BUILD_DIR)-deb (CPack)
 #   make install   builds for PREFIX (default /usr/local) and installs there
 
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
-# A new play build leaves out the tests, tools and benchmark, which need
-# OSMesa, GoogleTest and Google Benchmark; an existing build keeps what it has.
+# A new play build leaves out the tests, the developer tools and the benchmark,
+# which need OSMesa, GoogleTest and Google Benchmark (tolvara-level and the
+# icon painter are always built); an existing build keeps what it has.
 PLAY_FLAGS = $(if $(wildcard $(BUILD_DIR)/CMakeCache.txt),,-DTOLVARA_TESTS=OFF -DTOLVARA_TOOLS=OFF)
 TEST_FLAGS = -DTOLVARA_TESTS=ON -DTOLVARA_TOOLS=ON
 

@@ -7,10 +7,20 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
 namespace fs = std::filesystem;
+
+// Where `cmake --install` puts the Data folder, as an absolute path and
+// relative to the installed programs' folder; set by the build.
+#ifndef TOLVARA_INSTALLED_DATA
+#define TOLVARA_INSTALLED_DATA ""
+#endif
+#ifndef TOLVARA_INSTALLED_DATA_FROM_BIN
+#define TOLVARA_INSTALLED_DATA_FROM_BIN ""
+#endif
 
 // The game opens its files as "Data/<name>" from the working directory.
 static const char* const kDataFolderName = "Data";
@@ -118,6 +128,23 @@ std::string DataNotFoundMessage(const std::vector<DataPlace>& places) {
                 "): " + DataFolderProblem(place.folder) + "\n";
     text += "Name the Data folder with --data DIR or the TOLVARA_DATA environment variable.";
     return text;
+}
+
+DataLookup LookForDataFolder(const std::optional<std::string>& option) {
+    DataSearch search;
+    search.option = option;
+    if (const char* environment = std::getenv("TOLVARA_DATA"))
+        search.environment = environment;
+    std::error_code error;
+    search.workingFolder = fs::current_path(error).string();
+    search.executableFolder = ExecutableFolder();
+    search.installedFromExecutable = TOLVARA_INSTALLED_DATA_FROM_BIN;
+    search.installedFolder = TOLVARA_INSTALLED_DATA;
+
+    DataLookup lookup;
+    lookup.places = ListDataPlaces(search);
+    lookup.found = FindDataFolder(lookup.places);
+    return lookup;
 }
 
 std::string EnterDataFolder(const std::string& folder) {

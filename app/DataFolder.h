@@ -47,6 +47,18 @@ std::optional<DataPlace> FindDataFolder(const std::vector<DataPlace>& places);
 // tried and why it did not do.
 std::string DataNotFoundMessage(const std::vector<DataPlace>& places);
 
+// The places this program looks for the Data folder, and the first usable one.
+struct DataLookup {
+    std::vector<DataPlace> places;
+    std::optional<DataPlace> found; // nullopt when no place will do
+};
+
+// Looks for the Data folder as every Tolvara program does, the game and
+// tolvara-level alike: the given --data folder (if any), TOLVARA_DATA from the
+// environment, Data in the working directory, Data beside this program, and
+// the installed Data folder this build was made for.
+DataLookup LookForDataFolder(const std::optional<std::string>& option);
+
 // Makes the folder that holds the Data folder the working directory. Returns
 // what went wrong, or an empty text.
 std::string EnterDataFolder(const std::string& folder);
