@@ -1,0 +1,114 @@
+// LevelSave: writing the edited level files, with backups and the player's copy.
+#include "game/LevelSave.h"
+
+#include "platform/Files.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+// The largest file of the Data folder copied into the player's copy.
+static constexpr std::size_t kMaxCopiedFileBytes = 64 * 1024 * 1024;
+
+std::string PlayerDataFolder() {
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    if (dataHome != nullptr && dataHome[0] == '/')
+        return (fs::path(dataHome) / "tolvara" / "Data").string();
+    std::string home;
+    if (const char* fromEnvironment = std::getenv("HOME"))
+        home = fromEnvironment;
+    if (home.empty())
+        if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir != nullptr)
+            home = entry->pw_dir;
+    if (home.empty())
+        return "";
+    return (fs::path(home) / ".local" / "share" / "tolvara" / "Data").string();
+}
+
+bool FolderWritable(const std::string& folder) {
+    return access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
+bool SameFolder(const std::string& one, const std::string& other) {
+    std::error_code error;
+    return fs::equivalent(one, other, error) && !error;
+}
+
+// Keeps the file at path as path + ".bak", when there is one.
+static std::string KeepBackup(const std::string& path) {
+    std::error_code error;
+    if (!fs::exists(fs::symlink_status(path, error)))
+        return ""; // nothing to keep
+    std::string old;
+    bool cutShort = false;
+    std::string reason = ReadRegularFile(path, kMaxEditableLevelBytes, old, &cutShort);
+    if (reason.empty() && cutShort)
+        reason = path + ": larger than the game edits";
+    if (reason.empty())
+        reason = WriteFileReplacing(path + ".bak", old);
+    return reason.empty() ? "" : "cannot keep a backup: " + reason;
+}
+
+std::string WriteLevelFiles(const std::string& folder, const std::vector<LevelFileWrite>& files,
+                            std::set<std::string>& backedUp, std::size_t& written) {
+    written = 0;
+    for (const LevelFileWrite& file : files) {
+        const std::string path = (fs::path(folder) / file.name).string();
+        if (backedUp.count(path) == 0) {
+            const std::string reason = KeepBackup(path);
+            if (!reason.empty())
+                return reason;
+            backedUp.insert(path);
+        }
+        const std::string reason = WriteFileReplacing(path, file.bytes);
+        if (!reason.empty())
+            return reason;
+        ++written;
+    }
+    return "";
+}
+
+// The files a save or an exit leaves beside the level files.
+static bool IsSaveLeftover(const std::string& name) {
+    for (const char* ending : {".bak", ".tmp", ".unsaved"}) {
+        const std::string end = ending;
+        if (name.size() >= end.size() &&
+            name.compare(name.size() - end.size(), end.size(), end) == 0)
+            return true;
+    }
+    return false;
+}
+
+std::string PreparePlayerCopy(const std::string& gameFolder, const std::string& playerFolder) {
+    std::error_code error;
+    fs::create_directories(playerFolder, error);
+    if (error)
+        return "cannot make " + playerFolder + ": " + error.message();
+    fs::directory_iterator entries(gameFolder, error);
+    if (error)
+        return "cannot list " + gameFolder + ": " + error.message();
+    for (const fs::directory_entry& entry : entries) {
+        const std::string name = entry.path().filename().string();
+        if (!entry.is_regular_file(error) || IsSaveLeftover(name))
+            continue;
+        const fs::path copy = fs::path(playerFolder) / name;
+        if (fs::exists(fs::symlink_status(copy, error)))
+            continue; // the player's own file stays
+        std::string bytes;
+        bool cutShort = false;
+        std::string reason =
+            ReadRegularFile(entry.path().string(), kMaxCopiedFileBytes, bytes, &cutShort);
+        if (reason.empty() && cutShort)
+            reason = entry.path().string() + ": too large to copy";
+        if (reason.empty())
+            reason = WriteFileReplacing(copy.string(), bytes);
+        if (!reason.empty())
+            return "cannot copy the data: " + reason;
+    }
+    return "";
+}

@@ -1,0 +1,50 @@
+// LevelSave: where and how the edited level files are written.
+//
+// Every file goes through WriteFileReplacing (platform/Files), so a level
+// file is at every moment either the old one or the new one. The first save
+// of a run into a folder keeps the file that was there as name + ".bak".
+// When the game's Data folder cannot be written (an installed game's), the
+// files go to the player's own copy of the data instead, with the rest of
+// the Data folder (the pictures) copied there first. Owns nothing between
+// calls; the caller keeps which files it has backed up.
+#pragma once
+
+#include <cstddef>
+#include <set>
+#include <string>
+#include <vector>
+
+// The largest level file the game edits and saves, in bytes: far beyond a
+// 40 x 40 grid, and a bound on what a save holds in memory.
+constexpr std::size_t kMaxEditableLevelBytes = 4 * 1024 * 1024;
+
+// One file to write: its name in the folder and its whole new contents.
+struct LevelFileWrite {
+    std::string name;
+    std::string bytes;
+};
+
+// The player's own copy of the data: $XDG_DATA_HOME/tolvara/Data, or
+// ~/.local/share/tolvara/Data when XDG_DATA_HOME is unset, empty or relative.
+// Empty when there is no home folder to put it in.
+std::string PlayerDataFolder();
+
+// Whether new files can be made in folder (false for a read-only one).
+bool FolderWritable(const std::string& folder);
+
+// Whether two paths name the same existing folder.
+bool SameFolder(const std::string& one, const std::string& other);
+
+// Writes the files into folder, in order, stopping at the first that fails.
+// Before a file is replaced the first time (its path not yet in backedUp), the
+// file there now is kept as name + ".bak" and its path added to backedUp.
+// written says how many files were written. Returns why the next could not
+// be, naming it, or an empty text.
+std::string WriteLevelFiles(const std::string& folder, const std::vector<LevelFileWrite>& files,
+                            std::set<std::string>& backedUp, std::size_t& written);
+
+// Makes the player's copy folder (with its parents) and copies into it every
+// regular file of the game's Data folder that it does not hold yet (the
+// pictures and the level files; not the ".bak", ".tmp" and ".unsaved" files).
+// Returns why it could not, or an empty text.
+std::string PreparePlayerCopy(const std::string& gameFolder, const std::string& playerFolder);
