@@ -156,12 +156,21 @@ struct EditState {
     int piece[2] = {0, 0};
     EditedFile files[2];
     std::vector<CellChange> undo; // since the last save
-    std::string message;          // what the last action said
+    std::string message;          // what the last action said, shown above the bottom line
+    uint32_t messageTick = 0;     // when it was said
     std::string folder = kGameDataFolder;
     std::set<std::string> backedUp; // paths given a .bak in this run
 };
 
 EditState edit;
+
+// How long a message stays above the bottom line.
+constexpr uint32_t kMessageMilliseconds = 6000;
+
+void Say(const std::string& text) {
+    edit.message = text;
+    edit.messageTick = TickCount();
+}
 
 std::string PathOf(int storey) {
     return edit.folder + "/" + kFileNames[storey];
@@ -263,7 +272,7 @@ void SetCell(int storey, int column, int row, char letter) {
 bool CanEdit() {
     const EditedFile& file = edit.files[edit.storey];
     if (!file.loaded)
-        edit.message = "cannot edit " + std::string(kFileNames[edit.storey]) + ": " + file.problem;
+        Say("cannot edit " + std::string(kFileNames[edit.storey]) + ": " + file.problem);
     return file.loaded;
 }
 
@@ -272,29 +281,29 @@ void PlacePiece() {
         return;
     const EditTarget target = CurrentEditTarget();
     if (!target.found) {
-        edit.message = "nothing in aim: look at the ground or a wall within 10 cells";
+        Say("nothing in aim: look at the ground or a wall within 10 cells");
         return;
     }
     const Piece& piece = kPieces[edit.storey][edit.piece[edit.storey]];
     const int column = target.placeColumn, row = target.placeRow;
     const std::string where = CellName(column, row);
     if (piece.blocks && column == kStartColumn && row == kStartRow) {
-        edit.message = "refused: no " + std::string(piece.name) + " on the start cell " + where;
+        Say("refused: no " + std::string(piece.name) + " on the start cell " + where);
         return;
     }
     if (piece.blocks && EyeBlockedBy(column, row)) {
-        edit.message = "refused: you stand at " + where + "; step away first";
+        Say("refused: you stand at " + where + "; step away first");
         return;
     }
     EditedFile& file = edit.files[edit.storey];
     const char before = file.cells.At(column, row);
     if (before == piece.letter) {
-        edit.message = "already a " + std::string(piece.name) + " at " + where;
+        Say("already a " + std::string(piece.name) + " at " + where);
         return;
     }
     SetCell(edit.storey, column, row, piece.letter);
     edit.undo.push_back({edit.storey, column, row, before, piece.letter});
-    edit.message = "placed " + std::string(piece.name) + " at " + where;
+    Say("placed " + std::string(piece.name) + " at " + where);
 }
 
 void ClearCell() {
@@ -302,42 +311,41 @@ void ClearCell() {
         return;
     const EditTarget target = CurrentEditTarget();
     if (!target.found) {
-        edit.message = "nothing in aim: look at the ground or a wall within 10 cells";
+        Say("nothing in aim: look at the ground or a wall within 10 cells");
         return;
     }
     const int column = target.column, row = target.row;
     EditedFile& file = edit.files[edit.storey];
     const char before = file.cells.At(column, row);
     if (!IsLetterOf(edit.storey, before)) {
-        edit.message = "nothing to clear at " + CellName(column, row);
+        Say("nothing to clear at " + CellName(column, row));
         return;
     }
     SetCell(edit.storey, column, row, kEmptyCell);
     edit.undo.push_back({edit.storey, column, row, before, kEmptyCell});
-    edit.message = "cleared " + CellName(column, row);
+    Say("cleared " + CellName(column, row));
 }
 
 void UndoEdit() {
     if (edit.undo.empty()) {
-        edit.message = "nothing to undo since the last save";
+        Say("nothing to undo since the last save");
         return;
     }
     const CellChange change = edit.undo.back();
     edit.undo.pop_back();
     SetCell(change.storey, change.column, change.row, change.before);
-    edit.message =
-        "undone at " + CellName(change.column, change.row) + " in " + kFileNames[change.storey];
+    Say("undone at " + CellName(change.column, change.row) + " in " + kFileNames[change.storey]);
 }
 
 void ToggleEditMode() {
     edit.on = !edit.on;
-    edit.message.clear();
+    Say("");
     if (edit.on && !HasUnsavedEdits())
         LoadEditedFiles();
     if (edit.on)
         for (const EditedFile& file : edit.files)
             if (!file.loaded)
-                edit.message = "cannot edit: " + file.problem;
+                Say("cannot edit: " + file.problem);
 }
 
 } // namespace
@@ -376,10 +384,10 @@ bool EditModeKeyDown(int32_t code) {
     const bool control = Keys[kKeyControl];
     if (code == kKeyEditStorey) {
         edit.storey = 1 - edit.storey;
-        edit.message.clear();
+        Say("");
     } else if (!control && code >= kKeyFirstPiece && code < kKeyFirstPiece + kPieceCount) {
         edit.piece[edit.storey] = code - kKeyFirstPiece;
-        edit.message.clear();
+        Say("");
     } else if (code == kKeyPlacePiece) {
         PlacePiece();
     } else if (code == kKeyClearCell) {
@@ -419,22 +427,32 @@ EditTarget CurrentEditTarget() {
     return FindEditTarget(-PosX, -PosY, -PosZ, Yaw, Pitch, solid);
 }
 
+// The text cut to the characters that fit width pixels.
+static std::string Fitted(std::string text, int32_t width) {
+    const int fits = width / kGlyphWidth - 1;
+    if (fits <= 0)
+        return "";
+    if (static_cast<int>(text.size()) > fits)
+        text.resize(static_cast<size_t>(fits));
+    return text;
+}
+
 std::string EditStatusLine(int32_t width) {
     const Piece& piece = kPieces[edit.storey][edit.piece[edit.storey]];
     const EditTarget target = CurrentEditTarget();
-    std::string line = edit.message.empty() ? "" : edit.message + " | ";
-    line += std::string("Edit ") + kFileNames[edit.storey];
+    std::string line = std::string("Edit ") + kFileNames[edit.storey];
     if (edit.folder != kGameDataFolder)
         line += " (own copy)";
     line += " | " + std::to_string(edit.piece[edit.storey] + 1) + " " + piece.name;
     line += " | cell " + (target.found ? CellName(target.column, target.row) : std::string("-"));
     line += HasUnsavedEdits() ? " | unsaved" : " | saved";
-    const int fits = width / kGlyphWidth - 1;
-    if (fits <= 0)
+    return Fitted(line, width);
+}
+
+std::string EditMessageLine(int32_t width) {
+    if (TickCount() - edit.messageTick >= kMessageMilliseconds)
         return "";
-    if (static_cast<int>(line.size()) > fits)
-        line.resize(static_cast<size_t>(fits));
-    return line;
+    return Fitted(edit.message, width);
 }
 
 // ---- Drawing ---------------------------------------------------------------
@@ -514,11 +532,11 @@ bool SaveEdits() {
         storeys.push_back(storey);
     }
     if (writes.empty()) {
-        edit.message = "nothing to save: no level file could be read for editing";
+        Say("nothing to save: no level file could be read for editing");
         return false;
     }
     if (!HasUnsavedEdits()) {
-        edit.message = "no unsaved edits";
+        Say("no unsaved edits");
         return true;
     }
 
@@ -549,13 +567,13 @@ bool SaveEdits() {
                      folder.c_str());
     }
     if (!reason.empty()) {
-        edit.message = "NOT saved: " + reason + "; the edits are kept";
+        Say("NOT saved: " + reason + "; the edits are kept");
         std::fprintf(stderr, "tolvara: Ctrl+S: not saved: %s; the edits are kept in the game.\n",
                      reason.c_str());
         return false;
     }
     edit.undo.clear();
-    edit.message = "saved in " + edit.folder;
+    Say("saved in " + edit.folder);
     std::fprintf(stderr, "tolvara: Ctrl+S: saved %s/Level.dat and Level2.dat\n",
                  edit.folder.c_str());
     return true;

@@ -72,10 +72,14 @@ void ReadEditedFilesAgain();
 // The target of the current view, from the viewer and the edited ground cells.
 EditTarget CurrentEditTarget();
 
-// The bottom line: the message of the last action, if any, then the file
-// being edited, the chosen piece, the target cell and whether there are
-// unsaved edits; cut to the characters that fit width pixels.
+// The bottom line: the file being edited, the chosen piece, the target cell
+// and whether there are unsaved edits; cut to the characters that fit width
+// pixels.
 std::string EditStatusLine(int32_t width);
+
+// The line above it: what the last edit key did or why it did nothing, for a
+// few seconds after it was pressed; empty otherwise.
+std::string EditMessageLine(int32_t width);
 
 // Whether any cell differs from the level files as last read or saved.
 bool HasUnsavedEdits();

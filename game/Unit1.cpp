@@ -304,7 +304,8 @@ void DrawFrame() {
     constexpr double kMapNear = -1.0;   // the map's points sit at z = -1, in front
     constexpr double kMapFar = 50.0;
     constexpr int32_t kCreditLineY = 20;
-    constexpr int32_t kEditLineLift = 10; // the edit mode's line, from the bottom
+    constexpr int32_t kEditLineLift = 10;   // the edit mode's line, from the bottom
+    constexpr int32_t kEditLineHeight = 20; // and its message above it
     // A window of height 0 gives an infinite or NaN aspect; GL takes it and
     // draws nothing, and the frame still completes.
     const double aspect = static_cast<double>(ScreenWidth) / static_cast<double>(ScreenHeight);
@@ -352,9 +353,12 @@ void DrawFrame() {
     }
 
     DrawText2D(ScreenWidth / 2, kCreditLineY, ScreenWidth, ScreenHeight, kCreditLine);
-    if (EditModeOn())
+    if (EditModeOn()) {
         DrawText2D(ScreenWidth / 2, ScreenHeight - kEditLineLift, ScreenWidth, ScreenHeight,
                    EditStatusLine(ScreenWidth));
+        DrawText2D(ScreenWidth / 2, ScreenHeight - kEditLineLift - kEditLineHeight, ScreenWidth,
+                   ScreenHeight, EditMessageLine(ScreenWidth));
+    }
 }
 
 // ---- Shut-down -------------------------------------------------------------
