@@ -123,8 +123,18 @@ void TurnView(int32_t dx, int32_t dy);
 // that way, or -1 for the current position.
 bool HitsObstacle(int direction);
 
-// Moves the viewer by the held arrow keys, one frame-time-scaled step each,
-// sliding along obstacles.
+// Moves the viewer by (dx, dz) on (PosX, PosZ), stopped by walls, invisible
+// blocks and the map bounds and sliding along them. A long move goes in equal
+// probed pieces no longer than half the thinnest obstacle, so it never passes
+// through one; a move that short goes in one piece. Every way of walking
+// moves through here.
+void MoveViewerBy(float dx, float dz);
+
+// The part of FrameTime that counts for movement: 0..250 milliseconds.
+float MovementFrameTime();
+
+// Moves the viewer by the held arrow keys, one frame-time-scaled step each
+// (at most 250 ms worth), sliding along obstacles.
 void ApplyMovement();
 
 // ---- Shapes drawn around the viewer ----------------------------------------
