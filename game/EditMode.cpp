@@ -551,26 +551,25 @@ bool SaveEdits() {
             reason = PreparePlayerCopy(folder, own);
         folder = own;
     }
-    size_t written = 0;
     if (reason.empty())
-        reason = WriteLevelFiles(folder, writes, edit.backedUp, written);
-    for (size_t n = 0; n < written; ++n) {
-        EditedFile& file = edit.files[storeys[n]];
-        file.saved = writes[n].bytes;
-        file.savedCells = file.cells;
-    }
-    if (written > 0 && folder != edit.folder) {
-        edit.folder = folder;
-        std::fprintf(stderr,
-                     "tolvara: the game's Data folder cannot be written; the levels are saved in "
-                     "your own copy, %s, which the game reads from now on.\n",
-                     folder.c_str());
-    }
+        reason = WriteLevelFiles(folder, writes, edit.backedUp);
     if (!reason.empty()) {
         Say("NOT saved: " + reason + "; the edits are kept");
         std::fprintf(stderr, "tolvara: Ctrl+S: not saved: %s; the edits are kept in the game.\n",
                      reason.c_str());
         return false;
+    }
+    for (size_t n = 0; n < writes.size(); ++n) {
+        EditedFile& file = edit.files[storeys[n]];
+        file.saved = writes[n].bytes;
+        file.savedCells = file.cells;
+    }
+    if (folder != edit.folder) {
+        edit.folder = folder;
+        std::fprintf(stderr,
+                     "tolvara: the game's Data folder cannot be written; the levels are saved in "
+                     "your own copy, %s, which the game reads from now on.\n",
+                     folder.c_str());
     }
     edit.undo.clear();
     Say("saved in " + edit.folder);

@@ -6,6 +6,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -39,36 +40,57 @@ bool SameFolder(const std::string& one, const std::string& other) {
     return fs::equivalent(one, other, error) && !error;
 }
 
-// Keeps the file at path as path + ".bak", when there is one.
-static std::string KeepBackup(const std::string& path) {
+// What a file holds now: false when there is none. Fails (reason set) when
+// it cannot be read whole.
+static bool ReadOldFile(const std::string& path, std::string& old, std::string& reason) {
     std::error_code error;
     if (!fs::exists(fs::symlink_status(path, error)))
-        return ""; // nothing to keep
-    std::string old;
+        return false;
     bool cutShort = false;
-    std::string reason = ReadRegularFile(path, kMaxEditableLevelBytes, old, &cutShort);
+    reason = ReadRegularFile(path, kMaxEditableLevelBytes, old, &cutShort);
     if (reason.empty() && cutShort)
         reason = path + ": larger than the game edits";
-    if (reason.empty())
-        reason = WriteFileReplacing(path + ".bak", old);
-    return reason.empty() ? "" : "cannot keep a backup: " + reason;
+    return true;
 }
 
 std::string WriteLevelFiles(const std::string& folder, const std::vector<LevelFileWrite>& files,
-                            std::set<std::string>& backedUp, std::size_t& written) {
-    written = 0;
+                            std::set<std::string>& backedUp) {
+    struct Target {
+        std::string path;
+        bool existed;
+        std::string old;
+    };
+    std::vector<Target> targets;
     for (const LevelFileWrite& file : files) {
-        const std::string path = (fs::path(folder) / file.name).string();
-        if (backedUp.count(path) == 0) {
-            const std::string reason = KeepBackup(path);
-            if (!reason.empty())
-                return reason;
-            backedUp.insert(path);
-        }
-        const std::string reason = WriteFileReplacing(path, file.bytes);
+        Target target{(fs::path(folder) / file.name).string(), false, ""};
+        std::string reason;
+        target.existed = ReadOldFile(target.path, target.old, reason);
         if (!reason.empty())
-            return reason;
-        ++written;
+            return "cannot read the old file: " + reason;
+        if (target.existed && backedUp.count(target.path) == 0) {
+            reason = WriteFileReplacing(target.path + ".bak", target.old);
+            if (!reason.empty())
+                return "cannot keep a backup: " + reason;
+        }
+        backedUp.insert(target.path);
+        targets.push_back(std::move(target));
+    }
+    for (size_t n = 0; n < files.size(); ++n) {
+        std::string reason = WriteFileReplacing(targets[n].path, files[n].bytes);
+        if (reason.empty())
+            continue;
+        // Put back the ones already written.
+        for (size_t back = 0; back < n; ++back) {
+            const Target& target = targets[back];
+            std::string undone;
+            if (target.existed)
+                undone = WriteFileReplacing(target.path, target.old);
+            else if (::unlink(target.path.c_str()) != 0)
+                undone = target.path + ": " + SystemReason(errno);
+            if (!undone.empty())
+                reason += "; and the new " + target.path + " could not be undone: " + undone;
+        }
+        return reason;
     }
     return "";
 }

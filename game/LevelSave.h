@@ -35,13 +35,15 @@ bool FolderWritable(const std::string& folder);
 // Whether two paths name the same existing folder.
 bool SameFolder(const std::string& one, const std::string& other);
 
-// Writes the files into folder, in order, stopping at the first that fails.
-// Before a file is replaced the first time (its path not yet in backedUp), the
-// file there now is kept as name + ".bak" and its path added to backedUp.
-// written says how many files were written. Returns why the next could not
-// be, naming it, or an empty text.
+// Writes the files into folder, each through WriteFileReplacing. First the
+// files there now are read, and before a file is replaced the first time
+// (its path not yet in backedUp) it is kept as name + ".bak" and its path
+// added to backedUp. When a file cannot be written, those written before it
+// in this call get their old contents back, so that the folder holds the old
+// files or the new ones, not a mixture. Returns why, naming the file, or an
+// empty text.
 std::string WriteLevelFiles(const std::string& folder, const std::vector<LevelFileWrite>& files,
-                            std::set<std::string>& backedUp, std::size_t& written);
+                            std::set<std::string>& backedUp);
 
 // Makes the player's copy folder (with its parents) and copies into it every
 // regular file of the game's Data folder that it does not hold yet (the
