@@ -33,6 +33,8 @@ std::vector<DataPlace> ListDataPlaces(const DataSearch& search) {
     add(search.option.value_or(""), "--data");
     add(search.environment.value_or(""), "TOLVARA_DATA");
     add(kDataFolderName, "working directory");
+    // The levels an author saved from the installed game come before it.
+    add(search.playerCopy, "your own copy");
     if (!search.executableFolder.empty()) {
         add((fs::path(search.executableFolder) / kDataFolderName).string(), "beside the program");
         if (!search.installedFromExecutable.empty())

@@ -4,6 +4,7 @@
 #include "app/CommandLine.h"
 #include "app/DataFolder.h"
 #include "app/Setup.h"
+#include "game/LevelSave.h"
 #include "platform/Platform.h"
 
 #include <FL/Fl.H>
@@ -54,6 +55,7 @@ static bool StartBesideData(const CommandLine& options) {
     search.executableFolder = ExecutableFolder();
     search.installedFromExecutable = TOLVARA_INSTALLED_DATA_FROM_BIN;
     search.installedFolder = TOLVARA_INSTALLED_DATA;
+    search.playerCopy = PlayerDataFolder();
 
     std::vector<DataPlace> places = ListDataPlaces(search);
     std::optional<DataPlace> found = FindDataFolder(places);
