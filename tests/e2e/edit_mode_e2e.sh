@@ -62,6 +62,10 @@ bytes_apart() {
     cmp -l "$1" "$2" | wc -l
 }
 
+# leftovers ENDINGS: the files in the run's Data folder ending in .ENDING, one
+# of the ENDINGS (an extended regular expression).
+leftovers() { find "$RUN/Data" -regextype posix-extended -regex ".*\.($1)" -printf '%f '; }
+
 # Starts the game with HOME and XDG_DATA_HOME in the run's folder, turns edit
 # mode on and looks about 14 degrees down: the ground two cells ahead of the
 # start, cell (40, 17), is the target.
@@ -115,9 +119,8 @@ case_place_and_save() {
     cmp -s "$DATA/Level.dat" "$RUN/Data/Level.dat.bak" || add_problem "Level.dat.bak is not the old file"
     cmp -s "$DATA/Level2.dat" "$RUN/Data/Level2.dat" || add_problem "Level2.dat changed"
     local checked
-    checked=$("$LEVEL_TOOL" check "$RUN" 2>&1)
-    [ $? = 0 ] || add_problem "tolvara-level check: $checked"
-    ls "$RUN/Data" | grep -q '\.tmp$' && add_problem "a temporary file is left"
+    checked=$("$LEVEL_TOOL" check "$RUN" 2>&1) || add_problem "tolvara-level check: $checked"
+    [ -z "$(leftovers tmp)" ] || add_problem "a temporary file is left: $(leftovers tmp)"
     verdict "$name_save"
 
     # Right button: the wall goes again, unsaved; then Escape.
@@ -137,7 +140,6 @@ case_place_and_save() {
 
 case_signal() {
     local name="a terminate signal with an unsaved edit keeps it in Level.dat.unsaved"
-    local name_clean="Escape without edits leaves no .unsaved and no .bak"
     new_run signal
     local problem=""
     if ! start_editing; then
@@ -155,24 +157,27 @@ case_signal() {
     cmp -s "$DATA/Level.dat" "$RUN/Data/Level.dat" || add_problem "Level.dat changed"
     [ "$(cell "$RUN/Data/Level.dat.unsaved" 40 17)" = B ] || add_problem "no B wall in Level.dat.unsaved"
     verdict "$name"
+}
 
-    problem=""
+case_clean() {
+    local name="Escape without edits leaves no .unsaved and no .bak"
     new_run clean
+    local problem=""
     if ! start_editing; then
-        fail "$name_clean" "no game window"
+        fail "$name" "no game window"
         stop_game
         return
     fi
     xdotool key Escape
     wait_for_exit
     [ "$STATUS" = 0 ] || add_problem "exit status $STATUS"
-    # shellcheck disable=SC2012 # plain names
-    [ -z "$(ls "$RUN/Data" | grep -E '\.(unsaved|bak|tmp)$')" ] || add_problem "left: $(ls "$RUN/Data")"
-    verdict "$name_clean"
+    [ -z "$(leftovers 'unsaved|bak|tmp')" ] || add_problem "left: $(leftovers 'unsaved|bak|tmp')"
+    verdict "$name"
 }
 
 e2e_start_x
 case_place_and_save
 release_keys
 case_signal
+case_clean
 e2e_finish
