@@ -14,9 +14,10 @@
 #include <string>
 #include <vector>
 
-// The largest level file the game edits and saves, in bytes: far beyond a
-// 40 x 40 grid, and a bound on what a save holds in memory.
-constexpr std::size_t kMaxEditableLevelBytes = 4 * 1024 * 1024;
+// The largest level file the game edits and saves, in bytes (1 MiB, as much
+// as the level reader reads): far beyond a 40 x 40 grid, and a bound on what
+// a save holds in memory. A larger file is not edited.
+constexpr std::size_t kMaxEditableLevelBytes = std::size_t{1} << 20;
 
 // One file to write: its name in the folder and its whole new contents.
 struct LevelFileWrite {

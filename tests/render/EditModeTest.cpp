@@ -264,4 +264,20 @@ TEST_F(EditModeTest, TheBottomLineSaysFilePieceCellAndFitsTheWindow) {
     EXPECT_EQ(EditStatusLine(640), "Edit Level.dat | 2 B wall | cell - | saved");
 }
 
+TEST_F(EditModeTest, ALevelFileTooLargeToEditIsRefusedWithTheReasonAndTheOtherStillEdits) {
+    const std::string huge = UniformLevel('.') + std::string(size_t{1} << 20, '#');
+    StartWith(UniformLevel('.'), huge);
+    Pitch = 14.0f;
+    Key(kF2);
+    EXPECT_NE(EditMessageLine(1024).find("Level2.dat"), std::string::npos) << EditMessageLine(1024);
+    Key(kTab);
+    Click(kMouseButtonLeft);
+    EXPECT_EQ(SlabCount, 0);
+    EXPECT_NE(EditMessageLine(1024).find("larger than the game edits"), std::string::npos)
+        << EditMessageLine(1024);
+    Key(kTab);
+    Click(kMouseButtonLeft);
+    EXPECT_EQ(WallCount, 1) << "Level.dat is edited as before";
+}
+
 } // namespace
