@@ -350,6 +350,39 @@ TEST_F(LevelSaveTest, EveryFailedSaveLeavesTheOldFilesAndTheEditsAndSaysWhy) {
     }
 }
 
+// When the second file cannot be written, the first gets its old bytes back
+// (or goes again, when there was none): the folder never holds one new level
+// file beside an old one.
+TEST_F(LevelSaveTest, WhenOneFileFailsTheOtherIsPutBack) {
+    for (bool firstExisted : {true, false}) {
+        SCOPED_TRACE(firstExisted ? "Level.dat was there" : "no Level.dat before");
+        std::error_code error;
+        fs::remove("Data/Level.dat", error);
+        if (firstExisted)
+            dir_->Write("Data/Level.dat", "old one\r\n");
+        dir_->Write("Data/Level2.dat", "old two\r\n");
+        std::set<std::string> backedUp{"Data/Level.dat", "Data/Level2.dat"};
+        // The disk fills up at the second file (its bytes start with "T").
+        SetFileWriteSeam([](int fd, const void* data, std::size_t size) -> ssize_t {
+            if (size > 0 && static_cast<const char*>(data)[0] == 'T') {
+                errno = ENOSPC;
+                return -1;
+            }
+            return write(fd, data, size);
+        });
+        const std::string reason = WriteLevelFiles(
+            "Data", {{"Level.dat", "R new one\r\n"}, {"Level2.dat", "T new two\r\n"}}, backedUp);
+        SetFileWriteSeam(nullptr);
+        EXPECT_NE(reason.find("Level2.dat"), std::string::npos) << reason;
+        EXPECT_NE(reason.find("no space"), std::string::npos) << reason;
+        EXPECT_EQ(fs::exists("Data/Level.dat"), firstExisted);
+        if (firstExisted) {
+            EXPECT_EQ(Read("Data/Level.dat"), "old one\r\n");
+        }
+        EXPECT_EQ(Read("Data/Level2.dat"), "old two\r\n");
+    }
+}
+
 // A save killed at any moment leaves the old file or the new one, never a
 // torn one; and what an interrupted save leaves does not stop the next.
 TEST_F(LevelSaveTest, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewFile) {
