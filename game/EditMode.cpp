@@ -332,6 +332,12 @@ void UndoEdit() {
         return;
     }
     const CellChange change = edit.undo.back();
+    if (change.storey == 0 && IsSolidLetter(change.before) &&
+        EyeBlockedBy(change.column, change.row)) {
+        Say("cannot undo yet: it puts a wall back at " + CellName(change.column, change.row) +
+            ", where you stand; step away first");
+        return;
+    }
     edit.undo.pop_back();
     SetCell(change.storey, change.column, change.row, change.before);
     Say("undone at " + CellName(change.column, change.row) + " in " + kFileNames[change.storey]);

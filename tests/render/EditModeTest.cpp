@@ -137,6 +137,19 @@ TEST_F(EditModeTest, AWallPlacedWithTheMouseShowsInTheNextFrameAndOnTheMapAndUnd
     EXPECT_EQ(WallCount, 0);
     EXPECT_NE(EditMessageLine(640).find("nothing to undo"), std::string::npos);
 
+    // A wall cleared, the viewer steps into its cell: undo waits until they leave.
+    Click(kMouseButtonLeft);
+    Click(kMouseButtonRight);
+    PlaceViewer(40, 17);
+    Control('Z');
+    EXPECT_EQ(WallCount, 0);
+    EXPECT_NE(EditMessageLine(640).find("where you stand"), std::string::npos);
+    PlaceViewer(40, 19);
+    Control('Z');
+    EXPECT_EQ(WallCount, 1);
+    Control('Z');
+    EXPECT_EQ(WallCount, 0);
+
     // F2 again: the outline goes, the world stays as edited; nothing was saved.
     Key(kF2);
     RenderFrame();
