@@ -39,13 +39,17 @@ struct DataSearch {
 // folder already listed is not listed again.
 std::vector<DataPlace> ListDataPlaces(const DataSearch& search);
 
-// Why the game cannot use this folder as its Data folder; empty when it can.
+// Why the game cannot use this folder as its Data folder, in the system's words where it has
+// them ("permission denied", "a symlink loop", "Level.dat in it: not a regular file (a FIFO)");
+// empty when it can.
 std::string DataFolderProblem(const std::string& folder);
 
-// The first usable place; nullopt when there is none.
+// The first usable place; nullopt when there is none, or when a folder named by --data or
+// TOLVARA_DATA will not do: the folder the player names is used or none is, never another.
 std::optional<DataPlace> FindDataFolder(const std::vector<DataPlace>& places);
 
-// The message for no usable place: every place tried and why it did not do.
+// The message for no usable place: the named folder and why it will not do, else every place
+// tried and why it did not do.
 std::string DataNotFoundMessage(const std::vector<DataPlace>& places);
 
 // Makes the folder that holds the Data folder the working directory. Returns

@@ -5,6 +5,7 @@
 #include "app/DataFolder.h"
 #include "app/Setup.h"
 #include "game/LevelSave.h"
+#include "platform/Files.h"
 #include "platform/Platform.h"
 
 #include <FL/Fl.H>
@@ -72,6 +73,7 @@ static bool StartBesideData(const CommandLine& options) {
 }
 
 int main(int argc, char** argv) {
+    IgnoreFileSizeSignal(); // a screenshot past the size limit is reported, not a kill
     ParsedCommandLine parsed = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.error.empty()) {
         std::fprintf(stderr, "%s: %s\n%s", kProgram, parsed.error.c_str(),

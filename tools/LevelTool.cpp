@@ -7,6 +7,7 @@
 // files are read with the game's own reader and walked with its own collision
 // test (world/LevelCheck). Needs no display and no OpenGL context.
 #include "gfx/PngFile.h"
+#include "platform/Files.h"
 #include "tools/LevelMap.h"
 #include "world/LevelCheck.h"
 
@@ -47,6 +48,8 @@ static const char* KindWords(FindingKind kind) {
         return "blocked start";
     case FindingKind::Unreachable:
         return "unreachable regions";
+    case FindingKind::TooLong:
+        return "files too long";
     }
     return "findings";
 }
@@ -61,7 +64,7 @@ static void PrintFindings(const std::string& path, std::vector<LevelFinding> fin
     for (const LevelFinding& finding : findings) {
         if (++seen[finding.kind] > kShownPerKind)
             continue;
-        std::string place = path;
+        std::string place = EscapeForMessage(path);
         if (finding.row > 0)
             place += ":" + std::to_string(finding.row);
         if (finding.row > 0 && finding.column > 0)
@@ -70,8 +73,8 @@ static void PrintFindings(const std::string& path, std::vector<LevelFinding> fin
     }
     for (const auto& [kind, count] : seen)
         if (count > kShownPerKind)
-            std::printf("%s: ... and %d more %s\n", path.c_str(), count - kShownPerKind,
-                        KindWords(kind));
+            std::printf("%s: ... and %d more %s\n", EscapeForMessage(path).c_str(),
+                        count - kShownPerKind, KindWords(kind));
 }
 
 // The level files under DIR, named as the user gave DIR.
@@ -129,7 +132,8 @@ static int Check(const std::string& dir) {
     if (!levels.oneRead || !levels.twoRead)
         return 2;
     if (count == 0) {
-        std::printf("%s, %s: no findings\n", paths.one.c_str(), paths.two.c_str());
+        std::printf("%s, %s: no findings\n", EscapeForMessage(paths.one).c_str(),
+                    EscapeForMessage(paths.two).c_str());
         return 0;
     }
     std::printf("%zu finding%s\n", count, count == 1 ? "" : "s");
@@ -149,14 +153,15 @@ static int Map(const std::string& dir, const std::string& out) {
     pixels.data = image.pixels.data();
     std::string reason;
     if (!WritePngFile(out, pixels, PngTarget::Replace, reason)) {
-        std::fprintf(stderr, "tolvara-level: cannot write %s: %s\n", out.c_str(), reason.c_str());
+        std::fprintf(stderr, "tolvara-level: cannot write %s\n", reason.c_str());
         return 1;
     }
-    std::printf("wrote %s (%d x %d)\n", out.c_str(), image.width, image.height);
+    std::printf("wrote %s (%d x %d)\n", EscapeForMessage(out).c_str(), image.width, image.height);
     return 0;
 }
 
 int main(int argc, char** argv) {
+    IgnoreFileSizeSignal(); // a write past the size limit is reported, not a kill
     const std::string command = argc > 1 ? argv[1] : "";
     if (command == "--help" || command == "-h") {
         std::fputs(kUsage, stdout);

@@ -266,9 +266,7 @@ lonely_game() {
 # Checks that stderr names every place with its origin.
 places_missing_from_stderr() {
     local place
-    for place in "$WORK/nowhere/Data (--data): no such folder" \
-        "$WORK/empty-env/Data (TOLVARA_DATA): no Level.dat in it" \
-        "$RUN/Data (working directory): no such folder" \
+    for place in "$RUN/Data (working directory): no such folder" \
         "$WORK/lonely/bin/Data (beside the program): no such folder" \
         "$WORK/lonely/share/tolvara/Data (installed): no such folder" \
         "$INSTALLED_DATA (installed)"; do
@@ -284,9 +282,8 @@ case_no_data_without_display() {
         return
     fi
     new_empty_run no-data-no-display
-    mkdir -p "$WORK/empty-env/Data"
-    (cd "$RUN" && env -u DISPLAY TOLVARA_DATA="$WORK/empty-env/Data" timeout 10 "$TOLVARA" \
-        --data "$WORK/nowhere/Data") >"$RUN/stdout" 2>"$RUN/stderr" </dev/null
+    (cd "$RUN" && env -u DISPLAY -u TOLVARA_DATA timeout 10 "$TOLVARA") \
+        >"$RUN/stdout" 2>"$RUN/stderr" </dev/null
     local code=$? missing messages
     missing=$(places_missing_from_stderr)
     messages=$(grep -c "^[Tt]olvara: " "$RUN/stderr")
@@ -309,9 +306,8 @@ case_no_data_with_display() {
         return
     fi
     new_empty_run no-data
-    mkdir -p "$WORK/empty-env/Data"
-    (cd "$RUN" && exec env TOLVARA_DATA="$WORK/empty-env/Data" timeout -k 5 "$GAME_LIMIT" \
-        "$TOLVARA" --data "$WORK/nowhere/Data") >"$RUN/stdout" 2>"$RUN/stderr" </dev/null &
+    (cd "$RUN" && exec env -u TOLVARA_DATA timeout -k 5 "$GAME_LIMIT" "$TOLVARA") \
+        >"$RUN/stdout" 2>"$RUN/stderr" </dev/null &
     GAME_PID=$!
     local box problem="" missing
     if ! box=$(wait_for_window '^Tolvara$'); then

@@ -280,8 +280,8 @@ TEST_F(LevelCheck, ReachabilityLeavesTheViewerWhereItWas) {
     EXPECT_FLOAT_EQ(PosZ, -7.0f);
 }
 
-TEST_F(LevelCheck, AHugeFileIsReadInOnePassAndItsExtraLinesCountedOnce) {
-    // 200 000 lines of 300 characters: 60 MB the checker must not keep.
+TEST_F(LevelCheck, AHugeFileIsReadUpToTheLimitAndItsExtraLinesCountedOnce) {
+    // 200 000 lines of 300 characters: 60 MB, of which the checker reads the first MiB.
     std::string line(300, 'R');
     std::string text;
     text.reserve(301 * 1000);
@@ -296,18 +296,43 @@ TEST_F(LevelCheck, AHugeFileIsReadInOnePassAndItsExtraLinesCountedOnce) {
         std::fclose(file);
     }
     LevelGridText grid = CheckLevelFile(path, LevelFileKind::Two);
-    int longLines = 0, counts = 0, letters = 0;
+    int longLines = 0, counts = 0, letters = 0, tooLong = 0;
+    // The lines that end within the limit, and the cut one.
+    const std::string lines = std::to_string(kLevelByteLimit / 301 + 1);
     for (const LevelFinding& finding : grid.findings) {
         longLines += finding.kind == FindingKind::LongLine;
         counts += finding.kind == FindingKind::LineCount;
         letters += finding.kind == FindingKind::OtherFileLetter;
+        tooLong += finding.kind == FindingKind::TooLong;
         if (finding.kind == FindingKind::LineCount) {
-            EXPECT_NE(finding.text.find("200000 lines"), std::string::npos) << finding.text;
+            EXPECT_NE(finding.text.find("at least " + lines + " lines"), std::string::npos)
+                << finding.text;
+        }
+        if (finding.kind == FindingKind::TooLong) {
+            EXPECT_EQ(finding.row, 0);
+            EXPECT_NE(finding.text.find("longer than 1048576 bytes"), std::string::npos)
+                << finding.text;
         }
     }
     EXPECT_EQ(longLines, 40); // only the rows the game reads
     EXPECT_EQ(counts, 1);
     EXPECT_EQ(letters, 1600);
+    EXPECT_EQ(tooLong, 1);
+}
+
+TEST_F(LevelCheck, OnlyAFileLongerThanTheLimitIsCalledTooLong) {
+    // A level padded with blank lines up to the limit and one byte either side of it.
+    const std::string level = UniformLevel('.');
+    for (size_t size : {kLevelByteLimit - 1, kLevelByteLimit, kLevelByteLimit + 1}) {
+        SCOPED_TRACE(size);
+        std::string text = level + std::string(size - level.size(), '\n');
+        LevelGridText grid = CheckLevelFile(dir.Write("Level2.dat", text), LevelFileKind::Two);
+        int tooLong = 0;
+        for (const LevelFinding& finding : grid.findings)
+            tooLong += finding.kind == FindingKind::TooLong;
+        EXPECT_EQ(tooLong, size > kLevelByteLimit ? 1 : 0);
+        EXPECT_EQ(grid.cells[39][39], '.') << "the grid is read whole either way";
+    }
 }
 
 TEST_F(LevelCheck, AFileThatCannotBeReadIsAnErrorNamingIt) {
