@@ -9,15 +9,17 @@
 // calls; the caller keeps which files it has backed up.
 #pragma once
 
+#include "world/MapandVars.h"
+
 #include <cstddef>
 #include <set>
 #include <string>
 #include <vector>
 
-// The largest level file the game edits and saves, in bytes (1 MiB, as much
-// as the level reader reads): far beyond a 40 x 40 grid, and a bound on what
-// a save holds in memory. A larger file is not edited.
-constexpr std::size_t kMaxEditableLevelBytes = std::size_t{1} << 20;
+// The largest level file the game edits and saves, in bytes: as much as the
+// level reader reads, far beyond a 40 x 40 grid, and a bound on what a save
+// holds in memory. A larger file is not edited.
+constexpr std::size_t kMaxEditableLevelBytes = kLevelByteLimit;
 
 // One file to write: its name in the folder and its whole new contents.
 struct LevelFileWrite {
