@@ -360,6 +360,10 @@ void ResetEditMode() {
     edit = EditState{};
 }
 
+void SayInEditMode(const std::string& text) {
+    Say(text);
+}
+
 void ReadEditedFilesAgain() {
     if (edit.on)
         LoadEditedFiles();

@@ -69,6 +69,9 @@ void EditModeMouseDown(int32_t button);
 // only without unsaved edits.
 void ReadEditedFilesAgain();
 
+// Shows a message above the bottom line, as the edit keys' own are shown.
+void SayInEditMode(const std::string& text);
+
 // The target of the current view, from the viewer and the edited ground cells.
 EditTarget CurrentEditTarget();
 

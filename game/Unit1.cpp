@@ -139,6 +139,7 @@ static void SetKey(int32_t code, bool held) {
 // that cannot be read leaves the world as it was, and so do unsaved edits.
 static void ReloadLevelsKey() {
     if (HasUnsavedEdits()) {
+        SayInEditMode("F5: not read again: save (Ctrl+S) or undo (Ctrl+Z) the edits first");
         std::fprintf(stderr, "tolvara: F5: not read again: there are unsaved edits; save them "
                              "with Ctrl+S or undo them with Ctrl+Z first.\n");
         return;

@@ -114,6 +114,12 @@ TEST_F(EditModeTest, AWallPlacedWithTheMouseShowsInTheNextFrameAndOnTheMapAndUnd
     EXPECT_TRUE(Shows(Pixel(MapX(40), MapY(17)), kMapGrey)) << "and is on the minimap";
     EXPECT_NE(EditStatusLine(640).find("unsaved"), std::string::npos) << EditStatusLine(640);
     EXPECT_TRUE(HitsObstacle(-1) == false);
+    // F5 would throw the edit away: it waits, and says so.
+    testing::internal::CaptureStderr();
+    Key(116);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(WallCount, 1);
+    EXPECT_NE(EditMessageLine(640).find("F5: not read again"), std::string::npos);
 
     // The target is now the wall's face; the wall goes, the ground is back.
     Click(kMouseButtonRight);
