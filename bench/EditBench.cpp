@@ -21,23 +21,53 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 using Clock = std::chrono::steady_clock;
 
-static double MillisecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+// Processor time of the whole process: what an edit costs in work, which
+// other programs on a busy machine do not stretch the way they stretch the
+// time on the clock.
+static double ProcessMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// Time on the clock and processor time from one start.
+struct Stopwatch {
+    Clock::time_point clock = Clock::now();
+    double process = ProcessMilliseconds();
+};
+
+struct Sample {
+    double clockMs, processMs;
+};
+
+static Sample Since(const Stopwatch& start) {
+    return Sample{std::chrono::duration<double, std::milli>(Clock::now() - start.clock).count(),
+                  ProcessMilliseconds() - start.process};
 }
 
 struct Figures {
-    double median, largest;
+    double median, ninetieth, largest; // on the clock
+    double largestProcess;             // processor time
 };
 
-static Figures FiguresOf(std::vector<double> times) {
-    std::sort(times.begin(), times.end());
-    return Figures{times[times.size() / 2], times.back()};
+// The median, the 90th percentile and the largest on the clock, where a busy
+// machine shows in the largest first, and the largest in processor time.
+static Figures FiguresOf(const std::vector<Sample>& samples) {
+    std::vector<double> clock, process;
+    for (const Sample& sample : samples) {
+        clock.push_back(sample.clockMs);
+        process.push_back(sample.processMs);
+    }
+    std::sort(clock.begin(), clock.end());
+    return Figures{clock[clock.size() / 2], clock[clock.size() * 9 / 10], clock.back(),
+                   *std::max_element(process.begin(), process.end())};
 }
 
 static void IgnoreMessageBox(const std::string&, const std::string&) {}
@@ -48,27 +78,27 @@ constexpr int kChunkCells = 8; // as game/WorldLists cuts the grid
 // RebuildWorldListsAt for the middle cell of every chunk column, kRounds
 // times each, the lists finished by GL each time.
 static Figures TimeChunkRebuilds(bool ground) {
-    std::vector<double> times;
+    std::vector<Sample> times;
     for (int round = 0; round < kRounds; ++round)
         for (int row = kChunkCells / 2; row <= kLevelRows; row += kChunkCells)
             for (int column = kChunkCells / 2; column <= kLevelColumns; column += kChunkCells) {
                 glFinish();
-                const Clock::time_point start = Clock::now();
+                const Stopwatch start;
                 RebuildWorldListsAt(column, row, ground, !ground);
                 glFinish();
-                times.push_back(MillisecondsSince(start));
+                times.push_back(Since(start));
             }
     return FiguresOf(times);
 }
 
 static Figures TimeWholeBuilds() {
-    std::vector<double> times;
+    std::vector<Sample> times;
     for (int round = 0; round < kRounds; ++round) {
         glFinish();
-        const Clock::time_point start = Clock::now();
+        const Stopwatch start;
         BuildWorldLists();
         glFinish();
-        times.push_back(MillisecondsSince(start));
+        times.push_back(Since(start));
     }
     return FiguresOf(times);
 }
@@ -82,7 +112,7 @@ static void Press(int code) {
 // Ctrl+Z, all over the town: each a whole edit as the message handler makes
 // it (the cell, the item lists from the cells, the chunk lists).
 static Figures TimeWholeEdits() {
-    std::vector<double> times;
+    std::vector<Sample> times;
     Press(kKeyEditMode);
     Press(kKeyFirstPiece);
     for (int round = 0; round < kRounds; ++round)
@@ -94,7 +124,7 @@ static Figures TimeWholeEdits() {
                 for (bool undo : {false, true}) {
                     const int32_t walls = WallCount;
                     glFinish();
-                    const Clock::time_point start = Clock::now();
+                    const Stopwatch start;
                     if (undo) {
                         GameWndProc({MessageKind::KeyDown, kKeyControl, 0});
                         Press(kKeyUndo);
@@ -103,7 +133,7 @@ static Figures TimeWholeEdits() {
                         GameWndProc({MessageKind::MouseDown, kMouseButtonLeft, 0});
                     }
                     glFinish();
-                    const double took = MillisecondsSince(start);
+                    const Sample took = Since(start);
                     if (WallCount != walls)
                         times.push_back(took); // only the edits that changed a cell
                 }
@@ -127,10 +157,11 @@ int main() {
         std::string folder;
     } worlds[] = {{"shipped", ShippedDataDir()}, {"walls+towers", full.Path()}};
 
-    std::printf("ms to bring the world's display lists up to date, 640x480, median and largest "
-                "of %d rounds over every chunk column:\n",
+    std::printf("ms to bring the world's display lists up to date, 640x480, %d rounds over "
+                "every chunk column:\n",
                 kRounds);
-    std::printf("%-14s %-34s %9s %9s\n", "levels", "what", "median", "largest");
+    std::printf("%-14s %-34s %9s %9s %9s | %s\n", "levels", "what", "median", "90%", "largest",
+                "largest in processor time");
     for (const World& world : worlds) {
         ResetWorldState();
         ResetEditMode();
@@ -139,7 +170,8 @@ int main() {
         ResizeView(640, 480);
         RenderFrame(); // the renderer's first use costs apart
         auto line = [&](const char* what, Figures f) {
-            std::printf("%-14s %-34s %9.3f %9.3f\n", world.name, what, f.median, f.largest);
+            std::printf("%-14s %-34s %9.3f %9.3f %9.3f | %9.3f\n", world.name, what, f.median,
+                        f.ninetieth, f.largest, f.largestProcess);
         };
         line("one cell's chunk, ground storey", TimeChunkRebuilds(true));
         line("one cell's chunks, storeys above", TimeChunkRebuilds(false));
