@@ -6,8 +6,8 @@
 #                  also the unit and pixel tests under ASan+UBSan (make test-sanitize,
 #                  in build-asan) and each fuzzer for 20 s
 #   make fuzz      the level reader and picture decoder fuzzers, FUZZ_SECONDS each
-#   make bench     the frame benchmark (needs the test packages), then time and memory
-#                  of tolvara-level check on hostile level files (bench/hostile_files.sh)
+#   make bench     the frame and edit benchmarks (needs the test packages), then time and
+#                  memory of tolvara-level check on hostile level files (bench/hostile_files.sh)
 #   make package   a .deb for /usr (programs in /usr/games), built in $(BUILD_DIR)-deb (CPack)
 #   make install   builds for PREFIX (default /usr/local) and installs there
 
@@ -38,6 +38,7 @@ test: build-test
 
 bench: build-test
 	./$(BUILD_DIR)/bench/tolvara_bench
+	./$(BUILD_DIR)/bench/tolvara_edit_bench
 	bench/hostile_files.sh $(BUILD_DIR)/tools/tolvara-level Data
 
 # The game looks for its installed data where it was built to be installed,

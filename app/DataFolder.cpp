@@ -3,6 +3,7 @@
 
 #include "platform/Files.h"
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,6 +53,8 @@ std::vector<DataPlace> ListDataPlaces(const DataSearch& search) {
     add(search.option.value_or(""), kOptionOrigin);
     add(search.environment.value_or(""), kEnvironmentOrigin);
     add(kDataFolderName, "working directory");
+    // The levels an author saved from the installed game come before it.
+    add(search.playerCopy, "your own copy");
     if (!search.executableFolder.empty()) {
         add((fs::path(search.executableFolder) / kDataFolderName).string(), "beside the program");
         if (!search.installedFromExecutable.empty())
@@ -130,6 +133,21 @@ std::string DataNotFoundMessage(const std::vector<DataPlace>& places) {
     return text;
 }
 
+std::string PlayerDataFolder() {
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    if (dataHome != nullptr && dataHome[0] == '/')
+        return (fs::path(dataHome) / "tolvara" / "Data").string();
+    std::string home;
+    if (const char* fromEnvironment = std::getenv("HOME"))
+        home = fromEnvironment;
+    if (home.empty())
+        if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir != nullptr)
+            home = entry->pw_dir;
+    if (home.empty())
+        return "";
+    return (fs::path(home) / ".local" / "share" / "tolvara" / "Data").string();
+}
+
 DataLookup LookForDataFolder(const std::optional<std::string>& option) {
     DataSearch search;
     search.option = option;
@@ -140,6 +158,7 @@ DataLookup LookForDataFolder(const std::optional<std::string>& option) {
     search.executableFolder = ExecutableFolder();
     search.installedFromExecutable = TOLVARA_INSTALLED_DATA_FROM_BIN;
     search.installedFolder = TOLVARA_INSTALLED_DATA;
+    search.playerCopy = PlayerDataFolder();
 
     DataLookup lookup;
     lookup.places = ListDataPlaces(search);

@@ -26,10 +26,20 @@ struct DataSearch {
     // again when the whole install moves), and where it was installed.
     std::string installedFromExecutable;
     std::string installedFolder;
+    // The player's own copy of the data, which the game's edit mode saves to
+    // when the installed Data folder cannot be written
+    // ($XDG_DATA_HOME/tolvara/Data); looked at before the installed folder.
+    std::string playerCopy = {};
 };
 
+// The player's own copy of the data: $XDG_DATA_HOME/tolvara/Data, or
+// ~/.local/share/tolvara/Data when XDG_DATA_HOME is unset, empty or relative.
+// Empty when there is no home folder to put it in.
+std::string PlayerDataFolder();
+
 // The places in the order they count: --data, TOLVARA_DATA, Data in the
-// working folder, Data beside the executable, the installed Data folder. Empty
+// working folder, the player's own copy, Data beside the executable, the
+// installed Data folder. Empty
 // settings are left out, relative ones taken from the working folder, and a
 // folder already listed is not listed again.
 std::vector<DataPlace> ListDataPlaces(const DataSearch& search);

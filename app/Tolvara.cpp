@@ -4,6 +4,7 @@
 #include "app/CommandLine.h"
 #include "app/DataFolder.h"
 #include "app/Setup.h"
+#include "game/LevelSave.h"
 #include "platform/Files.h"
 #include "platform/Platform.h"
 

@@ -2,6 +2,7 @@
 // the composition of every frame.
 #include "game/Unit1.h"
 
+#include "game/EditMode.h"
 #include "game/LevelReload.h"
 #include "game/Screenshots.h"
 #include "game/WorldLists.h"
@@ -60,10 +61,12 @@ void RunGame() {
         ShowGameWindow();
         RunMainLoop();
     } catch (...) {
+        KeepUnsavedEdits();
         ShutdownRendering();
         CatchCloseSignals(false);
         throw;
     }
+    KeepUnsavedEdits();
     ShutdownRendering();
     CatchCloseSignals(false);
 }
@@ -133,17 +136,25 @@ static void SetKey(int32_t code, bool held) {
 }
 
 // F5: the level files read again; the viewer stays where they are. A file
-// that cannot be read leaves the world as it was.
+// that cannot be read leaves the world as it was, and so do unsaved edits.
 static void ReloadLevelsKey() {
+    if (HasUnsavedEdits()) {
+        SayInEditMode("F5: not read again: save (Ctrl+S) or undo (Ctrl+Z) the edits first");
+        std::fprintf(stderr, "tolvara: F5: not read again: there are unsaved edits; save them "
+                             "with Ctrl+S or undo them with Ctrl+Z first.\n");
+        return;
+    }
+    const std::string folder = LevelFolder();
     std::string reason;
-    if (!ReloadLevels("Data/Level.dat", "Data/Level2.dat", reason)) {
+    if (!ReloadLevels(folder + "/Level.dat", folder + "/Level2.dat", reason)) {
         std::fprintf(stderr,
                      "tolvara: F5: cannot read the levels again: %s; the world stays as it was.\n",
                      reason.c_str());
         return;
     }
     BuildWorldLists(); // the display lists are compiled from the item lists
-    std::fprintf(stderr, "tolvara: F5: the levels were read again from Data/.\n");
+    ReadEditedFilesAgain();
+    std::fprintf(stderr, "tolvara: F5: the levels were read again from %s/.\n", folder.c_str());
     if (HitsObstacle(-1))
         std::fprintf(stderr, "tolvara: F5: you now stand inside a wall or block and cannot "
                              "walk; move it and press F5 again.\n");
@@ -183,6 +194,7 @@ void GameWndProc(const PlatformMessage& message) {
     case MessageKind::KeyDown:
         SetKey(message.a, true);
         ActOnKeyPress(message.a);
+        EditModeKeyDown(message.a);
         break;
     case MessageKind::KeyUp:
         SetKey(message.a, false);
@@ -190,6 +202,10 @@ void GameWndProc(const PlatformMessage& message) {
     case MessageKind::MouseMove:
         TurnView(message.a, message.b);
         break;
+    case MessageKind::MouseDown:
+        EditModeMouseDown(message.a);
+        break;
+    case MessageKind::MouseUp:
     case MessageKind::Quit:
     case MessageKind::Other:
         break;
@@ -291,6 +307,8 @@ void DrawFrame() {
     constexpr double kMapNear = -1.0;   // the map's points sit at z = -1, in front
     constexpr double kMapFar = 50.0;
     constexpr int32_t kCreditLineY = 20;
+    constexpr int32_t kEditLineLift = 10;   // the edit mode's line, from the bottom
+    constexpr int32_t kEditLineHeight = 20; // and its message above it
     // A window of height 0 gives an infinite or NaN aspect; GL takes it and
     // draws nothing, and the frame still completes.
     const double aspect = static_cast<double>(ScreenWidth) / static_cast<double>(ScreenHeight);
@@ -311,6 +329,7 @@ void DrawFrame() {
     glDisable(GL_TEXTURE_2D);
     glCullFace(GL_FRONT);
     DrawMinimap();
+    DrawEditMapOutline();
 
     // The world.
     glMatrixMode(GL_PROJECTION);
@@ -330,12 +349,19 @@ void DrawFrame() {
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
     // The ground and fence, the walls, floor tiles and the four storeys.
     DrawWorldLists();
+    DrawEditOutline();
     if (!asReference) {
         DrawSkyLast();
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     }
 
     DrawText2D(ScreenWidth / 2, kCreditLineY, ScreenWidth, ScreenHeight, kCreditLine);
+    if (EditModeOn()) {
+        DrawText2D(ScreenWidth / 2, ScreenHeight - kEditLineLift, ScreenWidth, ScreenHeight,
+                   EditStatusLine(ScreenWidth));
+        DrawText2D(ScreenWidth / 2, ScreenHeight - kEditLineLift - kEditLineHeight, ScreenWidth,
+                   ScreenHeight, EditMessageLine(ScreenWidth));
+    }
 }
 
 // ---- Shut-down -------------------------------------------------------------

@@ -47,13 +47,6 @@ static constexpr int kChunkCount = kColumnCount * kLayers;
 // more time than the chunks they hide would have.
 static constexpr double kOccludingReach = kChunkCells * 6.0;
 
-struct Chunk {
-    bool empty = true;
-    float low[3] = {};
-    float high[3] = {};
-    size_t firstOccluder = 0, occluderCount = 0; // in occluders
-};
-
 // One opaque face of a chunk, drawn only from the side its normal points to
 // (the others are culled as back faces).
 struct Occluder {
@@ -63,14 +56,20 @@ struct Occluder {
     float outward; // +1 or -1: the side it faces
 };
 
+struct Chunk {
+    bool empty = true;
+    float low[3] = {};
+    float high[3] = {};
+    std::vector<Occluder> occluders;
+};
+
 static WorldDrawing drawing = WorldDrawing::Chunks;
 static WorldDrawing builtWay = WorldDrawing::ShapeByShape; // what the lists hold
 static bool noListNames = false; // glGenLists had none to give: draw shape by shape
 static GLuint firstList = 0;     // 0: no lists
 static GLsizei listCount = 0;
 static std::vector<Chunk> chunks;  // column * kLayers + layer
-static std::vector<Chunk> columns; // each column's layers together
-static std::vector<Occluder> occluders;
+static std::vector<Chunk> columns; // each column's layers together (no occluders)
 static CoarseDepth coarseDepth;
 
 void SetWorldDrawing(WorldDrawing way) {
@@ -283,6 +282,50 @@ static void AddOccludersOf(const PlacedShape& shape, std::vector<Occluder>& out)
         }
 }
 
+// The chunk of a shape: its column (by the cell it stands on) and its layer.
+static size_t ChunkOf(int layer, float x, float z) {
+    return static_cast<size_t>(ColumnOf(x, z) * kLayers + layer);
+}
+
+// Compiles one chunk's list from its shapes, in the reference's order, and
+// sets its box and faces. An empty chunk's list is left as it is: it is never
+// called.
+static void FillChunk(size_t chunk, const std::vector<PlacedShape>& shapes) {
+    Chunk filled;
+    for (const PlacedShape& shape : shapes) {
+        GrowBounds(filled, shape.low, shape.high);
+        AddOccludersOf(shape, filled.occluders);
+    }
+    if (!filled.empty)
+        CompileChunk(firstList + static_cast<GLuint>(chunk), shapes);
+    chunks[chunk] = std::move(filled);
+}
+
+// A column's box: all its layers' boxes together.
+static void BoundColumn(int column) {
+    Chunk bounds;
+    for (int layer = 0; layer < kLayers; ++layer) {
+        const Chunk& c = chunks[static_cast<size_t>(column * kLayers + layer)];
+        if (!c.empty)
+            GrowBounds(bounds, c.low, c.high);
+    }
+    columns[static_cast<size_t>(column)] = std::move(bounds);
+}
+
+// The shapes of the chunks wanted[chunk], in the reference's order.
+static std::vector<std::vector<PlacedShape>> ShapesOfChunks(const std::vector<bool>& wanted) {
+    std::vector<std::vector<PlacedShape>> shapesOf(kChunkCount);
+    ForEachWorldShape([&](int layer, CellShape shape, uint32_t tex, float x, float y, float z) {
+        const size_t chunk = ChunkOf(layer, x, z);
+        if (!wanted[chunk])
+            return;
+        PlacedShape placed{shape, tex, x, y, z, {}, {}};
+        CellShapeBounds(shape, x, y, z, placed.low, placed.high);
+        shapesOf[chunk].push_back(placed);
+    });
+    return shapesOf;
+}
+
 // Lists firstList .. firstList + kChunkCount - 1 hold the chunks, the last
 // one the ground and fence.
 static void BuildChunks() {
@@ -290,29 +333,14 @@ static void BuildChunks() {
     firstList = GenListsPastFont(listCount);
     if (firstList == 0)
         return;
-    std::vector<std::vector<PlacedShape>> shapesOf(kChunkCount);
     chunks.assign(kChunkCount, Chunk{});
     columns.assign(kColumnCount, Chunk{});
-    ForEachWorldShape([&](int layer, CellShape shape, uint32_t tex, float x, float y, float z) {
-        const int column = ColumnOf(x, z);
-        const size_t chunk = static_cast<size_t>(column * kLayers + layer);
-        PlacedShape placed{shape, tex, x, y, z, {}, {}};
-        CellShapeBounds(shape, x, y, z, placed.low, placed.high);
-        shapesOf[chunk].push_back(placed);
-        GrowBounds(chunks[chunk], placed.low, placed.high);
-        GrowBounds(columns[static_cast<size_t>(column)], placed.low, placed.high);
-    });
-    occluders.clear();
-    for (size_t chunk = 0; chunk < shapesOf.size(); ++chunk) {
-        chunks[chunk].firstOccluder = occluders.size();
-        for (const PlacedShape& shape : shapesOf[chunk])
-            AddOccludersOf(shape, occluders);
-        chunks[chunk].occluderCount = occluders.size() - chunks[chunk].firstOccluder;
-    }
-    for (int chunk = 0; chunk < kChunkCount; ++chunk)
-        if (!chunks[static_cast<size_t>(chunk)].empty)
-            CompileChunk(firstList + static_cast<GLuint>(chunk),
-                         shapesOf[static_cast<size_t>(chunk)]);
+    const std::vector<std::vector<PlacedShape>> shapesOf =
+        ShapesOfChunks(std::vector<bool>(kChunkCount, true));
+    for (size_t chunk = 0; chunk < shapesOf.size(); ++chunk)
+        FillChunk(chunk, shapesOf[chunk]);
+    for (int column = 0; column < kColumnCount; ++column)
+        BoundColumn(column);
     glNewList(firstList + kChunkCount, GL_COMPILE);
     DrawGroundAndFence();
     glEndList();
@@ -347,6 +375,24 @@ void BuildWorldLists() {
         BuildOneList();
     // Out of list names (or memory): the world is still drawn, only slower.
     noListNames = drawing != WorldDrawing::ShapeByShape && firstList == 0;
+}
+
+void RebuildWorldListsAt(int column, int row, bool groundStorey, bool upperStoreys) {
+    if (drawing == WorldDrawing::ShapeByShape && builtWay == drawing)
+        return; // drawn from the item lists themselves
+    if (drawing != WorldDrawing::Chunks || builtWay != WorldDrawing::Chunks || firstList == 0) {
+        BuildWorldLists();
+        return;
+    }
+    const int chunkColumn = ColumnOf(CellX(column), CellZ(row));
+    std::vector<bool> wanted(kChunkCount, false);
+    for (int layer = groundStorey ? 0 : 1; layer < (upperStoreys ? kLayers : 1); ++layer)
+        wanted[static_cast<size_t>(chunkColumn * kLayers + layer)] = true;
+    const std::vector<std::vector<PlacedShape>> shapesOf = ShapesOfChunks(wanted);
+    for (size_t chunk = 0; chunk < wanted.size(); ++chunk)
+        if (wanted[chunk])
+            FillChunk(chunk, shapesOf[chunk]);
+    BoundColumn(chunkColumn);
 }
 
 // ---- Drawing ---------------------------------------------------------------
@@ -432,8 +478,7 @@ static bool StartOcclusion(const double clip[16]) {
 
 // A drawn chunk's faces that the eye sees from the front, into the coarse depth.
 static void AddOccluders(const Chunk& chunk, const double eye[3]) {
-    for (size_t n = 0; n < chunk.occluderCount; ++n) {
-        const Occluder& face = occluders[chunk.firstOccluder + n];
+    for (const Occluder& face : chunk.occluders) {
         if (face.outward * (eye[face.axis] - static_cast<double>(face.at)) > 1e-3)
             coarseDepth.AddOccluder(face.corners);
     }
@@ -519,5 +564,4 @@ void FreeWorldLists() {
     noListNames = false;
     chunks.clear();
     columns.clear();
-    occluders.clear();
 }

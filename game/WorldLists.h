@@ -28,6 +28,12 @@ WorldDrawing CurrentWorldDrawing();
 // current rendering context.
 void BuildWorldLists();
 
+// Brings the lists up to date after one cell of a level changed: with
+// chunks, only the chunk lists of that cell (column, row from 1) are compiled
+// again, the ground storey's and/or the upper storeys'; drawn another way,
+// the world is built again as a whole. Needs a current rendering context.
+void RebuildWorldListsAt(int column, int row, bool groundStorey, bool upperStoreys);
+
 // Draws the world under the current view transform (projection and the
 // model-view matrix of the view angles and the viewer translation), the
 // colour set to white. Draws nothing until the lists are built, except

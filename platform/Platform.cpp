@@ -289,6 +289,7 @@ int VirtualKeyFromKeycode(int32_t keycode) {
     case SDLK_TAB:
         return 9;
     case SDLK_RETURN:
+    case SDLK_KP_ENTER:
         return 13;
     case SDLK_LSHIFT:
     case SDLK_RSHIFT:
@@ -311,6 +312,8 @@ int VirtualKeyFromKeycode(int32_t keycode) {
         return 39;
     case SDLK_DOWN:
         return 40;
+    case SDLK_DELETE:
+        return 46;
     default:
         return -1;
     }
@@ -374,6 +377,22 @@ static PlatformMessage Translate(const SDL_Event& event) {
         if (message.a != 0 || message.b != 0)
             StopMouseWatch(); // relative mode works here
         break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        int button = 0;
+        if (event.button.button == SDL_BUTTON_LEFT)
+            button = kMouseButtonLeft;
+        else if (event.button.button == SDL_BUTTON_MIDDLE)
+            button = kMouseButtonMiddle;
+        else if (event.button.button == SDL_BUTTON_RIGHT)
+            button = kMouseButtonRight;
+        if (button != 0) {
+            message.kind =
+                event.type == SDL_MOUSEBUTTONDOWN ? MessageKind::MouseDown : MessageKind::MouseUp;
+            message.a = button;
+        }
+        break;
+    }
     default:
         break;
     }

@@ -24,6 +24,8 @@ enum class MessageKind {
     KeyDown,   // a = virtual-key code
     KeyUp,     // a = virtual-key code
     MouseMove, // a = dx, b = dy: relative motion in pixels
+    MouseDown, // a = button (kMouseButtonLeft, ...)
+    MouseUp,   // a = button
     Other,     // anything else; ignored by the game
 };
 
@@ -32,6 +34,11 @@ struct PlatformMessage {
     int32_t a;
     int32_t b;
 };
+
+// The mouse buttons of MouseDown and MouseUp.
+constexpr int32_t kMouseButtonLeft = 1;
+constexpr int32_t kMouseButtonMiddle = 2;
+constexpr int32_t kMouseButtonRight = 3;
 
 // Starts the video subsystem. Throws PlatformError when no display can be opened.
 void PlatformStart();

@@ -61,6 +61,19 @@ TEST(DataPlaces, ComeInTheirOrderOnceEachAndAbsolute) {
         EXPECT_EQ(Describe(ListDataPlaces(c.search)), c.expected) << c.name;
 }
 
+TEST(DataPlaces, ThePlayersOwnCopyComesBeforeTheInstalledFolders) {
+    DataSearch search;
+    search.workingFolder = "/w";
+    search.executableFolder = "/opt/game/bin";
+    search.installedFromExecutable = "../share/tolvara/Data";
+    search.installedFolder = "/usr/share/tolvara/Data";
+    search.playerCopy = "/home/p/.local/share/tolvara/Data";
+    EXPECT_EQ(Describe(ListDataPlaces(search)),
+              "/w/Data (working directory)\n/home/p/.local/share/tolvara/Data (your own copy)\n"
+              "/opt/game/bin/Data (beside the program)\n"
+              "/opt/game/share/tolvara/Data (installed)\n/usr/share/tolvara/Data (installed)\n");
+}
+
 // A scratch folder, and the working directory put back afterwards.
 class DataFolderOnDisk : public ::testing::Test {
   protected:

@@ -9,9 +9,11 @@ TEST(VirtualKeyFromKeycode, MapsTheGameKeysAndLettersAndDigits) {
         SDL_Keycode key;
         int expected;
     } cases[] = {
-        {SDLK_ESCAPE, 27}, {SDLK_LEFT, 37}, {SDLK_UP, 38},  {SDLK_RIGHT, 39}, {SDLK_DOWN, 40},
-        {SDLK_a, 'A'},     {SDLK_z, 'Z'},   {SDLK_0, '0'},  {SDLK_9, '9'},    {SDLK_SPACE, 32},
-        {SDLK_RETURN, 13}, {SDLK_F1, 112},  {SDLK_F5, 116}, {SDLK_F12, 123},
+        {SDLK_ESCAPE, 27}, {SDLK_LEFT, 37},     {SDLK_UP, 38},     {SDLK_RIGHT, 39},
+        {SDLK_DOWN, 40},   {SDLK_a, 'A'},       {SDLK_z, 'Z'},     {SDLK_0, '0'},
+        {SDLK_9, '9'},     {SDLK_SPACE, 32},    {SDLK_RETURN, 13}, {SDLK_F1, 112},
+        {SDLK_F5, 116},    {SDLK_F12, 123},     {SDLK_F2, 113},    {SDLK_TAB, 9},
+        {SDLK_DELETE, 46}, {SDLK_KP_ENTER, 13}, {SDLK_LCTRL, 17},  {SDLK_RCTRL, 17},
     };
     for (const Case& c : cases)
         EXPECT_EQ(VirtualKeyFromKeycode(c.key), c.expected) << c.key;

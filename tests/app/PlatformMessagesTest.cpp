@@ -74,4 +74,32 @@ TEST_F(PlatformMessages, UnmappedKeysAndQuitRequestsBecomeTheRightMessages) {
     EXPECT_EQ(message.kind, MessageKind::Close);
 }
 
+TEST_F(PlatformMessages, MouseButtonsBecomeButtonMessagesAndOtherButtonsNone) {
+    struct Case {
+        Uint32 type;
+        Uint8 button;
+        MessageKind kind;
+        int32_t a;
+    } cases[] = {
+        {SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, MessageKind::MouseDown, kMouseButtonLeft},
+        {SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, MessageKind::MouseUp, kMouseButtonLeft},
+        {SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, MessageKind::MouseDown, kMouseButtonRight},
+        {SDL_MOUSEBUTTONDOWN, SDL_BUTTON_MIDDLE, MessageKind::MouseDown, kMouseButtonMiddle},
+        {SDL_MOUSEBUTTONDOWN, SDL_BUTTON_X1, MessageKind::Other, 0},
+    };
+    for (const Case& c : cases) {
+        SDL_Event event{};
+        event.type = c.type;
+        event.button.button = c.button;
+        event.button.state = c.type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        SDL_PushEvent(&event);
+    }
+    for (const Case& c : cases) {
+        PlatformMessage message{};
+        ASSERT_TRUE(TakeOneMessage(message));
+        EXPECT_EQ(message.kind, c.kind) << int(c.button);
+        EXPECT_EQ(message.a, c.a) << int(c.button);
+    }
+}
+
 } // namespace

@@ -7,6 +7,7 @@
 #include "offscreen/DataFolders.h"
 #include "tests/render/Scene.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
@@ -220,6 +221,56 @@ TEST_F(WorldListsTest, ReadingTheLevelsAgainAndRebuildingShowsTheNewWorld) {
     SetWorldDrawing(WorldDrawing::ShapeByShape);
     RenderFrame();
     EXPECT_LE(PixelsApart(gl->Frame(), rebuilt), kHandful);
+}
+
+// One cell changed and only its chunks compiled again: the very picture of
+// the whole world built again, at the cell and around it, for walls added
+// and taken away on the ground storey and towers on the storeys above, at
+// chunk corners and edges too.
+TEST_F(WorldListsTest, RebuildingOnlyTheChangedCellsChunksShowsTheWholeRebuildsPicture) {
+    LoadSceneWithLevels(ShippedDataDir());
+    struct Change {
+        int column, row;
+        bool upper; // a tower on Level2.dat's cell, else a wall on Level.dat's
+        bool add;   // else the first item on that cell goes
+    };
+    const Change changes[] = {
+        {38, 17, false, true}, {2, 2, false, false}, {9, 9, true, true},
+        {8, 8, false, true},   {40, 40, true, true}, {28, 4, false, false},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(testing::Message()
+                     << change.column << "," << change.row << (change.upper ? " upper" : " ground")
+                     << (change.add ? " added" : " removed"));
+        std::vector<TMapItem>& list = change.upper ? Towers : Walls;
+        int32_t& count = change.upper ? TowerCount : WallCount;
+        if (change.add) {
+            AppendItem(list, count,
+                       TMapItem{CellX(change.column), 0.0f, CellZ(change.row), TexMuro01});
+        } else {
+            auto at = std::find_if(list.begin(), list.begin() + count, [&](const TMapItem& item) {
+                return item.X == CellX(change.column) && item.Z == CellZ(change.row);
+            });
+            ASSERT_NE(at, list.begin() + count) << "the shipped level has an item there";
+            list.erase(at);
+            --count;
+        }
+        RebuildWorldListsAt(change.column, change.row, !change.upper, change.upper);
+        // Two cells off, looking at the cell from the south and from above.
+        for (float pitch : {10.0f, 60.0f}) {
+            PlaceViewer(change.column, std::min(change.row + 2, 40));
+            Yaw = change.row + 2 > 40 ? 180.0f : 0.0f;
+            Pitch = pitch;
+            PosY = pitch > 30.0f ? -20.0f : 0.0f;
+            RenderFrame();
+            const std::vector<uint8_t> partly = gl->Frame();
+            const std::vector<uint8_t> whole = FrameDrawn(WorldDrawing::Chunks);
+            EXPECT_EQ(PixelsApart(partly, whole), 0) << "pitch " << pitch;
+            EXPECT_LE(PixelsApart(whole, FrameDrawn(WorldDrawing::ShapeByShape)), kHandful);
+            SetWorldDrawing(WorldDrawing::Chunks);
+            BuildWorldLists();
+        }
+    }
 }
 
 } // namespace

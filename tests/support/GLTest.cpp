@@ -1,6 +1,7 @@
 // The drawing tests' fixture and helpers.
 #include "tests/support/GLTest.h"
 
+#include "game/EditMode.h"
 #include "game/Unit1.h"
 #include "platform/Platform.h"
 #include "world/MapandVars.h"
@@ -31,6 +32,7 @@ bool Near(Rgba pixel, uint8_t r, uint8_t g, uint8_t b, int tolerance) {
 
 void GLTest::SetUp() {
     ResetWorldState();
+    ResetEditMode();
     RecordMessageBoxes();
     gl = std::make_unique<OffscreenGL>(640, 480);
     SizeWindow(640, 480);
@@ -40,6 +42,7 @@ void GLTest::TearDown() {
     gl.reset();
     SetMessageBoxHandler(nullptr);
     ResetWorldState();
+    ResetEditMode();
 }
 
 void GLTest::SizeWindow(int width, int height) {

@@ -1,0 +1,619 @@
+// EditMode: placing and removing cells from inside the world, undo, saving.
+#include "game/EditMode.h"
+
+#include "game/LevelSave.h"
+#include "game/WorldLists.h"
+#include "platform/Files.h"
+#include "platform/Platform.h"
+#include "world/MapandVars.h"
+#include "world/myFunctions.h"
+
+#include <GL/gl.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+// ---- The target ------------------------------------------------------------
+
+static constexpr float kCellSize = 6.0f;
+static constexpr float kGridLow = -63.0f; // the west and north edges of column and row 1
+static constexpr float kGroundY = -3.0f;
+static constexpr float kStoreyTopY = 3.0f;
+
+static bool IsSolidLetter(char letter) {
+    return letter == 'R' || letter == 'B' || letter == 'I';
+}
+
+// The grid cell (from 1) that a world coordinate lies in.
+static int CellAlong(double at) {
+    return static_cast<int>(std::floor((at - kGridLow) / kCellSize)) + 1;
+}
+
+static bool OnGrid(int column, int row) {
+    return column >= 1 && column <= kLevelColumns && row >= 1 && row <= kLevelRows;
+}
+
+EditTarget FindEditTarget(float eyeX, float eyeY, float eyeZ, float yaw, float pitch,
+                          const LevelCells& ground) {
+    const double degToRad = M_PI / 180.0;
+    // The view looks along -Z at yaw 0 and turns right (toward +X) as yaw
+    // grows; a positive pitch looks down.
+    const double across = std::cos(pitch * degToRad);
+    const double dx = std::sin(yaw * degToRad) * across;
+    const double dy = -std::sin(pitch * degToRad);
+    const double dz = -std::cos(yaw * degToRad) * across;
+    constexpr double kNever = 1e30;
+
+    // Where along the ray it meets the ground, leaves the storey's top, or
+    // has gone kTargetReachCells cells over the ground.
+    const double toGround = dy < 0.0 ? (eyeY - kGroundY) / -dy : kNever;
+    const double toTop = dy > 0.0 ? (kStoreyTopY - eyeY) / dy : kNever;
+    const double toReach = across > 1e-9 ? kTargetReachCells * kCellSize / across : kNever;
+    const double end = std::min(toGround, std::min(toTop, toReach));
+    const bool endsOnGround = toGround <= end;
+
+    EditTarget target;
+    int column = CellAlong(eyeX), row = CellAlong(eyeZ);
+    if (!OnGrid(column, row))
+        return target;
+    // Cell by cell along the ground: the distances along the ray to the next
+    // column and row boundaries.
+    const int stepColumn = dx > 0.0 ? 1 : -1;
+    const int stepRow = dz > 0.0 ? 1 : -1;
+    auto firstCrossing = [&](double eye, double direction, int cell) {
+        if (std::fabs(direction) < 1e-12)
+            return kNever;
+        const double edge = kGridLow + kCellSize * (direction > 0.0 ? cell : cell - 1);
+        return (edge - eye) / direction;
+    };
+    double nextColumn = firstCrossing(eyeX, dx, column);
+    double nextRow = firstCrossing(eyeZ, dz, row);
+    const double columnStep = std::fabs(dx) < 1e-12 ? kNever : kCellSize / std::fabs(dx);
+    const double rowStep = std::fabs(dz) < 1e-12 ? kNever : kCellSize / std::fabs(dz);
+    for (;;) {
+        const double crossing = std::min(nextColumn, nextRow);
+        if (crossing >= end)
+            break;
+        const int fromColumn = column, fromRow = row;
+        if (nextColumn <= nextRow) {
+            column += stepColumn;
+            nextColumn += columnStep;
+        } else {
+            row += stepRow;
+            nextRow += rowStep;
+        }
+        if (!OnGrid(column, row))
+            return target; // out over the fence
+        if (IsSolidLetter(ground.At(column, row))) {
+            target.found = true;
+            target.face = true;
+            target.column = column;
+            target.row = row;
+            target.placeColumn = fromColumn;
+            target.placeRow = fromRow;
+            return target;
+        }
+    }
+    if (!endsOnGround)
+        return target;
+    target.found = true;
+    target.column = target.placeColumn = column;
+    target.row = target.placeRow = row;
+    return target;
+}
+
+// ---- State -----------------------------------------------------------------
+
+namespace {
+
+// A piece of a level file that keys 1 to 4 choose.
+struct Piece {
+    char letter;
+    const char* name;
+    bool blocks; // stops the viewer
+};
+
+const Piece kPieces[2][kPieceCount] = {
+    {{'R', "R wall", true},
+     {'B', "B wall", true},
+     {'I', "I invisible block", true},
+     {'P', "P floor tile", false}},
+    {{'T', "T slab", false},
+     {'V', "V rail", false},
+     {'L', "L tower", false},
+     {'Z', "Z tower", false}},
+};
+
+const char* const kFileNames[2] = {"Level.dat", "Level2.dat"};
+const char* const kGameDataFolder = "Data";
+constexpr int kStartColumn = 40; // the viewer starts here; no blocking piece goes there
+constexpr int kStartRow = 19;
+constexpr float kBlockingHalf = 3.7f; // as the collision test has it
+constexpr int kGlyphWidth = 10;       // pixels a character of the screen text takes
+
+// One level file being edited.
+struct EditedFile {
+    bool loaded = false;
+    std::string problem; // why it cannot be edited
+    std::string saved;   // its bytes as last read or saved
+    LevelCells savedCells, cells;
+};
+
+// One edit, for undoing it.
+struct CellChange {
+    int storey;
+    int column, row;
+    char before, after;
+};
+
+struct EditState {
+    bool on = false;
+    int storey = 0; // EditStorey as an index
+    int piece[2] = {0, 0};
+    EditedFile files[2];
+    std::vector<CellChange> undo; // since the last save
+    std::string message;          // what the last action said, shown above the bottom line
+    uint32_t messageTick = 0;     // when it was said
+    std::string folder = kGameDataFolder;
+    std::set<std::string> backedUp; // paths given a .bak in this run
+};
+
+EditState edit;
+
+// How long a message stays above the bottom line.
+constexpr uint32_t kMessageMilliseconds = 6000;
+
+void Say(const std::string& text) {
+    edit.message = text;
+    edit.messageTick = TickCount();
+}
+
+std::string PathOf(int storey) {
+    return edit.folder + "/" + kFileNames[storey];
+}
+
+bool IsLetterOf(int storey, char letter) {
+    for (const Piece& piece : kPieces[storey])
+        if (piece.letter == letter)
+            return true;
+    return false;
+}
+
+// The item lists of one storey made again from its edited cells, as the
+// level reader makes them (the same letters, the same order).
+void ItemsFromCells(int storey) {
+    const LevelCells& cells = edit.files[storey].cells;
+    if (storey == 0) {
+        WallCount = BlockCount = FloorCount = 0;
+    } else {
+        SlabCount = RailCount = TowerCount = 0;
+    }
+    for (int row = 1; row <= kLevelRows; ++row)
+        for (int column = 1; column <= kLevelColumns; ++column) {
+            const char letter = cells.At(column, row);
+            if (storey == 0)
+                AddLevelOneCell(column, row, letter);
+            else
+                AddLevelTwoCell(column, row, letter);
+        }
+}
+
+bool SameItems(const std::vector<TMapItem>& one, int32_t oneCount,
+               const std::vector<TMapItem>& other, int32_t otherCount) {
+    if (oneCount != otherCount)
+        return false;
+    for (int32_t n = 0; n < oneCount; ++n) {
+        const TMapItem& a = one[static_cast<size_t>(n)];
+        const TMapItem& b = other[static_cast<size_t>(n)];
+        if (a.X != b.X || a.Y != b.Y || a.Z != b.Z || a.Tex != b.Tex)
+            return false;
+    }
+    return true;
+}
+
+// Reads both level files from the level folder to edit them. Where the files
+// differ from the world the game shows (changed since it read them), the
+// world is made from them.
+void LoadEditedFiles() {
+    bool worldChanged = false;
+    for (int storey = 0; storey < 2; ++storey) {
+        EditedFile& file = edit.files[storey];
+        file = EditedFile{};
+        bool cutShort = false;
+        file.problem =
+            ReadRegularFile(PathOf(storey), kMaxEditableLevelBytes, file.saved, &cutShort);
+        if (file.problem.empty() && cutShort)
+            file.problem = PathOf(storey) + ": larger than the game edits";
+        if (!file.problem.empty()) {
+            file.saved.clear();
+            continue;
+        }
+        file.loaded = true;
+        file.savedCells = file.cells = CellsOfLevelText(file.saved);
+        const auto walls = Walls, blocks = Blocks, floors = Floors;
+        const auto slabs = Slabs, rails = Rails, towers = Towers;
+        const int32_t counts[6] = {WallCount, BlockCount, FloorCount,
+                                   SlabCount, RailCount,  TowerCount};
+        ItemsFromCells(storey);
+        worldChanged =
+            worldChanged || (storey == 0 ? !SameItems(walls, counts[0], Walls, WallCount) ||
+                                               !SameItems(blocks, counts[1], Blocks, BlockCount) ||
+                                               !SameItems(floors, counts[2], Floors, FloorCount)
+                                         : !SameItems(slabs, counts[3], Slabs, SlabCount) ||
+                                               !SameItems(rails, counts[4], Rails, RailCount) ||
+                                               !SameItems(towers, counts[5], Towers, TowerCount));
+    }
+    if (worldChanged)
+        BuildWorldLists();
+    edit.undo.clear();
+}
+
+// The eye stands within a blocking piece's reach of the cell's centre.
+bool EyeBlockedBy(int column, int row) {
+    return std::fabs(CellX(column) + PosX) < kBlockingHalf &&
+           std::fabs(CellZ(row) + PosZ) < kBlockingHalf;
+}
+
+std::string CellName(int column, int row) {
+    return std::to_string(column) + "," + std::to_string(row);
+}
+
+// Sets one cell, the world's items and the display lists of that cell with it.
+void SetCell(int storey, int column, int row, char letter) {
+    edit.files[storey].cells.Set(column, row, letter);
+    ItemsFromCells(storey);
+    RebuildWorldListsAt(column, row, storey == 0, storey == 1);
+}
+
+bool CanEdit() {
+    const EditedFile& file = edit.files[edit.storey];
+    if (!file.loaded)
+        Say("cannot edit " + std::string(kFileNames[edit.storey]) + ": " + file.problem);
+    return file.loaded;
+}
+
+void PlacePiece() {
+    if (!CanEdit())
+        return;
+    const EditTarget target = CurrentEditTarget();
+    if (!target.found) {
+        Say("nothing in aim: look at the ground or a wall within 10 cells");
+        return;
+    }
+    const Piece& piece = kPieces[edit.storey][edit.piece[edit.storey]];
+    const int column = target.placeColumn, row = target.placeRow;
+    const std::string where = CellName(column, row);
+    if (piece.blocks && column == kStartColumn && row == kStartRow) {
+        Say("refused: no " + std::string(piece.name) + " on the start cell " + where);
+        return;
+    }
+    if (piece.blocks && EyeBlockedBy(column, row)) {
+        Say("refused: you stand at " + where + "; step away first");
+        return;
+    }
+    EditedFile& file = edit.files[edit.storey];
+    const char before = file.cells.At(column, row);
+    if (before == piece.letter) {
+        Say("already a " + std::string(piece.name) + " at " + where);
+        return;
+    }
+    SetCell(edit.storey, column, row, piece.letter);
+    edit.undo.push_back({edit.storey, column, row, before, piece.letter});
+    Say("placed " + std::string(piece.name) + " at " + where);
+}
+
+void ClearCell() {
+    if (!CanEdit())
+        return;
+    const EditTarget target = CurrentEditTarget();
+    if (!target.found) {
+        Say("nothing in aim: look at the ground or a wall within 10 cells");
+        return;
+    }
+    const int column = target.column, row = target.row;
+    EditedFile& file = edit.files[edit.storey];
+    const char before = file.cells.At(column, row);
+    if (!IsLetterOf(edit.storey, before)) {
+        Say("nothing to clear at " + CellName(column, row));
+        return;
+    }
+    SetCell(edit.storey, column, row, kEmptyCell);
+    edit.undo.push_back({edit.storey, column, row, before, kEmptyCell});
+    Say("cleared " + CellName(column, row));
+}
+
+void UndoEdit() {
+    if (edit.undo.empty()) {
+        Say("nothing to undo since the last save");
+        return;
+    }
+    const CellChange change = edit.undo.back();
+    if (change.storey == 0 && IsSolidLetter(change.before) &&
+        EyeBlockedBy(change.column, change.row)) {
+        Say("cannot undo yet: it puts a wall back at " + CellName(change.column, change.row) +
+            ", where you stand; step away first");
+        return;
+    }
+    edit.undo.pop_back();
+    SetCell(change.storey, change.column, change.row, change.before);
+    Say("undone at " + CellName(change.column, change.row) + " in " + kFileNames[change.storey]);
+}
+
+void ToggleEditMode() {
+    edit.on = !edit.on;
+    Say("");
+    if (edit.on && !HasUnsavedEdits())
+        LoadEditedFiles();
+    if (edit.on)
+        for (const EditedFile& file : edit.files)
+            if (!file.loaded)
+                Say("cannot edit: " + file.problem);
+}
+
+} // namespace
+
+void ResetEditMode() {
+    edit = EditState{};
+}
+
+void SayInEditMode(const std::string& text) {
+    Say(text);
+}
+
+void ReadEditedFilesAgain() {
+    if (edit.on)
+        LoadEditedFiles();
+}
+
+bool EditModeOn() {
+    return edit.on;
+}
+
+const std::string& LevelFolder() {
+    return edit.folder;
+}
+
+bool HasUnsavedEdits() {
+    for (const EditedFile& file : edit.files)
+        if (file.loaded && file.cells != file.savedCells)
+            return true;
+    return false;
+}
+
+bool EditModeKeyDown(int32_t code) {
+    if (code == kKeyEditMode) {
+        ToggleEditMode();
+        return true;
+    }
+    if (!edit.on)
+        return false;
+    const bool control = Keys[kKeyControl];
+    if (code == kKeyEditStorey) {
+        edit.storey = 1 - edit.storey;
+        Say("");
+    } else if (!control && code >= kKeyFirstPiece && code < kKeyFirstPiece + kPieceCount) {
+        edit.piece[edit.storey] = code - kKeyFirstPiece;
+        Say("");
+    } else if (code == kKeyPlacePiece) {
+        PlacePiece();
+    } else if (code == kKeyClearCell) {
+        ClearCell();
+    } else if (control && code == kKeyUndo) {
+        UndoEdit();
+    } else if (control && code == kKeySave) {
+        SaveEdits();
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void EditModeMouseDown(int32_t button) {
+    if (!edit.on)
+        return;
+    if (button == kMouseButtonLeft)
+        PlacePiece();
+    else if (button == kMouseButtonRight)
+        ClearCell();
+}
+
+EditTarget CurrentEditTarget() {
+    // What stops the ray is what the viewer sees and bumps into: the walls
+    // and blocks of the world as it is now.
+    LevelCells solid;
+    for (const auto* list : {&Walls, &Blocks}) {
+        const int32_t count = list == &Walls ? WallCount : BlockCount;
+        for (int32_t n = 0; n < count && static_cast<size_t>(n) < list->size(); ++n) {
+            const TMapItem& item = (*list)[static_cast<size_t>(n)];
+            const int column = CellAlong(item.X), row = CellAlong(item.Z);
+            if (OnGrid(column, row))
+                solid.Set(column, row, 'R');
+        }
+    }
+    return FindEditTarget(-PosX, -PosY, -PosZ, Yaw, Pitch, solid);
+}
+
+// The text cut to the characters that fit width pixels.
+static std::string Fitted(std::string text, int32_t width) {
+    const int fits = width / kGlyphWidth - 1;
+    if (fits <= 0)
+        return "";
+    if (static_cast<int>(text.size()) > fits)
+        text.resize(static_cast<size_t>(fits));
+    return text;
+}
+
+std::string EditStatusLine(int32_t width) {
+    const Piece& piece = kPieces[edit.storey][edit.piece[edit.storey]];
+    const EditTarget target = CurrentEditTarget();
+    std::string line = std::string("Edit ") + kFileNames[edit.storey];
+    if (edit.folder != kGameDataFolder)
+        line += " (own copy)";
+    line += " | " + std::to_string(edit.piece[edit.storey] + 1) + " " + piece.name;
+    line += " | cell " + (target.found ? CellName(target.column, target.row) : std::string("-"));
+    line += HasUnsavedEdits() ? " | unsaved" : " | saved";
+    return Fitted(line, width);
+}
+
+std::string EditMessageLine(int32_t width) {
+    if (TickCount() - edit.messageTick >= kMessageMilliseconds)
+        return "";
+    return Fitted(edit.message, width);
+}
+
+// ---- Drawing ---------------------------------------------------------------
+
+static constexpr float kOutlineColour[3] = {1.0f, 1.0f, 0.0f};
+static constexpr float kOutlineMargin = 0.05f; // clear of the faces it outlines
+static constexpr float kOutlineWidth = 2.0f;
+static constexpr float kUpperStoreysTop = 27.0f; // four storeys of 6 above the ground storey
+static constexpr float kMapOrigin = 63.0f;       // as the minimap places the walls
+static constexpr float kMapDepth = -1.0f;
+static constexpr float kMapOutlineHalf = 4.0f; // pixels: around the wall's 6-pixel point
+
+void DrawEditOutline() {
+    if (!edit.on)
+        return;
+    const EditTarget target = CurrentEditTarget();
+    if (!target.found)
+        return;
+    const float x = CellX(target.column), z = CellZ(target.row);
+    const float h = kCellSize / 2.0f + kOutlineMargin;
+    const float low = edit.storey == 0 ? kGroundY - kOutlineMargin : kStoreyTopY;
+    const float high = edit.storey == 0 ? kStoreyTopY + kOutlineMargin : kUpperStoreysTop;
+    glMatrixMode(GL_MODELVIEW);
+    LoadViewRotation();
+    glTranslatef(PosX, PosY, PosZ);
+    glDisable(GL_TEXTURE_2D);
+    glColor3fv(kOutlineColour);
+    glLineWidth(kOutlineWidth);
+    glBegin(GL_LINES);
+    const float xs[2] = {x - h, x + h}, zs[2] = {z - h, z + h}, ys[2] = {low, high};
+    for (int a = 0; a < 2; ++a)
+        for (int b = 0; b < 2; ++b) {
+            glVertex3f(xs[a], ys[b], zs[0]); // along Z
+            glVertex3f(xs[a], ys[b], zs[1]);
+            glVertex3f(xs[0], ys[a], zs[b]); // along X
+            glVertex3f(xs[1], ys[a], zs[b]);
+            glVertex3f(xs[a], ys[0], zs[b]); // upright
+            glVertex3f(xs[a], ys[1], zs[b]);
+        }
+    glEnd();
+    glLineWidth(1.0f);
+    glColor3f(1.0f, 1.0f, 1.0f);
+    glEnable(GL_TEXTURE_2D);
+}
+
+void DrawEditMapOutline() {
+    if (!edit.on)
+        return;
+    const EditTarget target = CurrentEditTarget();
+    if (!target.found)
+        return;
+    const float x = kMapOrigin + CellX(target.column);
+    const float y = static_cast<float>(ScreenHeight) - kMapOrigin - CellZ(target.row);
+    const float h = kMapOutlineHalf;
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glColor3fv(kOutlineColour);
+    glBegin(GL_LINE_LOOP);
+    glVertex3f(x - h, y - h, kMapDepth);
+    glVertex3f(x + h, y - h, kMapDepth);
+    glVertex3f(x + h, y + h, kMapDepth);
+    glVertex3f(x - h, y + h, kMapDepth);
+    glEnd();
+    glColor3f(1.0f, 1.0f, 1.0f);
+}
+
+// ---- Saving ----------------------------------------------------------------
+
+bool SaveEdits() {
+    std::vector<LevelFileWrite> writes;
+    std::vector<int> storeys;
+    for (int storey = 0; storey < 2; ++storey) {
+        const EditedFile& file = edit.files[storey];
+        if (!file.loaded)
+            continue;
+        writes.push_back({kFileNames[storey], WriteLevelCells(file.saved, file.cells)});
+        storeys.push_back(storey);
+    }
+    if (writes.empty()) {
+        Say("nothing to save: no level file could be read for editing");
+        return false;
+    }
+    if (!HasUnsavedEdits()) {
+        Say("no unsaved edits");
+        return true;
+    }
+
+    std::string folder = edit.folder;
+    std::string reason;
+    if (!FolderWritable(folder)) {
+        // The installed game's Data folder: the player's own copy takes the files.
+        const std::string own = PlayerDataFolder();
+        if (folder != kGameDataFolder || own.empty() || SameFolder(folder, own))
+            reason = folder + " cannot be written";
+        else
+            reason = PreparePlayerCopy(folder, own);
+        folder = own;
+    }
+    if (reason.empty())
+        reason = WriteLevelFiles(folder, writes, edit.backedUp);
+    if (!reason.empty()) {
+        Say("NOT saved: " + reason + "; the edits are kept");
+        std::fprintf(stderr, "tolvara: Ctrl+S: not saved: %s; the edits are kept in the game.\n",
+                     reason.c_str());
+        return false;
+    }
+    for (size_t n = 0; n < writes.size(); ++n) {
+        EditedFile& file = edit.files[storeys[n]];
+        file.saved = writes[n].bytes;
+        file.savedCells = file.cells;
+    }
+    if (folder != edit.folder) {
+        edit.folder = folder;
+        std::fprintf(stderr,
+                     "tolvara: the game's Data folder cannot be written; the levels are saved in "
+                     "your own copy, %s, which the game reads from now on.\n",
+                     folder.c_str());
+    }
+    edit.undo.clear();
+    Say("saved in " + edit.folder);
+    std::fprintf(stderr, "tolvara: Ctrl+S: saved %s/Level.dat and Level2.dat\n",
+                 edit.folder.c_str());
+    return true;
+}
+
+void KeepUnsavedEdits() {
+    for (int storey = 0; storey < 2; ++storey) {
+        const EditedFile& file = edit.files[storey];
+        if (!file.loaded || file.cells == file.savedCells)
+            continue;
+        const std::string bytes = WriteLevelCells(file.saved, file.cells);
+        std::string path = PathOf(storey) + ".unsaved";
+        std::string reason = WriteFileReplacing(path, bytes);
+        if (!reason.empty() && !FolderWritable(edit.folder)) {
+            // Beside the installed files is no place to write: the player's own folder.
+            const std::string own = PlayerDataFolder();
+            std::error_code error;
+            if (!own.empty())
+                std::filesystem::create_directories(own, error);
+            if (!own.empty() && !error) {
+                path = own + "/" + kFileNames[storey] + ".unsaved";
+                reason = WriteFileReplacing(path, bytes);
+            }
+        }
+        if (reason.empty())
+            std::fprintf(stderr,
+                         "tolvara: unsaved edits of %s kept in %s; the level file itself is "
+                         "unchanged.\n",
+                         PathOf(storey).c_str(), path.c_str());
+        else
+            std::fprintf(stderr, "tolvara: unsaved edits of %s are lost: %s\n",
+                         PathOf(storey).c_str(), reason.c_str());
+    }
+}

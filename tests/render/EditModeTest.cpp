@@ -1,0 +1,302 @@
+// Edit mode through the game window's message handler: F2, aiming, placing
+// and clearing with the mouse and the keys, the refusals, undo, the storeys
+// above, and what the next frame shows: the new wall in the world and on
+// the minimap, the target's outline, the bottom line.
+#include "game/EditMode.h"
+#include "offscreen/DataFolders.h"
+#include "platform/Platform.h"
+#include "tests/render/Scene.h"
+#include "world/LevelText.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+constexpr int kF2 = 113, kTab = 9, kEnter = 13, kDelete = 46, kControl = 17;
+
+// The levels in Data/ of a folder of its own, which the test works in.
+class EditModeTest : public SceneTest {
+  protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        saved_ = std::filesystem::current_path();
+        std::filesystem::current_path(dir_.Path());
+        std::filesystem::create_directory("Data");
+    }
+    void TearDown() override {
+        std::filesystem::current_path(saved_);
+        SceneTest::TearDown();
+    }
+
+    // Writes the two level files and starts the world from them, as the game
+    // does, the eye on the start cell.
+    void StartWith(const std::string& levelOne, const std::string& levelTwo) {
+        dir_.Write("Data/Level.dat", levelOne);
+        dir_.Write("Data/Level2.dat", levelTwo);
+        ReadLevelOne("Data/Level.dat");
+        ReadLevelTwo("Data/Level2.dat");
+        BuildWorldLists();
+        PlaceViewer(40, 19);
+    }
+
+    static void Key(int code) {
+        GameWndProc({MessageKind::KeyDown, code, 0});
+        GameWndProc({MessageKind::KeyUp, code, 0});
+    }
+    static void Control(int letter) {
+        GameWndProc({MessageKind::KeyDown, kControl, 0});
+        Key(letter);
+        GameWndProc({MessageKind::KeyUp, kControl, 0});
+    }
+    static void Click(int button) {
+        GameWndProc({MessageKind::MouseDown, button, 0});
+        GameWndProc({MessageKind::MouseUp, button, 0});
+    }
+    static std::string Read(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        return bytes.str();
+    }
+    // How many pixels of the frame are the outline's yellow.
+    int YellowPixels() const {
+        int count = 0;
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x)
+                count += Near(Pixel(x, y), 255, 255, 0, 40);
+        return count;
+    }
+    // Whether a pixel within one of (x, y) is the outline's yellow.
+    bool YellowNear(int x, int y) const {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (Near(Pixel(x + dx, y + dy), 255, 255, 0, 40))
+                    return true;
+        return false;
+    }
+
+    TempDir dir_;
+    std::filesystem::path saved_;
+};
+
+// The minimap draws a wall of cell (column, row) at this pixel from the top left.
+int MapX(int column) {
+    return 63 + static_cast<int>(CellX(column));
+}
+int MapY(int row) {
+    return 63 + static_cast<int>(CellZ(row));
+}
+constexpr Colour kMapGrey{204, 204, 204};
+
+TEST_F(EditModeTest, AWallPlacedWithTheMouseShowsInTheNextFrameAndOnTheMapAndUndoTakesItAway) {
+    StartWith(UniformLevel('.'), UniformLevel('.'));
+    Pitch = 14.0f; // the ground two cells ahead: cell (40, 17)
+    Frame();
+    ASSERT_TRUE(Shows(Centre(), kGround));
+    EXPECT_EQ(YellowPixels(), 0) << "no outline before F2";
+
+    Key(kF2);
+    ASSERT_TRUE(EditModeOn());
+    RenderFrame();
+    EXPECT_GT(YellowPixels(), 100) << "the target cell is outlined in the world";
+    EXPECT_TRUE(YellowNear(MapX(40) + 4, MapY(17))) << "and on the minimap";
+    EXPECT_FALSE(Shows(Pixel(MapX(40), MapY(17)), kMapGrey));
+
+    Key('1'); // R wall
+    Click(kMouseButtonLeft);
+    ASSERT_EQ(WallCount, 1);
+    EXPECT_FLOAT_EQ(Walls[0].X, CellX(40));
+    EXPECT_FLOAT_EQ(Walls[0].Z, CellZ(17));
+    RenderFrame(); // no BuildWorldLists: the edit rebuilt what it touched
+    EXPECT_TRUE(Shows(Centre(), kMuro01)) << "the wall stands where the ground was";
+    EXPECT_TRUE(Shows(Pixel(MapX(40), MapY(17)), kMapGrey)) << "and is on the minimap";
+    EXPECT_NE(EditStatusLine(640).find("unsaved"), std::string::npos) << EditStatusLine(640);
+    EXPECT_TRUE(HitsObstacle(-1) == false);
+    // F5 would throw the edit away: it waits, and says so.
+    testing::internal::CaptureStderr();
+    Key(116);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(WallCount, 1);
+    EXPECT_NE(EditMessageLine(640).find("F5: not read again"), std::string::npos);
+
+    // The target is now the wall's face; the wall goes, the ground is back.
+    Click(kMouseButtonRight);
+    EXPECT_EQ(WallCount, 0);
+    RenderFrame();
+    EXPECT_TRUE(Shows(Centre(), kGround));
+
+    // Undo brings the wall back, undo again takes it away; then nothing more.
+    Control('Z');
+    EXPECT_EQ(WallCount, 1);
+    RenderFrame();
+    EXPECT_TRUE(Shows(Centre(), kMuro01));
+    Control('Z');
+    EXPECT_EQ(WallCount, 0);
+    RenderFrame();
+    EXPECT_TRUE(Shows(Centre(), kGround));
+    EXPECT_FALSE(Shows(Pixel(MapX(40), MapY(17)), kMapGrey));
+    EXPECT_NE(EditStatusLine(640).find("saved"), std::string::npos);
+    EXPECT_EQ(EditStatusLine(640).find("unsaved"), std::string::npos) << EditStatusLine(640);
+    Control('Z');
+    EXPECT_EQ(WallCount, 0);
+    EXPECT_NE(EditMessageLine(640).find("nothing to undo"), std::string::npos);
+
+    // A wall cleared, the viewer steps into its cell: undo waits until they leave.
+    Click(kMouseButtonLeft);
+    Click(kMouseButtonRight);
+    PlaceViewer(40, 17);
+    Control('Z');
+    EXPECT_EQ(WallCount, 0);
+    EXPECT_NE(EditMessageLine(640).find("where you stand"), std::string::npos);
+    PlaceViewer(40, 19);
+    Control('Z');
+    EXPECT_EQ(WallCount, 1);
+    Control('Z');
+    EXPECT_EQ(WallCount, 0);
+
+    // F2 again: the outline goes, the world stays as edited; nothing was saved.
+    Key(kF2);
+    RenderFrame();
+    EXPECT_EQ(YellowPixels(), 0);
+    EXPECT_EQ(Read("Data/Level.dat"), UniformLevel('.'));
+}
+
+TEST_F(EditModeTest, KeysChooseThePieceEnterPlacesInFrontOfAFaceAndDeleteClears) {
+    // A B wall three cells ahead of the start cell.
+    LevelCells cells = CellsOfLevelText(UniformLevel('.'));
+    cells.Set(40, 16, 'B');
+    StartWith(WriteLevelCells(UniformLevel('.'), cells), UniformLevel('.'));
+    Key(kF2);
+    Key('3'); // an invisible block, in front of the face hit: cell (40, 17)
+    Key(kEnter);
+    ASSERT_EQ(BlockCount, 1);
+    EXPECT_FLOAT_EQ(Blocks[0].Z, CellZ(17));
+    EXPECT_EQ(WallCount, 1);
+    EXPECT_NE(EditStatusLine(640).find("cell 40,17"), std::string::npos) << EditStatusLine(640);
+
+    // Delete clears the cell hit: the block's cell now stops the ray.
+    Key(kDelete);
+    EXPECT_EQ(BlockCount, 0);
+    Key(kDelete);
+    EXPECT_EQ(WallCount, 0) << "then the wall behind it";
+    Key(kDelete);
+    EXPECT_NE(EditMessageLine(640).find("nothing in aim"), std::string::npos)
+        << EditMessageLine(640);
+
+    // A floor tile with 4, the ground one cell ahead; the digits do nothing
+    // outside edit mode.
+    Pitch = static_cast<float>(std::atan2(3.0, 6.0) * 180.0 / M_PI);
+    Key('4');
+    Key(kEnter);
+    ASSERT_EQ(FloorCount, 1);
+    EXPECT_FLOAT_EQ(Floors[0].Z, CellZ(18));
+    Key(kF2);
+    Key('1');
+    Key(kEnter);
+    Click(kMouseButtonLeft);
+    EXPECT_EQ(WallCount, 0);
+    EXPECT_EQ(FloorCount, 1);
+}
+
+TEST_F(EditModeTest, BlockingPiecesAreRefusedOnTheViewersCellAndTheStartCell) {
+    StartWith(UniformLevel('.'), UniformLevel('.'));
+    Key(kF2);
+    struct Case {
+        const char* name;
+        float eyeX, eyeZ, yaw, pitch;
+        int key;
+        bool placed;
+        const char* said;
+    } cases[] = {
+        {"a wall at one's feet", CellX(30), CellZ(30), 0.0f, 90.0f, '1', false, "you stand"},
+        {"a block at one's feet", CellX(30), CellZ(30), 0.0f, 90.0f, '3', false, "you stand"},
+        // 0.5 units from the next cell's edge: a wall there would hold the eye.
+        {"a wall the eye stands in the reach of", CellX(30), CellZ(30) - 2.5f, 0.0f, 60.0f, '2',
+         false, "you stand"},
+        {"a wall on the start cell", CellX(40), CellZ(21), 0.0f, 14.0f, '1', false, "start cell"},
+        {"a floor tile on the start cell is fine", CellX(40), CellZ(21), 0.0f, 14.0f, '4', true,
+         "placed"},
+        {"a floor tile at one's feet is fine", CellX(30), CellZ(30), 0.0f, 90.0f, '4', true,
+         "placed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PosX = -c.eyeX;
+        PosZ = -c.eyeZ;
+        Yaw = c.yaw;
+        Pitch = c.pitch;
+        const int32_t before = WallCount + BlockCount + FloorCount;
+        Key(c.key);
+        Click(kMouseButtonLeft);
+        EXPECT_EQ(WallCount + BlockCount + FloorCount, before + (c.placed ? 1 : 0));
+        EXPECT_NE(EditMessageLine(640).find(c.said), std::string::npos) << EditMessageLine(640);
+        EXPECT_FALSE(HitsObstacle(-1));
+    }
+}
+
+TEST_F(EditModeTest, TabEditsTheStoreysAboveAtTheSameCell) {
+    StartWith(UniformLevel('.'), UniformLevel('.'));
+    Pitch = 14.0f; // cell (40, 17)
+    Key(kF2);
+    Key(kTab);
+    EXPECT_NE(EditStatusLine(640).find("Level2.dat"), std::string::npos) << EditStatusLine(640);
+    Key('3'); // L tower
+    Click(kMouseButtonLeft);
+    ASSERT_EQ(TowerCount, 1);
+    EXPECT_FLOAT_EQ(Towers[0].Z, CellZ(17));
+    EXPECT_EQ(Towers[0].Tex, TexMuro02);
+    EXPECT_EQ(WallCount, 0) << "the ground storey is untouched";
+    EXPECT_FALSE(HitsObstacle(-1));
+    // Looking up from under it: the tower's slab is the ceiling above that cell.
+    PlaceViewer(40, 17);
+    Pitch = -89.0f;
+    RenderFrame();
+    EXPECT_TRUE(Shows(Centre(), kPiso));
+    Key(kTab);
+    Key('1');
+    Pitch = 14.0f;
+    PlaceViewer(40, 19);
+    Click(kMouseButtonLeft);
+    EXPECT_EQ(WallCount, 1);
+    EXPECT_EQ(TowerCount, 1) << "each storey keeps its own piece and its own file";
+    Key(kTab);
+    Click(kMouseButtonRight); // the wall's cell in Level2.dat: the tower above it goes
+    EXPECT_EQ(TowerCount, 0);
+    EXPECT_EQ(WallCount, 1);
+}
+
+TEST_F(EditModeTest, TheBottomLineSaysFilePieceCellAndFitsTheWindow) {
+    StartWith(UniformLevel('.'), UniformLevel('.'));
+    Pitch = 14.0f;
+    Key(kF2);
+    Key('2');
+    EXPECT_EQ(EditStatusLine(640), "Edit Level.dat | 2 B wall | cell 40,17 | saved");
+    Pitch = -30.0f;
+    EXPECT_EQ(EditStatusLine(640), "Edit Level.dat | 2 B wall | cell - | saved");
+    EXPECT_LE(EditStatusLine(200).size(), 19u) << "cut to what 200 pixels hold";
+    EXPECT_EQ(EditMessageLine(640), "");
+    Click(kMouseButtonLeft);
+    EXPECT_EQ(EditMessageLine(1024),
+              "nothing in aim: look at the ground or a wall within 10 cells");
+    EXPECT_EQ(EditStatusLine(640), "Edit Level.dat | 2 B wall | cell - | saved");
+}
+
+TEST_F(EditModeTest, ALevelFileTooLargeToEditIsRefusedWithTheReasonAndTheOtherStillEdits) {
+    const std::string huge = UniformLevel('.') + std::string(size_t{1} << 20, '#');
+    StartWith(UniformLevel('.'), huge);
+    Pitch = 14.0f;
+    Key(kF2);
+    EXPECT_NE(EditMessageLine(1024).find("Level2.dat"), std::string::npos) << EditMessageLine(1024);
+    Key(kTab);
+    Click(kMouseButtonLeft);
+    EXPECT_EQ(SlabCount, 0);
+    EXPECT_NE(EditMessageLine(1024).find("larger than the game edits"), std::string::npos)
+        << EditMessageLine(1024);
+    Key(kTab);
+    Click(kMouseButtonLeft);
+    EXPECT_EQ(WallCount, 1) << "Level.dat is edited as before";
+}
+
+} // namespace

@@ -1,0 +1,94 @@
+// The cell the centre of the view points at: the first wall or block face
+// the view ray meets within ten cells, or else the ground cell it meets.
+#include "game/EditMode.h"
+#include "world/MapandVars.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+// The pitch that looks down at the ground `run` units ahead of an eye at height 0.
+float DownTo(float run) {
+    return static_cast<float>(std::atan2(3.0, run) * 180.0 / M_PI);
+}
+
+struct Case {
+    const char* name;
+    int column, row;  // the eye on this cell's centre, at height 0
+    float yaw, pitch; // degrees
+    bool found;       // then:
+    int hitColumn, hitRow, placeColumn, placeRow;
+    bool face;
+};
+
+TEST(EditTarget, FollowsTheViewRayToAFaceOrTheGround) {
+    LevelCells ground = CellsOfLevelText("");
+    ground.Set(20, 15, 'R'); // a lone wall ...
+    ground.Set(30, 30, 'I'); // ... an invisible block ...
+    ground.Set(30, 28, 'P'); // ... and a floor tile, which stops nothing
+    ground.Set(10, 5, 'B');
+    const Case cases[] = {
+        {"about 14 degrees down: two cells ahead", 40, 19, 0.0f, 14.0f, true, 40, 17, 40, 17,
+         false},
+        {"the ground one cell ahead", 40, 19, 0.0f, DownTo(6.0f), true, 40, 18, 40, 18, false},
+        {"to the right (east) of the eye", 20, 20, 90.0f, DownTo(12.0f), true, 22, 20, 22, 20,
+         false},
+        {"to the left (west)", 20, 20, 270.0f, DownTo(12.0f), true, 18, 20, 18, 20, false},
+        {"behind (south)", 20, 20, 180.0f, DownTo(18.0f), true, 20, 23, 20, 23, false},
+        {"straight down: the eye's own cell", 20, 20, 0.0f, 90.0f, true, 20, 20, 20, 20, false},
+        {"a wall's south face", 20, 20, 0.0f, 0.0f, true, 20, 15, 20, 16, true},
+        {"its north face", 20, 10, 180.0f, 0.0f, true, 20, 15, 20, 14, true},
+        {"its west face", 15, 15, 90.0f, 0.0f, true, 20, 15, 19, 15, true},
+        {"its east face", 25, 15, 270.0f, 0.0f, true, 20, 15, 21, 15, true},
+        {"a face above the ground the ray would meet", 20, 18, 0.0f, DownTo(30.0f), true, 20, 15,
+         20, 16, true},
+        {"a block's face too", 30, 33, 0.0f, 0.0f, true, 30, 30, 30, 31, true},
+        {"over a floor tile to the ground", 30, 26, 180.0f, DownTo(12.0f), true, 30, 28, 30, 28,
+         false},
+        {"slightly up at a near wall", 20, 17, 0.0f, -10.0f, true, 20, 15, 20, 16, true},
+        {"up past the storey before the wall", 20, 25, 0.0f, -10.0f, false, 0, 0, 0, 0, false},
+        {"a wall 10 cells off is in reach", 10, 15, 0.0f, 0.0f, true, 10, 5, 10, 6, true},
+        {"one 11 cells off is not", 10, 16, 0.0f, 0.0f, false, 0, 0, 0, 0, false},
+        {"the ground 10 cells off is in reach", 20, 40, 0.0f, DownTo(59.0f), true, 20, 30, 20, 30,
+         false},
+        {"past 10 cells of ground: nothing", 20, 40, 0.0f, DownTo(61.0f), false, 0, 0, 0, 0, false},
+        {"level over open ground: nothing", 35, 35, 90.0f, 0.0f, false, 0, 0, 0, 0, false},
+        {"straight up: nothing", 20, 20, 0.0f, -90.0f, false, 0, 0, 0, 0, false},
+        {"out over the fence: nothing", 40, 19, 90.0f, DownTo(12.0f), false, 0, 0, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const EditTarget t =
+            FindEditTarget(CellX(c.column), 0.0f, CellZ(c.row), c.yaw, c.pitch, ground);
+        ASSERT_EQ(t.found, c.found);
+        if (!c.found)
+            continue;
+        EXPECT_EQ(t.column, c.hitColumn);
+        EXPECT_EQ(t.row, c.hitRow);
+        EXPECT_EQ(t.placeColumn, c.placeColumn);
+        EXPECT_EQ(t.placeRow, c.placeRow);
+        EXPECT_EQ(t.face, c.face);
+    }
+}
+
+TEST(EditTarget, AnEyeOffCentreFindsTheCellUnderTheRayToATenthOfAUnit) {
+    const LevelCells ground = CellsOfLevelText("");
+    // Half a unit south of row 20's north edge, east of the column's centre.
+    const float eyeX = CellX(20) + 2.5f, eyeZ = CellZ(20) - 2.5f;
+    const EditTarget near = FindEditTarget(eyeX, 0.0f, eyeZ, 0.0f, DownTo(0.4f), ground);
+    const EditTarget over = FindEditTarget(eyeX, 0.0f, eyeZ, 0.0f, DownTo(0.6f), ground);
+    ASSERT_TRUE(near.found && over.found);
+    EXPECT_EQ(near.column, 20);
+    EXPECT_EQ(near.row, 20);
+    EXPECT_EQ(over.column, 20);
+    EXPECT_EQ(over.row, 19);
+    // A little to the east instead: across the column's edge 0.5 units away.
+    const EditTarget east = FindEditTarget(eyeX, 0.0f, eyeZ, 90.0f, DownTo(0.6f), ground);
+    ASSERT_TRUE(east.found);
+    EXPECT_EQ(east.column, 21);
+    EXPECT_EQ(east.row, 20);
+}
+
+} // namespace

@@ -1,0 +1,456 @@
+// Ctrl+S writes both level files byte for byte as they were but for the
+// edited cells, keeps the first save's old files as .bak, goes to the
+// player's own copy when the Data folder cannot be written, and never tears,
+// truncates or loses a file: every failure leaves the old files and the
+// edits in the game, and says why. Unsaved edits are kept beside the files
+// when the game ends.
+#include "game/EditMode.h"
+#include "game/LevelSave.h"
+#include "game/Unit1.h"
+#include "game/WorldLists.h"
+#include "offscreen/DataFolders.h"
+#include "platform/Files.h"
+#include "platform/Platform.h"
+#include "tests/support/GLTest.h"
+#include "world/LevelText.h"
+#include "world/MapandVars.h"
+#include "world/myFunctions.h"
+
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <set>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kF2 = 113, kControl = 17;
+
+std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> Names(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The game in a folder of its own with Data/ in it, HOME and XDG_DATA_HOME
+// there too; everything put back afterwards, mounts included.
+class LevelSaveTest : public GLTest {
+  public: // the fault table's rows set their faults up through it
+    void SetUp() override {
+        GLTest::SetUp();
+        dir_ = std::make_unique<TempDir>();
+        saved_ = fs::current_path();
+        fs::current_path(dir_->Path());
+        fs::create_directory("Data");
+        for (const char* name : {"HOME", "XDG_DATA_HOME"}) {
+            const char* value = std::getenv(name);
+            env_.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
+        }
+        setenv("HOME", (dir_->Path() + "/home").c_str(), 1);
+        setenv("XDG_DATA_HOME", (dir_->Path() + "/xdg").c_str(), 1);
+        own_ = dir_->Path() + "/xdg/tolvara/Data";
+    }
+    void TearDown() override {
+        for (auto it = mounts_.rbegin(); it != mounts_.rend(); ++it)
+            umount2(it->c_str(), MNT_DETACH);
+        SetFileWriteSeam(nullptr);
+        fs::current_path(saved_);
+        for (const auto& [name, value] : env_) {
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+        }
+        // Read-only folders made writable again, so that the folder can go.
+        std::error_code error;
+        for (const auto& entry : fs::recursive_directory_iterator(dir_->Path(), error))
+            if (entry.is_directory(error))
+                chmod(entry.path().c_str(), 0755);
+        dir_.reset();
+        mounts_.clear();
+        env_.clear();
+        GLTest::TearDown();
+    }
+
+    // The level files in Data/ and the world read from them, the eye on the
+    // start cell looking at the ground two cells ahead, (40, 17); edit mode on.
+    void StartEditing(const std::string& levelOne, const std::string& levelTwo) {
+        dir_->Write("Data/Level.dat", levelOne);
+        dir_->Write("Data/Level2.dat", levelTwo);
+        ReadLevelOne("Data/Level.dat");
+        ReadLevelTwo("Data/Level2.dat");
+        BuildWorldLists();
+        PlaceViewer(40, 19);
+        Pitch = 14.0f;
+        Key(kF2);
+    }
+    static void Key(int code) {
+        GameWndProc({MessageKind::KeyDown, code, 0});
+        GameWndProc({MessageKind::KeyUp, code, 0});
+    }
+    static void Control(int letter) {
+        GameWndProc({MessageKind::KeyDown, kControl, 0});
+        Key(letter);
+        GameWndProc({MessageKind::KeyUp, kControl, 0});
+    }
+    static void PlaceWall() { GameWndProc({MessageKind::MouseDown, kMouseButtonLeft, 0}); }
+    // Ctrl+S, with what it said on stderr.
+    static std::string Save() {
+        testing::internal::CaptureStderr();
+        Control('S');
+        return testing::internal::GetCapturedStderr();
+    }
+
+    // Makes a folder read-only even for root (a read-only bind mount of
+    // itself); false when this system allows neither way.
+    bool MakeReadOnly(const std::string& folder) {
+        if (geteuid() != 0)
+            return chmod(folder.c_str(), 0555) == 0;
+        if (mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0)
+            return false;
+        mounts_.push_back(folder);
+        return mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) ==
+               0;
+    }
+
+    std::unique_ptr<TempDir> dir_;
+    fs::path saved_;
+    std::string own_;
+    std::vector<std::pair<std::string, std::optional<std::string>>> env_;
+    std::vector<std::string> mounts_;
+};
+
+// The expected bytes of a level file with one cell changed.
+std::string WithCell(const std::string& text, int column, int row, char letter) {
+    LevelCells cells = CellsOfLevelText(text);
+    cells.Set(column, row, letter);
+    return WriteLevelCells(text, cells);
+}
+
+TEST_F(LevelSaveTest, SavingWritesOnlyTheEditedCellsAndKeepsTheFirstSavesOldFilesAsBak) {
+    // Level two is never edited: it must come back byte for byte, whatever it is.
+    std::string dots(40, '.');
+    const struct {
+        const char* name;
+        std::string levelTwo;
+    } files[] = {
+        {"CR LF", UniformLevel('T')},
+        {"LF", dots + "\n" + dots + "\n"},
+        {"mixed", dots + "\r\n" + dots + "\n" + dots + "\r" + "V"},
+        {"short", "T\r\n\r\nV"},
+        {"odd characters", std::string("\xef\xbb\xbfT\t\x00\xff\r\nL\x1b[0m\n", 15)},
+        {"empty", ""},
+    };
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        ResetEditMode();
+        std::error_code error;
+        for (const char* name : {"Data/Level.dat.bak", "Data/Level2.dat.bak"})
+            fs::remove(name, error);
+        const std::string levelOne = "R\n..\n"; // LF, short: the cell (40, 17) is added
+        StartEditing(levelOne, file.levelTwo);
+        PlaceWall();
+        ASSERT_EQ(WallCount, 2);
+        const std::string said = Save();
+        EXPECT_EQ(Read("Data/Level.dat"), WithCell(levelOne, 40, 17, 'R'));
+        EXPECT_EQ(Read("Data/Level2.dat"), file.levelTwo) << "byte for byte";
+        EXPECT_EQ(Read("Data/Level.dat.bak"), levelOne);
+        EXPECT_EQ(Read("Data/Level2.dat.bak"), file.levelTwo);
+        EXPECT_NE(said.find("saved"), std::string::npos) << said;
+        EXPECT_FALSE(HasUnsavedEdits());
+        EXPECT_NE(EditStatusLine(640).find("| saved"), std::string::npos);
+        // What was saved reads back as the world shows it.
+        ReadLevelOne("Data/Level.dat");
+        EXPECT_EQ(WallCount, 2);
+    }
+
+    // A second save in the run keeps the first .bak; undo stops at the save.
+    Key('2');
+    Pitch = 30.0f; // the ground one cell ahead, (40, 18)
+    PlaceWall();
+    Save();
+    EXPECT_EQ(Read("Data/Level.dat.bak"), "R\n..\n") << "the file from before the run";
+    Control('Z');
+    EXPECT_NE(EditMessageLine(640).find("nothing to undo"), std::string::npos);
+    // Nothing edited since: Ctrl+S writes nothing.
+    const auto before = fs::last_write_time("Data/Level.dat");
+    Save();
+    EXPECT_EQ(fs::last_write_time("Data/Level.dat"), before);
+    EXPECT_NE(EditMessageLine(640).find("no unsaved edits"), std::string::npos);
+}
+
+TEST_F(LevelSaveTest, AReadOnlyDataFolderSendsTheSaveToThePlayersOwnCopyWithThePictures) {
+    dir_->Write("Data/muro01.jpg", "picture one");
+    dir_->Write("Data/FR.jpg", "picture two");
+    StartEditing(UniformLevel('.'), UniformLevel('.'));
+    if (!MakeReadOnly(dir_->Path() + "/Data"))
+        GTEST_SKIP() << "no way to make a read-only folder here";
+    PlaceWall();
+    const std::string said = Save();
+
+    EXPECT_EQ(Read("Data/Level.dat"), UniformLevel('.')) << "the game's files untouched";
+    EXPECT_EQ(Names("Data"),
+              (std::vector<std::string>{"FR.jpg", "Level.dat", "Level2.dat", "muro01.jpg"}));
+    EXPECT_EQ(Read(own_ + "/Level.dat"), WithCell(UniformLevel('.'), 40, 17, 'R'));
+    EXPECT_EQ(Read(own_ + "/Level2.dat"), UniformLevel('.'));
+    EXPECT_EQ(Read(own_ + "/muro01.jpg"), "picture one");
+    EXPECT_EQ(Read(own_ + "/FR.jpg"), "picture two");
+    EXPECT_EQ(Read(own_ + "/Level.dat.bak"), UniformLevel('.'));
+    EXPECT_NE(said.find(own_), std::string::npos) << "says where, on stderr: " << said;
+    EXPECT_NE(EditMessageLine(1024).find(own_.substr(0, 60)), std::string::npos)
+        << "and above the bottom line: " << EditMessageLine(1024);
+    EXPECT_NE(EditStatusLine(640).find("own copy"), std::string::npos);
+    EXPECT_EQ(LevelFolder(), own_);
+    EXPECT_FALSE(HasUnsavedEdits());
+
+    // From then on the own copy is the level folder: saved there, read again from there.
+    Pitch = 30.0f;
+    PlaceWall();
+    Save();
+    EXPECT_EQ(CellsOfLevelText(Read(own_ + "/Level.dat")).At(40, 18), 'R');
+    Key(116); // F5
+    EXPECT_EQ(WallCount, 2) << "F5 reads the own copy";
+    ASSERT_FALSE(PlayerDataFolder().empty());
+    EXPECT_EQ(PlayerDataFolder(), own_);
+}
+
+TEST_F(LevelSaveTest, EveryFailedSaveLeavesTheOldFilesAndTheEditsAndSaysWhy) {
+    struct Case {
+        const char* name;
+        // Sets the fault up after the edit; false skips the row, with skip saying why.
+        std::function<bool(LevelSaveTest& test, std::string& skip)> fault;
+        const char* reason; // in what the save says
+    };
+    const Case cases[] = {
+        {"Data and the place for the own copy both read-only",
+         [](LevelSaveTest& test, std::string&) {
+             fs::create_directories(test.dir_->Path() + "/xdg");
+             return test.MakeReadOnly(test.dir_->Path() + "/xdg") &&
+                    test.MakeReadOnly(test.dir_->Path() + "/Data");
+         },
+         "cannot"},
+        {"Data read-only, and the home of the own copy (no XDG_DATA_HOME) too",
+         [](LevelSaveTest& test, std::string&) {
+             unsetenv("XDG_DATA_HOME");
+             fs::create_directories(test.dir_->Path() + "/home");
+             return test.MakeReadOnly(test.dir_->Path() + "/home") &&
+                    test.MakeReadOnly(test.dir_->Path() + "/Data");
+         },
+         "cannot"},
+        {"a folder named like the backup",
+         [](LevelSaveTest&, std::string&) { return fs::create_directory("Data/Level.dat.bak"); },
+         "Level.dat.bak"},
+        {"a folder where Level2.dat was",
+         [](LevelSaveTest&, std::string&) {
+             fs::remove("Data/Level2.dat");
+             return fs::create_directory("Data/Level2.dat");
+         },
+         "Level2.dat"},
+        {"folders named like every temporary file",
+         [](LevelSaveTest&, std::string&) {
+             // The helper tries a hundred names, counting on from where this
+             // process has got to.
+             for (int n = 0; n < 3000; ++n)
+                 fs::create_directory("Data/.Level.dat.bak." + std::to_string(getpid()) + "." +
+                                      std::to_string(n) + ".tmp");
+             return true;
+         },
+         "temporary file"},
+        {"a disk that fills up while writing",
+         [](LevelSaveTest&, std::string&) {
+             SetFileWriteSeam([](int fd, const void* data, std::size_t size) -> ssize_t {
+                 if (size > 64)
+                     return write(fd, data, 64);
+                 errno = ENOSPC;
+                 return -1;
+             });
+             return true;
+         },
+         "no space"},
+        {"a full file system (a small tmpfs)",
+         [](LevelSaveTest& test, std::string& skip) {
+             // The level files move onto a tmpfs of 64 KiB that is then filled up.
+             const std::string data = test.dir_->Path() + "/Data";
+             const std::string one = Read("Data/Level.dat"), two = Read("Data/Level2.dat");
+             if (geteuid() != 0 ||
+                 mount("tmpfs", data.c_str(), "tmpfs", 0, "size=64k,mode=0755") != 0) {
+                 skip = "cannot mount a tmpfs here";
+                 return false;
+             }
+             test.mounts_.push_back(data);
+             test.dir_->Write("Data/Level.dat", one);
+             test.dir_->Write("Data/Level2.dat", two);
+             std::ofstream filler("Data/filler", std::ios::binary);
+             const std::string block(4096, 'x');
+             for (int n = 0; n < 64 && filler.write(block.data(), block.size()).flush(); ++n) {
+             }
+             return true;
+         },
+         "space"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each case afresh: its own folder, level files with odd line ends.
+        TearDown();
+        SetUp();
+        const std::string one = "RRR\r\n...\n", two = "T\r\n";
+        StartEditing(one, two);
+        PlaceWall();
+        std::string skip;
+        if (!c.fault(*this, skip)) {
+            std::printf("[ SKIPPED  ] %s: %s\n", c.name, skip.c_str());
+            continue;
+        }
+        const std::string said = Save();
+        SetFileWriteSeam(nullptr);
+        EXPECT_NE(said.find("not saved"), std::string::npos) << said;
+        EXPECT_NE(said.find(c.reason), std::string::npos) << said;
+        EXPECT_NE(EditMessageLine(1024).find("NOT saved"), std::string::npos);
+        // The old level file untouched, the edit still in the game and unsaved.
+        EXPECT_EQ(Read(dir_->Path() + "/Data/Level.dat"), one);
+        EXPECT_TRUE(HasUnsavedEdits());
+        EXPECT_EQ(WallCount, 4);
+        EXPECT_NE(EditStatusLine(640).find("unsaved"), std::string::npos);
+        // No temporary file left behind, none of the own copy made by halves.
+        for (const std::string& name : Names(dir_->Path() + "/Data"))
+            EXPECT_TRUE(name.find(".tmp") == std::string::npos ||
+                        fs::is_directory(dir_->Path() + "/Data/" + name))
+                << name;
+        EXPECT_FALSE(fs::exists(own_ + "/Level.dat"));
+        // The edit can still be undone.
+        Control('Z');
+        EXPECT_EQ(WallCount, 3);
+    }
+}
+
+// When the second file cannot be written, the first gets its old bytes back
+// (or goes again, when there was none): the folder never holds one new level
+// file beside an old one.
+TEST_F(LevelSaveTest, WhenOneFileFailsTheOtherIsPutBack) {
+    for (bool firstExisted : {true, false}) {
+        SCOPED_TRACE(firstExisted ? "Level.dat was there" : "no Level.dat before");
+        std::error_code error;
+        fs::remove("Data/Level.dat", error);
+        if (firstExisted)
+            dir_->Write("Data/Level.dat", "old one\r\n");
+        dir_->Write("Data/Level2.dat", "old two\r\n");
+        std::set<std::string> backedUp{"Data/Level.dat", "Data/Level2.dat"};
+        // The disk fills up at the second file (its bytes start with "T").
+        SetFileWriteSeam([](int fd, const void* data, std::size_t size) -> ssize_t {
+            if (size > 0 && static_cast<const char*>(data)[0] == 'T') {
+                errno = ENOSPC;
+                return -1;
+            }
+            return write(fd, data, size);
+        });
+        const std::string reason = WriteLevelFiles(
+            "Data", {{"Level.dat", "R new one\r\n"}, {"Level2.dat", "T new two\r\n"}}, backedUp);
+        SetFileWriteSeam(nullptr);
+        EXPECT_NE(reason.find("Level2.dat"), std::string::npos) << reason;
+        EXPECT_NE(reason.find("no space"), std::string::npos) << reason;
+        EXPECT_EQ(fs::exists("Data/Level.dat"), firstExisted);
+        if (firstExisted) {
+            EXPECT_EQ(Read("Data/Level.dat"), "old one\r\n");
+        }
+        EXPECT_EQ(Read("Data/Level2.dat"), "old two\r\n");
+    }
+}
+
+// A save killed at any moment leaves the old file or the new one, never a
+// torn one; and what an interrupted save leaves does not stop the next.
+TEST_F(LevelSaveTest, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewFile) {
+    // Large files, so that a kill often falls inside the write.
+    std::string a, b;
+    for (int row = 0; row < 40; ++row) {
+        a += std::string(40, '.') + std::string(20000, 'a') + "\r\n";
+        b += std::string(40, 'R') + std::string(20000, 'b') + "\n";
+    }
+    dir_->Write("Data/Level.dat", a);
+    std::mt19937 random(17);
+    int torn = 0, old = 0, fresh = 0;
+    for (int round = 0; round < 30; ++round) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::set<std::string> backedUp{"Data/Level.dat"};
+            for (int n = 0;; ++n)
+                WriteLevelFiles("Data", {{"Level.dat", n % 2 == 0 ? b : a}}, backedUp);
+        }
+        usleep(static_cast<useconds_t>(random() % 20000));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        const std::string now = Read("Data/Level.dat");
+        if (now == a)
+            ++old;
+        else if (now == b)
+            ++fresh;
+        else
+            ++torn;
+    }
+    EXPECT_EQ(torn, 0) << old << " old, " << fresh << " new";
+    std::set<std::string> backedUp{"Data/Level.dat"};
+    EXPECT_EQ(WriteLevelFiles("Data", {{"Level.dat", "R\r\n"}}, backedUp), "");
+    EXPECT_EQ(Read("Data/Level.dat"), "R\r\n");
+}
+
+TEST_F(LevelSaveTest, UnsavedEditsAreKeptBesideTheFilesWhenTheGameEnds) {
+    const std::string one = "R\n", two = "T\r\n";
+    StartEditing(one, two);
+    // No edits: nothing is written, nothing said.
+    testing::internal::CaptureStderr();
+    KeepUnsavedEdits();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(Names("Data"), (std::vector<std::string>{"Level.dat", "Level2.dat"}));
+
+    // A wall on the ground storey, and Escape ends the game.
+    PlaceWall();
+    GameWndProc({MessageKind::KeyDown, 27, 0});
+    ASSERT_TRUE(RunGameCycle());
+    testing::internal::CaptureStderr();
+    KeepUnsavedEdits(); // as RunGame does once the loop is over
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Read("Data/Level.dat"), one) << "never over the file itself";
+    EXPECT_EQ(Read("Data/Level.dat.unsaved"), WithCell(one, 40, 17, 'R'));
+    EXPECT_FALSE(fs::exists("Data/Level2.dat.unsaved")) << "level two had no edits";
+    EXPECT_NE(said.find("Data/Level.dat.unsaved"), std::string::npos) << said;
+
+    // Beside an installed game's files they cannot go: the own folder takes them.
+    ASSERT_TRUE(fs::remove("Data/Level.dat.unsaved"));
+    if (!MakeReadOnly(dir_->Path() + "/Data"))
+        GTEST_SKIP() << "no way to make a read-only folder here";
+    testing::internal::CaptureStderr();
+    KeepUnsavedEdits();
+    const std::string elsewhere = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Read(own_ + "/Level.dat.unsaved"), WithCell(one, 40, 17, 'R'));
+    EXPECT_NE(elsewhere.find(own_), std::string::npos) << elsewhere;
+}
+
+} // namespace
