@@ -228,6 +228,14 @@ static bool Overlaps(const std::vector<TMapItem>& list, int32_t count, float px,
     return false;
 }
 
+// True when an eye translated by (px, pz) collides with a wall, an invisible
+// block or the map bounds.
+static bool HitsObstacleAt(float px, float pz) {
+    if (Overlaps(Walls, WallCount, px, pz) || Overlaps(Blocks, BlockCount, px, pz))
+        return true;
+    return px < kBoundLow || px > kBoundHigh || pz < kBoundLow || pz > kBoundHigh;
+}
+
 bool HitsObstacle(int direction) {
     float px = PosX, pz = PosZ;
     if (direction != -1) {
@@ -236,9 +244,23 @@ bool HitsObstacle(int direction) {
         px += dx;
         pz += dz;
     }
-    if (Overlaps(Walls, WallCount, px, pz) || Overlaps(Blocks, BlockCount, px, pz))
-        return true;
-    return px < kBoundLow || px > kBoundHigh || pz < kBoundLow || pz > kBoundHigh;
+    return HitsObstacleAt(px, pz);
+}
+
+void MoveViewerBy(float dx, float dz) {
+    if (!HitsObstacleAt(PosX + dx, PosZ + dz)) {
+        PosX += dx;
+        PosZ += dz;
+        return;
+    }
+    // Blocked: slide along the obstacle, trying the X part of the move first.
+    PosX += dx;
+    if (HitsObstacle(-1)) {
+        PosX -= dx;
+        PosZ += dz;
+        if (HitsObstacle(-1))
+            PosZ -= dz;
+    }
 }
 
 void ApplyMovement() {
@@ -247,19 +269,7 @@ void ApplyMovement() {
             continue;
         float dx = 0, dz = 0;
         KeyDelta(key, dx, dz);
-        if (!HitsObstacle(key)) {
-            PosX += dx;
-            PosZ += dz;
-            continue;
-        }
-        // Blocked: slide along the obstacle, trying the X part of the move first.
-        PosX += dx;
-        if (HitsObstacle(-1)) {
-            PosX -= dx;
-            PosZ += dz;
-            if (HitsObstacle(-1))
-                PosZ -= dz;
-        }
+        MoveViewerBy(dx, dz);
     }
 }
 

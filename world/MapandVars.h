@@ -123,6 +123,10 @@ void TurnView(int32_t dx, int32_t dy);
 // that way, or -1 for the current position.
 bool HitsObstacle(int direction);
 
+// Moves the viewer by (dx, dz) on PosX, PosZ: the whole move when its end is
+// free, else only the part along one axis that is free (X first), else not at all.
+void MoveViewerBy(float dx, float dz);
+
 // Moves the viewer by the held arrow keys, one frame-time-scaled step each,
 // sliding along obstacles.
 void ApplyMovement();
