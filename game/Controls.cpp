@@ -224,17 +224,16 @@ static float Axis(const TPad& pad, PadAxis axis) {
     return pad.Axes[static_cast<int>(axis)];
 }
 
-// Walks by (dx, dz) once, or once more for each further running step.
-static void Walk(float dx, float dz, int steps) {
-    for (int n = 0; n < steps; ++n)
-        MoveViewerBy(dx, dz);
+// Walks by (dx, dz), as many times that far when running.
+static void Walk(float dx, float dz, float speed) {
+    MoveViewerBy(dx * speed, dz * speed);
 }
 
 void ApplyControls(const ActionSet& alsoPressed) {
     auto held = [&](Action action) {
         return alsoPressed.test(static_cast<size_t>(action)) || ActionHeld(action);
     };
-    const float seconds = FrameTime / 1000.0f;
+    const float seconds = MovementFrameTime() / 1000.0f;
 
     // Keyboard turning and looking, at a rate that does not depend on the frames.
     const float keyTurn =
@@ -247,7 +246,7 @@ void ApplyControls(const ActionSet& alsoPressed) {
 
     // Walking, in the arrows' order: each direction's step is probed and
     // applied before the next one is looked at.
-    const int steps = held(Action::Run) ? kRunSteps : 1;
+    const float speed = held(Action::Run) ? kRunSpeed : 1.0f;
     struct Direction {
         Action action;
         int arrow;
@@ -261,7 +260,7 @@ void ApplyControls(const ActionSet& alsoPressed) {
             continue;
         float dx = 0, dz = 0;
         KeyDelta(direction.arrow, dx, dz);
-        Walk(dx, dz, steps);
+        Walk(dx, dz, speed);
     }
 
     // The left sticks walk, up to the arrows' speed at full deflection.
@@ -272,7 +271,7 @@ void ApplyControls(const ActionSet& alsoPressed) {
         float side = 0, back = 0;
         StickThroughDeadZone(Axis(pad, PadAxis::LeftX), Axis(pad, PadAxis::LeftY), side, back);
         if (side != 0.0f || back != 0.0f)
-            Walk(forwardX * -back + rightX * side, forwardZ * -back + rightZ * side, steps);
+            Walk(forwardX * -back + rightX * side, forwardZ * -back + rightZ * side, speed);
     }
 
     // The right sticks turn and look.

@@ -77,7 +77,7 @@ constexpr float kKeyTurnSeconds = 3.0f;            // a full turn with Q or E he
 constexpr float kKeyLookDegreesPerSecond = 120.0f; // Page Up, Page Down
 constexpr float kStickTurnSeconds = 2.5f; // a full turn with the right stick pushed all the way
 constexpr float kStickDeadZone = 0.15f;   // of a stick's full deflection, radially
-constexpr int kRunSteps = 2;              // running covers this many steps a frame
+constexpr float kRunSpeed = 2.0f;         // running goes this many times as far a frame
 
 // A stick's position (x, y in -1..1) through the radial dead zone: nothing
 // within kStickDeadZone of the centre, then rising from 0 at its edge to full
@@ -99,7 +99,8 @@ void TakeControlMessage(const PlatformMessage& message);
 // walking with the keys (Left, Right, forward, back, as the arrows always
 // did) and the left sticks, then turning and looking with the right sticks.
 // The actions in alsoPressed count as held for this step (a key pressed and
-// let go between two frames). Every step goes through MoveViewerBy.
+// let go between two frames). Every step goes through MoveViewerBy; the
+// rates take MovementFrameTime, as the arrows' steps do.
 void ApplyControls(const ActionSet& alsoPressed = ActionSet());
 
 // The controls as the help prints them: one line an action, each key by its

@@ -174,6 +174,15 @@ static constexpr float kSpeedDivisor = 80.0f; // milliseconds of frame time per 
 static constexpr float kCollisionHalf = 3.7f; // an obstacle blocks strictly within this
 static constexpr float kBoundLow = -175.0f;   // probe limits on PosX and PosZ
 static constexpr float kBoundHigh = 61.0f;
+// The longest frame that counts for movement: a stall (a stopped process, a
+// suspend, a wrapped tick counter) walks no further than a quarter second.
+static constexpr float kMaxMovementFrame = 250.0f; // milliseconds
+// The longest single probed move: half the thinnest obstacle (a cell blocks
+// 2 x 3.7 across), so no probe can land beyond an obstacle it never touched.
+static constexpr float kMaxSubStep = kCollisionHalf;
+// Longer than any walk across the fenced square, so a displacement is cut to
+// a bounded number of sub-steps however large it comes.
+static constexpr float kMaxDisplacement = 400.0f;
 
 static constexpr int kKeyLeft = 37;
 static constexpr int kKeyUp = 38;
@@ -209,11 +218,18 @@ void LookWithMouse(int32_t dx, int32_t dy) {
                up * static_cast<float>(dy) * MouseSensitivity / kMouseDivisor);
 }
 
+float MovementFrameTime() {
+    // Also a negative or NaN time moves nothing.
+    if (!(FrameTime > 0.0f))
+        return 0.0f;
+    return FrameTime < kMaxMovementFrame ? FrameTime : kMaxMovementFrame;
+}
+
 void KeyDelta(int key, float& dx, float& dz) {
     const double degToRad = M_PI / 180.0;
     const double forward = -Yaw * degToRad;
     const double side = (-Yaw - 90.0) * degToRad;
-    const double step = FrameTime / kSpeedDivisor;
+    const double step = MovementFrameTime() / kSpeedDivisor;
     double x = 0, z = 0;
     switch (key) {
     case kKeyLeft:
@@ -251,9 +267,8 @@ static bool Overlaps(const std::vector<TMapItem>& list, int32_t count, float px,
     return false;
 }
 
-// True when an eye translated by (px, pz) collides with a wall, an invisible
-// block or the map bounds.
-static bool HitsObstacleAt(float px, float pz) {
+// True when the viewer standing at translation (px, pz) collides.
+static bool HitsAt(float px, float pz) {
     if (Overlaps(Walls, WallCount, px, pz) || Overlaps(Blocks, BlockCount, px, pz))
         return true;
     return px < kBoundLow || px > kBoundHigh || pz < kBoundLow || pz > kBoundHigh;
@@ -267,11 +282,13 @@ bool HitsObstacle(int direction) {
         px += dx;
         pz += dz;
     }
-    return HitsObstacleAt(px, pz);
+    return HitsAt(px, pz);
 }
 
-void MoveViewerBy(float dx, float dz) {
-    if (!HitsObstacleAt(PosX + dx, PosZ + dz)) {
+// One probed move: the whole of it when the place ahead is free, else only
+// the part along X, else only the part along Z, else nothing.
+static void ProbedStep(float dx, float dz) {
+    if (!HitsAt(PosX + dx, PosZ + dz)) {
         PosX += dx;
         PosZ += dz;
         return;
@@ -283,6 +300,30 @@ void MoveViewerBy(float dx, float dz) {
         PosZ += dz;
         if (HitsObstacle(-1))
             PosZ -= dz;
+    }
+}
+
+void MoveViewerBy(float dx, float dz) {
+    if (!std::isfinite(dx) || !std::isfinite(dz))
+        return;
+    float length = std::hypot(dx, dz);
+    if (length > kMaxDisplacement) {
+        dx = dx / length * kMaxDisplacement;
+        dz = dz / length * kMaxDisplacement;
+        length = kMaxDisplacement;
+    }
+    if (length <= kMaxSubStep) {
+        ProbedStep(dx, dz); // an ordinary frame's step, exactly as one move
+        return;
+    }
+    const int pieces = static_cast<int>(std::ceil(length / kMaxSubStep));
+    const float pieceX = dx / static_cast<float>(pieces);
+    const float pieceZ = dz / static_cast<float>(pieces);
+    for (int n = 0; n < pieces; ++n) {
+        const float beforeX = PosX, beforeZ = PosZ;
+        ProbedStep(pieceX, pieceZ);
+        if (PosX == beforeX && PosZ == beforeZ)
+            break; // stuck: every later piece would be the same
     }
 }
 

@@ -152,7 +152,7 @@ void TurnViewBy(float yawDegrees, float pitchDegrees);
 void LookWithMouse(int32_t dx, int32_t dy);
 
 // The change one step in an arrow key's direction (37..40) makes to (PosX,
-// PosZ), at the current Yaw and FrameTime.
+// PosZ), at the current Yaw and MovementFrameTime.
 void KeyDelta(int key, float& dx, float& dz);
 
 // True when the probe position collides with a wall, an invisible block or the
@@ -160,12 +160,18 @@ void KeyDelta(int key, float& dx, float& dz);
 // that way, or -1 for the current position.
 bool HitsObstacle(int direction);
 
-// Moves the viewer by (dx, dz) on PosX, PosZ: the whole move when its end is
-// free, else only the part along one axis that is free (X first), else not at all.
+// Moves the viewer by (dx, dz) on (PosX, PosZ), stopped by walls, invisible
+// blocks and the map bounds and sliding along them. A long move goes in equal
+// probed pieces no longer than half the thinnest obstacle, so it never passes
+// through one; a move that short goes in one piece. Every way of walking
+// moves through here.
 void MoveViewerBy(float dx, float dz);
 
-// Moves the viewer by the held arrow keys, one frame-time-scaled step each,
-// sliding along obstacles.
+// The part of FrameTime that counts for movement: 0..250 milliseconds.
+float MovementFrameTime();
+
+// Moves the viewer by the held arrow keys, one frame-time-scaled step each
+// (at most 250 ms worth), sliding along obstacles.
 void ApplyMovement();
 
 // ---- Shapes drawn around the viewer ----------------------------------------

@@ -212,14 +212,14 @@ TEST_F(Controls, EitherShiftRunsTwiceAsFast) {
 }
 
 // Running at a wall for seconds, head-on and at an angle, at several frame
-// rates: the eye never comes within the wall's reach and, at an angle, slides
-// along its face at the speed left along it.
+// rates (4 a second: a run of 6.25 units a frame, nearly a wall's width): the eye never comes
+// within the wall's reach and, at an angle, slides along its face at the speed left along it.
 TEST_F(Controls, RunningIntoAWallNeverPassesIt) {
     struct Case {
         float yaw;
         float wantEyeXPerSecond; // along the wall's face
     } cases[] = {{0, 0}, {30, 2 * 12.5f * 0.5f}, {-45 + 360, -2 * 12.5f * 0.7071f}};
-    for (int fps : {30, 60, 200})
+    for (int fps : {4, 30, 60, 200})
         for (const Case& c : cases) {
             SCOPED_TRACE("fps " + std::to_string(fps) + " yaw " + std::to_string(c.yaw));
             ResetWorldState();
@@ -240,7 +240,8 @@ TEST_F(Controls, RunningIntoAWallNeverPassesIt) {
                 ApplyControls();
                 ASSERT_GE(EyeZ(), faceZ) << "frame " << n;
             }
-            EXPECT_LT(EyeZ(), faceZ + 0.5f) << "ran up to the wall";
+            const float runStep = kRunSpeed * FrameTime / 80.0f;
+            EXPECT_LT(EyeZ(), faceZ + runStep) << "ran up to the wall";
             EXPECT_NEAR(EyeX() - startX, 2 * c.wantEyeXPerSecond, 0.5f);
         }
 }

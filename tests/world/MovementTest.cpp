@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -79,7 +81,12 @@ TEST_F(Walking, EachKeyMovesOneStepTheRightWay) {
 TEST_F(Walking, TheStepFollowsTheFrameTime) {
     struct Case {
         float frameTime, distance;
-    } cases[] = {{80, 1}, {0, 0}, {16, 0.2f}, {240, 3}};
+    } cases[] = {
+        {80, 1},        {0, 0},        {16, 0.2f},
+        {240, 3},       {250, 3.125f}, // the longest frame that counts in full
+        {600, 3.125f},                 // a stall counts as 250 ms
+        {5000, 3.125f}, {-16, 0},      // a clock that went backwards moves nothing
+    };
     for (const Case& c : cases) {
         PlaceViewer(20, 20);
         FrameTime = c.frameTime;
@@ -162,7 +169,8 @@ TEST_F(Walking, FloorsAndUpperStoreysNeverBlock) {
     AppendItem(Slabs, SlabCount, {54, 0, 54 - 6, 0});
     AppendItem(Rails, RailCount, {54, 0, 54 - 6, 0});
     AppendItem(Towers, TowerCount, {54, 0, 54 - 6, 0});
-    FrameTime = 6 * 80;
+    FrameTime = 3 * 80;
+    Press({kUp});
     Press({kUp});
     EXPECT_NEAR(EyeZ(), 48, 1e-4);
 }
@@ -189,6 +197,108 @@ TEST_F(Walking, TheObstacleEdgeAndTheMapBoundsAreFreeExactlyOnTheLine) {
         PosX = c.posX;
         PosZ = c.posZ;
         EXPECT_EQ(HitsObstacle(-1), c.blocked) << c.name;
+    }
+}
+
+// However long the last frame was, walking straight at a wall or a block
+// ends on the near side of it; an ordinary frame's step is what it always was.
+TEST_F(Walking, NoFrameIsLongEnoughToPassThroughAnObstacle) {
+    constexpr float kWallZ = 54 - 12; // two cells ahead (toward -Z)
+    struct Case {
+        const char* name;
+        float frameTime;
+        int frames;
+    } cases[] = {
+        {"16 ms frames", 16, 200},
+        {"600 ms frames", 600, 20},
+        {"5 s frames", 5000, 20},
+        // The tick counter wrapping between two reads: 5 - 10 as 32-bit unsigned.
+        {"wrapped tick counter", static_cast<float>(uint32_t{5} - uint32_t{10}), 20},
+    };
+    for (const Obstacle& obstacle : kObstacles)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(obstacle.name) + ", " + c.name);
+            ResetWorldState();
+            PlaceViewer(20, 20);
+            obstacle.add(54, kWallZ);
+            FrameTime = c.frameTime;
+            for (int i = 0; i < c.frames; ++i) {
+                Press({kUp});
+                ASSERT_GE(EyeZ(), kWallZ + 3.7f) << "after frame " << i;
+            }
+            // Walked up against it: stopped within one ordinary step of its reach.
+            EXPECT_LT(EyeZ(), kWallZ + 3.7f + 3.125f);
+        }
+}
+
+TEST_F(Walking, AnOrdinaryFrameStepsExactlyAsBefore) {
+    // The step as one move of FrameTime / 80 along the view, to the last bit.
+    for (float frameTime : {16.0f, 17.0f, 33.0f, 250.0f})
+        for (float yaw : {0.0f, 33.0f, 271.5f}) {
+            PlaceViewer(20, 20);
+            FrameTime = frameTime;
+            Yaw = yaw;
+            const double forward = -yaw * M_PI / 180.0;
+            const float wantX = PosX + static_cast<float>(std::sin(forward) * (frameTime / 80.0));
+            const float wantZ = PosZ + static_cast<float>(std::cos(forward) * (frameTime / 80.0));
+            Press({kUp});
+            EXPECT_EQ(PosX, wantX) << frameTime << " ms at yaw " << yaw;
+            EXPECT_EQ(PosZ, wantZ) << frameTime << " ms at yaw " << yaw;
+        }
+}
+
+// MoveViewerBy: a long move goes all the way in open ground, stops at the near
+// side of what it meets, and slides along it.
+TEST_F(Walking, ALongMoveIsProbedAllTheWay) {
+    // Walking into the wall, the last piece that fits may stop short of the
+    // wall's reach by up to one piece (3.7): wantZ is the reach, and the eye
+    // ends between it and one piece before it.
+    struct Case {
+        const char* name;
+        bool wall;          // a wall at world (54, 42)
+        float eyeX, eyeZ;   // start
+        float moveX, moveZ; // eye displacement
+        float wantX, wantZ; // where the eye ends
+        bool stopsAtWall;
+    } cases[] = {
+        {"open ground, 20 units toward -Z", false, 54, 54, 0, -20, 54, 34, false},
+        {"open ground, diagonal", false, 54, 54, 15, -15, 69, 39, false},
+        {"through the wall's place", true, 54, 54, 0, -40, 54, 42 + 3.7f, true},
+        {"diagonally into it: slides along X", true, 54, 54, 3, -40, 57, 42 + 3.7f, true},
+        {"sideways along its face", true, 40, 42 + 3.7f, 30, 0, 70, 42 + 3.7f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetWorldState();
+        if (c.wall)
+            AddWall(54, 42);
+        PosX = -c.eyeX;
+        PosZ = -c.eyeZ;
+        MoveViewerBy(-c.moveX, -c.moveZ);
+        EXPECT_NEAR(EyeX(), c.wantX, 1e-3);
+        if (c.stopsAtWall) {
+            EXPECT_GE(EyeZ(), c.wantZ);
+            EXPECT_LT(EyeZ(), c.wantZ + 3.7f);
+        } else {
+            EXPECT_NEAR(EyeZ(), c.wantZ, 1e-3);
+        }
+    }
+}
+
+TEST_F(Walking, AWildMoveStaysInsideTheFence) {
+    struct Case {
+        const char* name;
+        float dx, dz;
+    } cases[] = {
+        {"huge", -1e30f, -1e30f},
+        {"infinite", -INFINITY, 0},
+        {"not a number", NAN, 1},
+    };
+    for (const Case& c : cases) {
+        PlaceViewer(20, 20);
+        MoveViewerBy(c.dx, c.dz);
+        EXPECT_FALSE(HitsObstacle(-1)) << c.name;
+        EXPECT_TRUE(std::isfinite(PosX) && std::isfinite(PosZ)) << c.name;
     }
 }
 
