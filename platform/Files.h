@@ -1,0 +1,59 @@
+// Files: the programs' only way to open a file for reading or to write one.
+//
+// Reading: only regular files, opened without blocking, so that a FIFO or a
+// device named like a data file is refused at once instead of waiting for
+// another process or never ending. Writing: a temporary file beside the
+// target, flushed to disk and renamed over it only when complete, so that a
+// failed write leaves the old file as it was. Plain POSIX; no SDL, no state
+// between calls except the write seam for tests.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <sys/types.h>
+
+// Reads a regular file (O_NONBLOCK open, then fstat; anything else refused) up to `limit` bytes.
+// Returns what went wrong (file name + the system's reason, e.g. "Data/muro.jpg: not a regular
+// file (a FIFO)"), or an empty text. cutShort, when given, tells whether the file held more
+// than `limit` bytes (contents then holds the first `limit`).
+std::string ReadRegularFile(const std::string& path, std::size_t limit, std::string& contents,
+                            bool* cutShort = nullptr);
+
+// Writes bytes to path through a temporary file beside it (O_CREAT|O_EXCL|O_NOFOLLOW), fsync,
+// rename over the target. Refuses a target that exists and is not a regular file (a symbolic
+// link included). On failure removes only the temporary file; returns why, or empty.
+std::string WriteFileReplacing(const std::string& path, const std::string& bytes);
+
+// As WriteFileReplacing, but never replaces anything: when path already exists (a dangling
+// link included) nothing is written, exists is set and the text says so.
+std::string WriteNewFile(const std::string& path, const std::string& bytes, bool* exists = nullptr);
+
+// Opens a regular file for reading without blocking; anything else is refused. Returns the
+// descriptor (the caller closes it) or -1 with problem set to the file name and the reason.
+int OpenRegularFile(const std::string& path, std::string& problem);
+
+// Reads up to `limit` bytes from an open descriptor, retrying interrupted and short reads.
+// Returns the system's reason for a failed read, or an empty text.
+std::string ReadUpTo(int fd, std::size_t limit, std::string& contents);
+
+// The reason for errno value `error` as a player reads it: "permission denied", "a symlink
+// loop", "the path is too long", "no such file or folder", else the system's own text.
+std::string SystemReason(int error);
+
+// What kind of file a st_mode is: "a regular file", "a FIFO", "a directory", "a character
+// device", "a block device", "a socket", "a symbolic link".
+std::string FileKindName(mode_t mode);
+
+// A path (or any text from outside) fit to print in a message: control characters written as
+// \n, \t, \r, \e or \xHH (C1 controls in UTF-8 as \u00HH), so it cannot start a line or send a
+// terminal sequence of its own.
+std::string EscapeForMessage(const std::string& text);
+
+// Sets SIGXFSZ to be ignored, so that a write past the file-size limit fails with EFBIG (and is
+// reported) instead of killing the program.
+void IgnoreFileSizeSignal();
+
+// The write(2) every writer above uses; tests put a failing one in (a full disk) and reset it
+// with nullptr.
+using FileWriteFunction = ssize_t (*)(int fd, const void* data, std::size_t size);
+void SetFileWriteSeam(FileWriteFunction write);
