@@ -378,7 +378,7 @@ std::string ControlsHelp() {
         }
     };
     add(KeyboardRows(true));
-    text += "With a game controller:\n";
+    text += "\nWith a game controller:\n";
     add(ControllerRows());
     return text;
 }
