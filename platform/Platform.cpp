@@ -152,6 +152,23 @@ static bool TakeUpPad(int deviceIndex, int32_t& id) {
     return true;
 }
 
+// What a controller just taken up already holds (a stick pushed, a button
+// down), as messages after its PadAdded: the game knows it at once, not only
+// when it next changes.
+static void QueuePadState(int32_t id) {
+    SDL_GameController* pad = SDL_GameControllerFromInstanceID(id);
+    if (pad == nullptr)
+        return;
+    for (int axis = 0; axis < static_cast<int>(PadAxis::Count); ++axis) {
+        Sint16 value = SDL_GameControllerGetAxis(pad, static_cast<SDL_GameControllerAxis>(axis));
+        if (value != 0)
+            ownMessages.push_back(PlatformMessage{MessageKind::PadAxis, id, axis, value});
+    }
+    for (int button = 0; button < static_cast<int>(PadButton::Count); ++button)
+        if (SDL_GameControllerGetButton(pad, static_cast<SDL_GameControllerButton>(button)) != 0)
+            ownMessages.push_back(PlatformMessage{MessageKind::PadButtonDown, id, button});
+}
+
 static void LetGoPad(int32_t id) {
     if (SDL_GameController* pad = SDL_GameControllerFromInstanceID(id))
         SDL_GameControllerClose(pad);
@@ -291,8 +308,10 @@ void ShowGameWindow() {
     if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) != 0) {
         int32_t id = 0;
         for (int i = 0; i < SDL_NumJoysticks(); ++i)
-            if (TakeUpPad(i, id))
+            if (TakeUpPad(i, id)) {
                 ownMessages.push_back(PlatformMessage{MessageKind::PadAdded, id, 0});
+                QueuePadState(id);
+            }
     }
 }
 
@@ -434,8 +453,10 @@ static PlatformMessage Translate(const SDL_Event& event) {
             StopMouseWatch(); // relative mode works here
         break;
     case SDL_CONTROLLERDEVICEADDED:
-        if (TakeUpPad(event.cdevice.which, message.a))
+        if (TakeUpPad(event.cdevice.which, message.a)) {
             message.kind = MessageKind::PadAdded;
+            QueuePadState(message.a);
+        }
         break;
     case SDL_CONTROLLERDEVICEREMOVED:
         LetGoPad(event.cdevice.which);
