@@ -80,8 +80,8 @@ static const ActionButton kActionButtons[] = {
     {Action::StepLeft, Button(PadButton::DPadLeft), "D-pad left"},
     {Action::StepRight, Button(PadButton::DPadRight), "D-pad right"},
     {Action::LevelView, Button(PadButton::RightStick), "right stick click"},
-    {Action::Run, Button(PadButton::LeftShoulder), "left shoulder"},
-    {Action::Run, Button(PadButton::RightShoulder), "right shoulder"},
+    {Action::Run, Button(PadButton::LeftShoulder), "LB"},
+    {Action::Run, Button(PadButton::RightShoulder), "RB"},
     {Action::Run, Button(PadButton::LeftStick), "left stick click"},
     {Action::Leave, Button(PadButton::Back), "Back"},
 };
@@ -119,7 +119,7 @@ const char* ActionText(Action action) {
     case Action::Leave:
         return "leave the game";
     case Action::ReloadLevels:
-        return "read the level files again (you stay where you are)";
+        return "read the level files again (you stay put)";
     case Action::Screenshot:
         return "save a screenshot in your pictures folder";
     case Action::Count:
@@ -334,7 +334,7 @@ struct ControlRow {
     std::string action;
 };
 
-static const char* const kMouseText = "look around (right turns right, down looks down)";
+static const char* const kMouseText = "look around";
 static const char* const kLeftStickText = "walk, as fast as the stick is pushed";
 static const char* const kRightStickText = "turn and look around";
 
