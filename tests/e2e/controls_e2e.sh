@@ -54,6 +54,22 @@ moved() {
 # within VALUE LOW HIGH: true when LOW <= VALUE <= HIGH.
 within() { awk -v v="$1" -v lo="$2" -v hi="$3" 'BEGIN { exit !(v >= lo && v <= hi) }'; }
 
+# check_move WHAT KEYCODE XLOW XHIGH YLOW YHIGH: holds the key and checks how
+# far the arrow moved from "start" against the ranges, in window pixels (y
+# down); moves "start" on and adds the move to "steps".
+check_move() {
+    local after step dx dy
+    hold_key "$2"
+    after=$(arrow_at "$GAME")
+    step=$(moved "$start" "$after")
+    read -r dx dy <<<"$step"
+    steps="$steps ($step)"
+    if ! within "$dx" "$3" "$4" || ! within "$dy" "$5" "$6"; then
+        add_problem "$1 moved the arrow by ($step)"
+    fi
+    start=$after
+}
+
 # ---- Cases --------------------------------------------------------------------
 
 case_help_names_the_french_keys() {
@@ -81,38 +97,15 @@ case_physical_keys_walk_by_place() {
         return
     }
     sleep 1
-    local start after step steps=""
+    local start steps=""
     start=$(arrow_at "$GAME")
     [ -n "$start" ] || add_problem "no red arrow on the minimap"
-
     # W's place, typing Z here: forward is north, up the map.
-    hold_key "$KEY_W"
-    after=$(arrow_at "$GAME")
-    step=$(moved "$start" "$after")
-    steps="$steps ($step)"
-    set -- $step
-    within "$1" -1 1 && within "$2" -40 -4 ||
-        add_problem "the W key moved the arrow by ($step), not 4 to 40 up"
-    start=$after
-
+    check_move "the W key" "$KEY_W" -1 1 -40 -4
     # A's place, typing Q here: a step to the left, west on the map.
-    hold_key "$KEY_A"
-    after=$(arrow_at "$GAME")
-    step=$(moved "$start" "$after")
-    steps="$steps ($step)"
-    set -- $step
-    within "$1" -40 -4 && within "$2" -1 1 ||
-        add_problem "the A key moved the arrow by ($step), not 4 to 40 left"
-    start=$after
-
+    check_move "the A key" "$KEY_A" -40 -4 -1 1
     # Z's place, typing W here: no key of the game's.
-    hold_key "$KEY_Z"
-    after=$(arrow_at "$GAME")
-    step=$(moved "$start" "$after")
-    steps="$steps ($step)"
-    set -- $step
-    within "$1" -0.5 0.5 && within "$2" -0.5 0.5 ||
-        add_problem "the Z key moved the arrow by ($step)"
+    check_move "the Z key" "$KEY_Z" -0.5 0.5 -0.5 0.5
 
     xdotool key Escape
     wait_for_exit
@@ -148,9 +141,11 @@ case_settings_file() {
     grep -qxF "$RUN/config/tolvara/tolvara.conf:3: unknown setting 'speed'" "$RUN/stderr" ||
         add_problem "the bad line is not named on stderr"
     verdict "$name"
+}
 
-    name="the command line's --size wins over the settings file's"
-    problem=""
+case_command_line_over_settings() {
+    local name="the command line's --size wins over the settings file's"
+    local problem="" size
     if ! settings_run settings-over 'play = true\nsize = 800x600\n' --size 640x480; then
         fail "$name" "no game window"
         stop_game
@@ -167,6 +162,7 @@ case_settings_file() {
 RUN="$WORK"
 e2e_start_x
 case_settings_file
+case_command_line_over_settings
 if ! setxkbmap -display "$DISPLAY" fr 2>"$WORK/setxkbmap.log" ||
     ! setxkbmap -display "$DISPLAY" -query | grep -qE '^layout: +fr$'; then
     fail "setxkbmap fr" "$(cat "$WORK/setxkbmap.log")"
