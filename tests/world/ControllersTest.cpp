@@ -23,15 +23,26 @@ constexpr Sint16 kFull = 32767;
 // its sticks and press its buttons.
 class VirtualPad {
   public:
-    VirtualPad() {
+    // A controller SDL knows, or with known false a joystick SDL has no
+    // mapping for.
+    explicit VirtualPad(bool known = true) {
         SDL_VirtualJoystickDesc desc{};
         desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-        desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-        desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-        desc.axis_mask = (1u << SDL_CONTROLLER_AXIS_MAX) - 1;
-        desc.button_mask = (1u << SDL_CONTROLLER_BUTTON_MAX) - 1;
-        desc.name = "Tolvara test pad";
+        if (known) {
+            desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+            desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+            desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+            desc.axis_mask = (1u << SDL_CONTROLLER_AXIS_MAX) - 1;
+            desc.button_mask = (1u << SDL_CONTROLLER_BUTTON_MAX) - 1;
+            desc.name = "Tolvara test pad";
+        } else {
+            desc.type = SDL_JOYSTICK_TYPE_UNKNOWN;
+            desc.naxes = 4;
+            desc.nbuttons = 4;
+            desc.vendor_id = 0x1234;
+            desc.product_id = 0x5678;
+            desc.name = "Tolvara odd stick";
+        }
         const int index = SDL_JoystickAttachVirtualEx(&desc);
         if (index >= 0) {
             id_ = SDL_JoystickGetDeviceInstanceID(index);
@@ -43,6 +54,16 @@ class VirtualPad {
     VirtualPad& operator=(const VirtualPad&) = delete;
 
     bool Attached() const { return handle_ != nullptr; }
+    std::string Guid() const {
+        char text[64] = {};
+        SDL_JoystickGetGUIDString(SDL_JoystickGetGUID(handle_), text, sizeof text);
+        return text;
+    }
+    // Moves an axis or presses a button by the joystick's own numbers.
+    void RawAxis(int axis, Sint16 value) { SDL_JoystickSetVirtualAxis(handle_, axis, value); }
+    void RawButton(int button, bool down) {
+        SDL_JoystickSetVirtualButton(handle_, button, down ? 1 : 0);
+    }
     SDL_JoystickID Id() const { return id_; }
     void Axis(SDL_GameControllerAxis axis, Sint16 value) {
         SDL_JoystickSetVirtualAxis(handle_, axis, value);
@@ -193,6 +214,40 @@ TEST_F(Controllers, PluggedInAndPulledOutMidGame) {
         EXPECT_FALSE(Cycle());
         EXPECT_TRUE(Pads.empty());
     }
+}
+
+// A joystick SDL has no mapping for is no controller of the game's until a
+// mapping (from gamecontrollerdb.txt) names its sticks and buttons; then it
+// is taken up when plugged in, with its axes where the mapping puts them.
+TEST_F(Controllers, AMappingMakesAnUnknownJoystickAController) {
+    std::string guid;
+    {
+        VirtualPad odd(false);
+        ASSERT_TRUE(odd.Attached()) << SDL_GetError();
+        guid = odd.Guid();
+        odd.RawAxis(1, -32768);
+        EXPECT_FALSE(Cycle());
+        EXPECT_TRUE(Pads.empty()) << "no mapping: not a controller";
+    }
+    EXPECT_FALSE(Cycle());
+    const std::string mappings =
+        "# Game controller mappings\n"
+        "\n" +
+        guid +
+        ",Tolvara odd stick,leftx:a2,lefty:a3,rightx:a0,righty:a1,"
+        "back:b2,platform:Linux,\n"
+        "03000000aaaa0000bbbb000000000000,Elsewhere,a:b0,platform:Windows,\n";
+    EXPECT_EQ(AddControllerMappings(mappings), "");
+
+    VirtualPad odd(false);
+    ASSERT_TRUE(odd.Attached()) << SDL_GetError();
+    odd.RawAxis(3, -32768); // the mapping's left stick up
+    const float before = EyeZ();
+    EXPECT_FALSE(Cycle());
+    ASSERT_EQ(Pads.size(), 1u);
+    EXPECT_NEAR(before - EyeZ(), 1, 1e-3);
+    odd.RawButton(2, true); // the mapping's Back
+    EXPECT_TRUE(Cycle());
 }
 
 } // namespace
