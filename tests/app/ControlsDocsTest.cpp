@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -41,10 +40,12 @@ TEST(ControlsDocs, TheReadmeAndTheManPageShowTheTablesTheGameUses) {
 TEST(ControlsDocs, TheMetainfoNamesEveryKindOfControlTheGameTakes) {
     const std::string metainfo = SourceFile("packaging/tolvara.metainfo.xml.in");
     std::set<std::string> named;
-    const std::regex control("<control>([a-z-]+)</control>");
-    for (auto it = std::sregex_iterator(metainfo.begin(), metainfo.end(), control);
-         it != std::sregex_iterator(); ++it)
-        named.insert((*it)[1]);
+    const std::string open = "<control>", close = "</control>";
+    for (size_t at = metainfo.find(open); at != std::string::npos;
+         at = metainfo.find(open, at + 1)) {
+        const size_t start = at + open.size();
+        named.insert(metainfo.substr(start, metainfo.find(close, start) - start));
+    }
     // Any one of keyboard, mouse and keyboard, or controller plays the game.
     std::set<std::string> kinds{"pointing"}; // mouse look
     if (ActionKeys().count > 0)
