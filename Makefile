@@ -6,16 +6,18 @@
 #                  also the unit and pixel tests under ASan+UBSan (make test-sanitize,
 #                  in build-asan) and each fuzzer for 20 s
 #   make fuzz      the level reader and picture decoder fuzzers, FUZZ_SECONDS each
-#   make bench     the frame benchmark (needs the test packages)
-#   make package   a .deb for /usr, built in $(BUILD_DIR)-deb (CPack)
+#   make bench     the frame benchmark (needs the test packages), then time and memory
+#                  of tolvara-level check on hostile level files (bench/hostile_files.sh)
+#   make package   a .deb for /usr (programs in /usr/games), built in $(BUILD_DIR)-deb (CPack)
 #   make install   builds for PREFIX (default /usr/local) and installs there
 
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
-# A new play build leaves out the tests, tools and benchmark, which need
-# OSMesa, GoogleTest and Google Benchmark; an existing build keeps what it has.
+# A new play build leaves out the tests, the developer tools and the benchmark,
+# which need OSMesa, GoogleTest and Google Benchmark (tolvara-level and the
+# icon painter are always built); an existing build keeps what it has.
 PLAY_FLAGS = $(if $(wildcard $(BUILD_DIR)/CMakeCache.txt),,-DTOLVARA_TESTS=OFF -DTOLVARA_TOOLS=OFF)
 TEST_FLAGS = -DTOLVARA_TESTS=ON -DTOLVARA_TOOLS=ON
 
@@ -36,6 +38,7 @@ test: build-test
 
 bench: build-test
 	./$(BUILD_DIR)/bench/tolvara_bench
+	bench/hostile_files.sh $(BUILD_DIR)/tools/tolvara-level Data
 
 # The game looks for its installed data where it was built to be installed,
 # so the .deb has its own build for /usr.

@@ -1,14 +1,33 @@
 // DataFolder: finds the Data folder and starts the game beside it.
 #include "app/DataFolder.h"
 
+#include "platform/Files.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
 namespace fs = std::filesystem;
 
+// Where `cmake --install` puts the Data folder, as an absolute path and
+// relative to the installed programs' folder; set by the build.
+#ifndef TOLVARA_INSTALLED_DATA
+#define TOLVARA_INSTALLED_DATA ""
+#endif
+#ifndef TOLVARA_INSTALLED_DATA_FROM_BIN
+#define TOLVARA_INSTALLED_DATA_FROM_BIN ""
+#endif
+
 // The game opens its files as "Data/<name>" from the working directory.
 static const char* const kDataFolderName = "Data";
 static const char* const kLevelFileName = "Level.dat";
+// The origins of the folders the player names; such a folder is used or none is.
+static const char* const kOptionOrigin = "--data";
+static const char* const kEnvironmentOrigin = "TOLVARA_DATA";
 
 // A path without "." and ".." steps and without a trailing separator.
 static fs::path NormalFolder(const fs::path& path) {
@@ -30,8 +49,8 @@ std::vector<DataPlace> ListDataPlaces(const DataSearch& search) {
                 return;
         places.push_back({normal, origin});
     };
-    add(search.option.value_or(""), "--data");
-    add(search.environment.value_or(""), "TOLVARA_DATA");
+    add(search.option.value_or(""), kOptionOrigin);
+    add(search.environment.value_or(""), kEnvironmentOrigin);
     add(kDataFolderName, "working directory");
     if (!search.executableFolder.empty()) {
         add((fs::path(search.executableFolder) / kDataFolderName).string(), "beside the program");
@@ -56,48 +75,90 @@ static fs::path GameFolderOf(const fs::path& folder) {
     return {};
 }
 
+// Why a folder that stat or open refused will not do, from the system's error.
+static std::string FolderReason(int error) {
+    return error == ENOENT ? "no such folder" : SystemReason(error);
+}
+
 std::string DataFolderProblem(const std::string& folder) {
-    std::error_code error;
-    fs::file_status status = fs::status(folder, error);
-    if (!fs::exists(status))
-        return "no such folder";
-    if (!fs::is_directory(status))
+    struct stat status;
+    if (::stat(folder.c_str(), &status) != 0)
+        return FolderReason(errno);
+    if (!S_ISDIR(status.st_mode))
         return "not a folder";
-    if (!fs::is_regular_file(fs::path(folder) / kLevelFileName, error))
-        return "no Level.dat in it";
+    // Opened as the game will open it: only a regular file, and without waiting.
+    std::string reason;
+    const int fd = OpenRegularFileWithReason(folder + "/" + kLevelFileName, reason);
+    if (fd < 0)
+        return errno == ENOENT ? "no Level.dat in it"
+                               : std::string(kLevelFileName) + " in it: " + reason;
+    ::close(fd);
     if (GameFolderOf(NormalFolder(folder)).empty())
         return "holds Level.dat but is not named Data";
     return "";
 }
 
+static bool IsExplicit(const DataPlace& place) {
+    return place.origin == kOptionOrigin || place.origin == kEnvironmentOrigin;
+}
+
 std::optional<DataPlace> FindDataFolder(const std::vector<DataPlace>& places) {
-    for (const DataPlace& place : places)
+    for (const DataPlace& place : places) {
         if (DataFolderProblem(place.folder).empty())
             return place;
+        // A folder the player named is the one to use, or none: never another in its stead.
+        if (IsExplicit(place))
+            return std::nullopt;
+    }
     return std::nullopt;
 }
 
 std::string DataNotFoundMessage(const std::vector<DataPlace>& places) {
+    if (!places.empty() && IsExplicit(places.front())) {
+        const DataPlace& named = places.front();
+        return "Cannot use the Data folder named by " + named.origin + ": " +
+               EscapeForMessage(named.folder) + ": " + DataFolderProblem(named.folder) +
+               "\nName a folder called Data that holds Level.dat, or leave " + named.origin +
+               " out to let the game look for one.";
+    }
     std::string text = "Cannot find the game's data: no folder called Data that holds Level.dat.\n"
                        "Places tried, in order:\n";
     for (const DataPlace& place : places)
-        text += "  " + place.folder + " (" + place.origin +
+        text += "  " + EscapeForMessage(place.folder) + " (" + place.origin +
                 "): " + DataFolderProblem(place.folder) + "\n";
     text += "Name the Data folder with --data DIR or the TOLVARA_DATA environment variable.";
     return text;
 }
 
+DataLookup LookForDataFolder(const std::optional<std::string>& option) {
+    DataSearch search;
+    search.option = option;
+    if (const char* environment = std::getenv("TOLVARA_DATA"))
+        search.environment = environment;
+    std::error_code error;
+    search.workingFolder = fs::current_path(error).string();
+    search.executableFolder = ExecutableFolder();
+    search.installedFromExecutable = TOLVARA_INSTALLED_DATA_FROM_BIN;
+    search.installedFolder = TOLVARA_INSTALLED_DATA;
+
+    DataLookup lookup;
+    lookup.places = ListDataPlaces(search);
+    lookup.found = FindDataFolder(lookup.places);
+    return lookup;
+}
+
 std::string EnterDataFolder(const std::string& folder) {
     fs::path gameFolder = GameFolderOf(NormalFolder(folder));
     if (gameFolder.empty())
-        return folder + " is not called Data";
+        return EscapeForMessage(folder) + " is not called Data";
     std::error_code error;
     fs::current_path(gameFolder, error);
     if (error)
-        return "cannot change into " + gameFolder.string() + ": " + error.message();
+        return "cannot change into " + EscapeForMessage(gameFolder.string()) + ": " +
+               error.message();
     // The folder may have changed since it was looked at.
     if (!fs::is_regular_file(fs::path(kDataFolderName) / kLevelFileName, error))
-        return gameFolder.string() + "/Data holds no Level.dat";
+        return EscapeForMessage(gameFolder.string()) + "/Data holds no Level.dat";
     return "";
 }
 

@@ -34,14 +34,30 @@ struct DataSearch {
 // folder already listed is not listed again.
 std::vector<DataPlace> ListDataPlaces(const DataSearch& search);
 
-// Why the game cannot use this folder as its Data folder; empty when it can.
+// Why the game cannot use this folder as its Data folder, in the system's words where it has
+// them ("permission denied", "a symlink loop", "Level.dat in it: not a regular file (a FIFO)");
+// empty when it can.
 std::string DataFolderProblem(const std::string& folder);
 
-// The first usable place; nullopt when there is none.
+// The first usable place; nullopt when there is none, or when a folder named by --data or
+// TOLVARA_DATA will not do: the folder the player names is used or none is, never another.
 std::optional<DataPlace> FindDataFolder(const std::vector<DataPlace>& places);
 
-// The message for no usable place: every place tried and why it did not do.
+// The message for no usable place: the named folder and why it will not do, else every place
+// tried and why it did not do.
 std::string DataNotFoundMessage(const std::vector<DataPlace>& places);
+
+// The places this program looks for the Data folder, and the first usable one.
+struct DataLookup {
+    std::vector<DataPlace> places;
+    std::optional<DataPlace> found; // nullopt when no place will do
+};
+
+// Looks for the Data folder as every Tolvara program does, the game and
+// tolvara-level alike: the given --data folder (if any), TOLVARA_DATA from the
+// environment, Data in the working directory, Data beside this program, and
+// the installed Data folder this build was made for.
+DataLookup LookForDataFolder(const std::optional<std::string>& option);
 
 // Makes the folder that holds the Data folder the working directory. Returns
 // what went wrong, or an empty text.

@@ -20,13 +20,9 @@
 #include <system_error>
 #include <vector>
 
-// Where `cmake --install` puts the Data folder, as an absolute path and
-// relative to the installed executable's folder; set by the build.
+// Where `cmake --install` puts the Data folder, for --help; set by the build.
 #ifndef TOLVARA_INSTALLED_DATA
 #define TOLVARA_INSTALLED_DATA ""
-#endif
-#ifndef TOLVARA_INSTALLED_DATA_FROM_BIN
-#define TOLVARA_INSTALLED_DATA_FROM_BIN ""
 #endif
 #ifndef TOLVARA_VERSION
 #define TOLVARA_VERSION "unknown"
@@ -50,23 +46,12 @@ static void ReportStartFailure(const std::string& text) {
 // Finds the Data folder and makes the folder that holds it the working
 // directory. False after reporting why not.
 static bool StartBesideData(const CommandLine& options) {
-    DataSearch search;
-    search.option = options.dataFolder;
-    if (const char* environment = std::getenv("TOLVARA_DATA"))
-        search.environment = environment;
-    std::error_code error;
-    search.workingFolder = std::filesystem::current_path(error).string();
-    search.executableFolder = ExecutableFolder();
-    search.installedFromExecutable = TOLVARA_INSTALLED_DATA_FROM_BIN;
-    search.installedFolder = TOLVARA_INSTALLED_DATA;
-
-    std::vector<DataPlace> places = ListDataPlaces(search);
-    std::optional<DataPlace> found = FindDataFolder(places);
-    if (!found) {
-        ReportStartFailure(DataNotFoundMessage(places));
+    DataLookup lookup = LookForDataFolder(options.dataFolder);
+    if (!lookup.found) {
+        ReportStartFailure(DataNotFoundMessage(lookup.places));
         return false;
     }
-    std::string problem = EnterDataFolder(found->folder);
+    std::string problem = EnterDataFolder(lookup.found->folder);
     if (!problem.empty()) {
         ReportStartFailure("Cannot use the game's data: " + problem);
         return false;
@@ -121,6 +106,7 @@ static void AddPlayerControllerMappings(const std::string& folder) {
 }
 
 int main(int argc, char** argv) {
+    IgnoreFileSizeSignal(); // a screenshot past the size limit is reported, not a kill
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     ParsedCommandLine parsed = ParseCommandLine(arguments);
     if (!parsed.error.empty()) {

@@ -2,6 +2,7 @@
 #include "game/Screenshots.h"
 
 #include "gfx/PngFile.h"
+#include "platform/Files.h"
 
 #include <GL/gl.h>
 #include <pwd.h>
@@ -12,14 +13,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <vector>
 
 // ---- The pictures folder ---------------------------------------------------
 
 // A user-dirs file is a few lines; anything longer is not one.
-static constexpr std::streamsize kMaxUserDirsBytes = 64 * 1024;
+static constexpr size_t kMaxUserDirsBytes = 64 * 1024;
 
 static bool IsBlank(char c) {
     return c == ' ' || c == '\t';
@@ -104,11 +104,9 @@ std::string PicturesDirFromUserDirs(const std::string& text, const std::string& 
 std::string FindPicturesFolder(const std::string& home, const char* configHome) {
     std::string config =
         configHome != nullptr && configHome[0] == '/' ? std::string(configHome) : home + "/.config";
-    std::ifstream file(config + "/user-dirs.dirs", std::ios::binary);
-    if (file) {
-        std::string text(static_cast<size_t>(kMaxUserDirsBytes), '\0');
-        file.read(text.data(), kMaxUserDirsBytes);
-        text.resize(static_cast<size_t>(file.gcount()));
+    // Only a regular file: a FIFO or a device of that name is passed over at once.
+    std::string text;
+    if (ReadRegularFile(config + "/user-dirs.dirs", kMaxUserDirsBytes, text).empty()) {
         std::string folder = PicturesDirFromUserDirs(text, home);
         if (!folder.empty())
             return folder;
@@ -144,7 +142,9 @@ bool MakeFolders(const std::string& folder, std::string& reason) {
     for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
         std::string part = folder.substr(0, slash);
         if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) {
-            reason = "cannot create the folder " + part + ": " + std::strerror(errno);
+            const int error = errno;
+            reason =
+                "cannot create the folder " + EscapeForMessage(part) + ": " + SystemReason(error);
             return false;
         }
         if (slash == std::string::npos)
@@ -152,7 +152,7 @@ bool MakeFolders(const std::string& folder, std::string& reason) {
     }
     struct stat info {};
     if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-        reason = folder + " is not a folder";
+        reason = EscapeForMessage(folder) + " is not a folder";
         return false;
     }
     return true;
@@ -210,13 +210,14 @@ std::string SaveFrameScreenshot(int32_t width, int32_t height, std::string& reas
     for (int attempt = 1; attempt <= kMaxAttempts; ++attempt) {
         const std::string path = folder + "/" + ScreenshotFileName(now, attempt);
         std::string why;
-        if (WritePngFile(path, pixels, PngTarget::NewFileOnly, why))
+        bool taken = false; // by a file, a folder or a link, dangling or not
+        if (WritePngFile(path, pixels, PngTarget::NewFileOnly, why, &taken))
             return path;
-        if (access(path.c_str(), F_OK) != 0) { // failed for another reason than the name
-            reason = "cannot write " + path + ": " + why;
+        if (!taken) {
+            reason = "cannot write " + why;
             return "";
         }
     }
-    reason = "every name for this second is taken in " + folder;
+    reason = "every name for this second is taken in " + EscapeForMessage(folder);
     return "";
 }

@@ -9,6 +9,7 @@
 
 #include "gfx/FontUnit.h"
 #include "gfx/Textures.h"
+#include "platform/Files.h"
 #include "platform/Platform.h"
 #include "world/MapandVars.h"
 #include "world/myFunctions.h"
@@ -156,7 +157,8 @@ static void SaveScreenshotKey() {
     if (path.empty())
         std::fprintf(stderr, "tolvara: F12: no screenshot: %s.\n", reason.c_str());
     else
-        std::fprintf(stderr, "tolvara: F12: screenshot saved as %s\n", path.c_str());
+        std::fprintf(stderr, "tolvara: F12: screenshot saved as %s\n",
+                     EscapeForMessage(path).c_str());
 }
 
 // The keys for level authors and players that act once per press.

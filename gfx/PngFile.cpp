@@ -1,18 +1,18 @@
 // PngFile: writes a picture held in memory to a PNG file (libpng).
 #include "gfx/PngFile.h"
 
+#include "platform/Files.h"
+
 #include <png.h>
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
 // Far beyond any window or map, small enough that width * height * 3 fits.
 static constexpr int kMaxSide = 32768;
 
-bool WritePngFile(const std::string& path, const PngPixels& pixels, PngTarget target,
-                  std::string& reason) {
+bool EncodePng(const PngPixels& pixels, std::string& bytes, std::string& reason) {
+    bytes.clear();
     if (pixels.width <= 0 || pixels.height <= 0 || pixels.width > kMaxSide ||
         pixels.height > kMaxSide || pixels.data == nullptr ||
         (pixels.bytesPerPixel != 3 && pixels.bytesPerPixel != 4)) {
@@ -35,33 +35,39 @@ bool WritePngFile(const std::string& path, const PngPixels& pixels, PngTarget ta
                         source + x * static_cast<size_t>(pixels.bytesPerPixel), channels);
     }
 
-    // "x": fail rather than replace a file that is already there.
-    std::FILE* file = std::fopen(path.c_str(), target == PngTarget::NewFileOnly ? "wbx" : "wb");
-    if (file == nullptr) {
-        reason = errno == EEXIST ? "a file of that name already exists" : std::strerror(errno);
-        return false;
-    }
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
     image.width = static_cast<png_uint_32>(width);
     image.height = static_cast<png_uint_32>(height);
     image.format = channels == 4 ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
-    bool written =
-        png_image_write_to_stdio(&image, file, 0, packed.data(),
-                                 static_cast<png_int_32>(width * channels), nullptr) != 0;
-    if (!written)
-        reason = image.message[0] != '\0' ? image.message : "libpng could not write it";
-    int writeError = std::ferror(file) ? errno : 0;
-    if (std::fclose(file) != 0 && written) {
-        written = false;
-        reason = std::strerror(errno);
-    } else if (written && writeError != 0) {
-        written = false;
-        reason = std::strerror(writeError);
+    const png_int_32 stride = static_cast<png_int_32>(width * channels);
+    // First the size it takes, then the encoding into a buffer of that size.
+    png_alloc_size_t size = 0;
+    bool encoded =
+        png_image_write_to_memory(&image, nullptr, &size, 0, packed.data(), stride, nullptr) != 0;
+    if (encoded) {
+        bytes.resize(size);
+        encoded = png_image_write_to_memory(&image, bytes.data(), &size, 0, packed.data(), stride,
+                                            nullptr) != 0;
+        bytes.resize(encoded ? size : 0);
     }
+    if (!encoded)
+        reason = image.message[0] != '\0' ? image.message : "libpng could not encode it";
     png_image_free(&image);
-    if (!written)
-        std::remove(path.c_str());
-    return written;
+    return encoded;
+}
+
+bool WritePngFile(const std::string& path, const PngPixels& pixels, PngTarget target,
+                  std::string& reason, bool* nameTaken) {
+    if (nameTaken != nullptr)
+        *nameTaken = false;
+    std::string bytes;
+    if (!EncodePng(pixels, bytes, reason)) {
+        reason = EscapeForMessage(path) + ": " + reason;
+        return false;
+    }
+    reason = target == PngTarget::Replace ? WriteFileReplacing(path, bytes)
+                                          : WriteNewFile(path, bytes, nameTaken);
+    return reason.empty();
 }

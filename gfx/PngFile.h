@@ -1,5 +1,7 @@
 // PngFile: writes a picture held in memory to a PNG file (libpng).
 //
+// The file is written only once the whole picture is encoded, and never in
+// place: see platform/Files.
 // Used by the game's F12 screenshot, the level map of tolvara-level, the
 // off-screen screenshot tool and the icon painter. Owns nothing between calls.
 #pragma once
@@ -18,11 +20,17 @@ struct PngPixels {
 };
 
 enum class PngTarget {
-    Replace,    // an existing file of that name is overwritten
-    NewFileOnly // an existing file is left alone and the write fails
+    Replace,    // an existing regular file of that name is replaced, whole or not at all
+    NewFileOnly // an existing file (or link) of that name is left alone and the write fails
 };
 
-// Writes an opaque RGB PNG, or RGBA when keepAlpha asks for it. On failure returns false, sets
-// reason to why (no file name in it) and leaves no partial file behind.
+// Encodes an opaque RGB PNG, or RGBA when keepAlpha asks for it, into bytes. On failure returns
+// false with reason set.
+bool EncodePng(const PngPixels& pixels, std::string& bytes, std::string& reason);
+
+// Encodes the picture in memory, then writes it through a temporary file beside path
+// (platform/Files), so a failed write leaves any old file whole. On failure returns false and
+// sets reason to the file name and why; nameTaken, when given, tells a NewFileOnly write that
+// found the name taken.
 bool WritePngFile(const std::string& path, const PngPixels& pixels, PngTarget target,
-                  std::string& reason);
+                  std::string& reason, bool* nameTaken = nullptr);

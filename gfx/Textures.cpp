@@ -6,10 +6,12 @@
 // platform layer for the failure message.
 #include "gfx/Textures.h"
 
+#include "platform/Files.h"
 #include "platform/Platform.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -64,8 +66,9 @@ bool ReadJpegTexture(const std::string& path, uint32_t& slot) {
     }
     if (!decoded) {
         // The box says which file; the terminal also gets why.
-        std::fprintf(stderr, "tolvara: %s: %s\n", path.c_str(), error.c_str());
-        ShowMessageBox(kMessageCaption, std::string("Couldn't load JPG - \"") + path + "\"");
+        const std::string shown = EscapeForMessage(path);
+        std::fprintf(stderr, "tolvara: %s: %s\n", shown.c_str(), error.c_str());
+        ShowMessageBox(kMessageCaption, std::string("Couldn't load JPG - \"") + shown + "\"");
         return false;
     }
     // kMaxPictureSide keeps both sides within 16 bits.
@@ -229,10 +232,15 @@ static bool DecodeJpegSource(const JpegSource& source, uint32_t maxSide, Decoded
 
 bool DecodeJpegFile(const std::string& path, uint32_t maxSide, DecodedPicture& picture,
                     std::string& error) {
-    FILE* file = std::fopen(path.c_str(), "rb");
+    picture = DecodedPicture{};
+    // Only a regular file: a FIFO or a device named like a picture is refused at once.
+    const int fd = OpenRegularFileWithReason(path, error);
+    if (fd < 0)
+        return false;
+    FILE* file = fdopen(fd, "rb");
     if (file == nullptr) {
-        picture = DecodedPicture{};
-        error = std::string("cannot open the file: ") + std::strerror(errno);
+        error = SystemReason(errno);
+        close(fd);
         return false;
     }
     const bool decoded = DecodeJpegSource(JpegSource{file, nullptr, 0}, maxSide, picture, error);

@@ -115,32 +115,49 @@ static std::string Named(const std::string& path, const std::string& reason) {
     return EscapeForMessage(path) + ": " + reason;
 }
 
-int OpenRegularFile(const std::string& path, std::string& problem) {
+// A refusal: the reason, and errno left as the system set it (EINVAL for a file that is not a
+// regular one), for callers that tell a missing file apart.
+static int Refuse(std::string& reason, int error, const std::string& why) {
+    reason = why;
+    errno = error;
+    return -1;
+}
+
+static std::string NotRegular(mode_t mode) {
+    return "not a regular file (" + FileKindName(mode) + ")";
+}
+
+int OpenRegularFileWithReason(const std::string& path, std::string& reason) {
     // Look before opening, so that a device is never opened at all (opening some has effects);
     // then check the descriptor itself, which is what is read.
     struct stat status;
-    if (::stat(path.c_str(), &status) != 0) {
-        problem = Named(path, SystemReason(errno));
-        return -1;
+    if (::stat(path.c_str(), &status) != 0)
+        return Refuse(reason, errno, SystemReason(errno));
+    if (!S_ISREG(status.st_mode))
+        return Refuse(reason, EINVAL, NotRegular(status.st_mode));
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return Refuse(reason, errno, SystemReason(errno));
+    if (::fstat(fd, &status) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return Refuse(reason, error, SystemReason(error));
     }
     if (!S_ISREG(status.st_mode)) {
-        problem = Named(path, "not a regular file (" + FileKindName(status.st_mode) + ")");
-        return -1;
-    }
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        problem = Named(path, SystemReason(errno));
-        return -1;
-    }
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        const int error = errno;
-        problem = Named(path, S_ISREG(status.st_mode)
-                                  ? SystemReason(error)
-                                  : "not a regular file (" + FileKindName(status.st_mode) + ")");
         ::close(fd);
-        return -1;
+        return Refuse(reason, EINVAL, NotRegular(status.st_mode));
     }
-    problem.clear();
+    reason.clear();
+    return fd;
+}
+
+int OpenRegularFile(const std::string& path, std::string& problem) {
+    const int fd = OpenRegularFileWithReason(path, problem);
+    if (fd < 0) {
+        const int error = errno;
+        problem = Named(path, problem);
+        errno = error;
+    }
     return fd;
 }
 
@@ -286,8 +303,7 @@ std::string WriteFileReplacing(const std::string& path, const std::string& bytes
     if (!exists && errno != ENOENT)
         return Named(path, SystemReason(errno));
     if (exists && !S_ISREG(status.st_mode))
-        return Named(path,
-                     "not a regular file (" + FileKindName(status.st_mode) + "); left as it is");
+        return Named(path, NotRegular(status.st_mode) + "; left as it is");
     std::string temporary;
     std::string problem = WriteTemporary(path, bytes, exists ? &status : nullptr, temporary);
     if (!problem.empty())

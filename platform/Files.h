@@ -29,8 +29,12 @@ std::string WriteFileReplacing(const std::string& path, const std::string& bytes
 std::string WriteNewFile(const std::string& path, const std::string& bytes, bool* exists = nullptr);
 
 // Opens a regular file for reading without blocking; anything else is refused. Returns the
-// descriptor (the caller closes it) or -1 with problem set to the file name and the reason.
+// descriptor (the caller closes it) or -1 with problem set to the file name and the reason,
+// and errno to the system's error (EINVAL for a file that is not a regular one).
 int OpenRegularFile(const std::string& path, std::string& problem);
+// The same with only the reason in `reason` ("not a regular file (a FIFO)"), for callers that
+// name the file their own way.
+int OpenRegularFileWithReason(const std::string& path, std::string& reason);
 
 // Reads up to `limit` bytes from an open descriptor, retrying interrupted and short reads.
 // Returns the system's reason for a failed read, or an empty text.

@@ -9,7 +9,10 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -82,10 +85,18 @@ static void RecordDisplayModeCall(const std::string& call) {
     const char* log = std::getenv("TOLVARA_DISPLAY_MODE_LOG");
     if (log == nullptr || *log == '\0')
         return;
-    if (std::FILE* file = std::fopen(log, "a")) {
-        std::fprintf(file, "%s\n", call.c_str());
-        std::fclose(file);
-    }
+    // Never through a link, and never waiting: a FIFO with no reader (or a full one) loses the
+    // line instead of holding the game.
+    const int fd =
+        open(log, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return;
+    const std::string line = call + "\n";
+    ssize_t written;
+    do
+        written = write(fd, line.data(), line.size());
+    while (written < 0 && errno == EINTR);
+    close(fd);
 }
 
 const std::vector<std::string>& DisplayModeCalls() {

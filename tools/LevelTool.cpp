@@ -1,25 +1,38 @@
 // tolvara-level: checks a pair of level files and draws them as a map.
 //
-//   tolvara-level check [DIR]        findings as FILE:ROW:COLUMN: text
-//   tolvara-level map [DIR] OUT.png  both levels from above, with a legend
+//   tolvara-level check [DIR | --data DATA]        findings as FILE:ROW:COLUMN: text
+//   tolvara-level map [DIR | --data DATA] OUT.png  both levels from above, with a legend
 //
-// DIR is the folder that holds Data/ (default: the working directory). The
-// files are read with the game's own reader and walked with its own collision
-// test (world/LevelCheck). Needs no display and no OpenGL context.
+// DIR is the folder that holds Data/. Without it the Data folder is looked for
+// the way the game looks for it (app/DataFolder), and the folder read is
+// named. The files are read with the game's own reader and walked with its
+// own collision test (world/LevelCheck). Needs no display and no OpenGL
+// context.
+#include "app/DataFolder.h"
 #include "gfx/PngFile.h"
+#include "platform/Files.h"
 #include "tools/LevelMap.h"
 #include "world/LevelCheck.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
 
 static const char* const kUsage =
-    "usage: tolvara-level check [DIR]\n"
-    "       tolvara-level map [DIR] OUT.png\n"
-    "  DIR is the folder that holds Data/Level.dat and Data/Level2.dat (default: .).\n"
+    "usage: tolvara-level check [DIR | --data DATA]\n"
+    "       tolvara-level map [DIR | --data DATA] OUT.png\n"
+    "  DIR is the folder that holds Data/Level.dat and Data/Level2.dat. Without it\n"
+    "  the Data folder is looked for as the game looks for it: DATA given with\n"
+    "  --data, the TOLVARA_DATA environment variable, Data in the working\n"
+    "  directory, Data beside this program, the installed Data folder; the\n"
+    "  folder read is named first.\n"
     "  check  reports each finding as FILE:ROW:COLUMN: text; exits 0 when there is\n"
     "         none, 1 with findings, 2 when a file cannot be read.\n"
     "  map    draws both levels from above into OUT.png: one colour per letter, the\n"
@@ -47,6 +60,8 @@ static const char* KindWords(FindingKind kind) {
         return "blocked start";
     case FindingKind::Unreachable:
         return "unreachable regions";
+    case FindingKind::TooLong:
+        return "files too long";
     }
     return "findings";
 }
@@ -61,7 +76,7 @@ static void PrintFindings(const std::string& path, std::vector<LevelFinding> fin
     for (const LevelFinding& finding : findings) {
         if (++seen[finding.kind] > kShownPerKind)
             continue;
-        std::string place = path;
+        std::string place = EscapeForMessage(path);
         if (finding.row > 0)
             place += ":" + std::to_string(finding.row);
         if (finding.row > 0 && finding.column > 0)
@@ -70,20 +85,47 @@ static void PrintFindings(const std::string& path, std::vector<LevelFinding> fin
     }
     for (const auto& [kind, count] : seen)
         if (count > kShownPerKind)
-            std::printf("%s: ... and %d more %s\n", path.c_str(), count - kShownPerKind,
-                        KindWords(kind));
+            std::printf("%s: ... and %d more %s\n", EscapeForMessage(path).c_str(),
+                        count - kShownPerKind, KindWords(kind));
 }
 
-// The level files under DIR, named as the user gave DIR.
+// The two level files of one Data folder, named as they are shown.
 struct LevelPaths {
     std::string one, two;
 };
 
-static LevelPaths PathsUnder(const std::string& dir) {
-    std::string prefix = dir.empty() || dir == "." ? "" : dir;
+static LevelPaths PathsIn(const std::string& dataFolder) {
+    std::string prefix = dataFolder;
     if (!prefix.empty() && prefix.back() != '/')
         prefix += '/';
-    return {prefix + "Data/Level.dat", prefix + "Data/Level2.dat"};
+    return {prefix + "Level.dat", prefix + "Level2.dat"};
+}
+
+// The level files under DIR, named as the user gave DIR.
+static LevelPaths PathsUnder(const std::string& dir) {
+    return PathsIn(dir.empty() || dir == "." ? "Data" : (fs::path(dir) / "Data").string());
+}
+
+// Where the level files are read: under DIR when one is given, else in the
+// Data folder found by the game's own search, which is then named. False
+// (after saying why) when the search finds none.
+static bool FindLevels(const std::optional<std::string>& dir,
+                       const std::optional<std::string>& dataOption, LevelPaths& paths) {
+    if (dir) {
+        paths = PathsUnder(*dir);
+        return true;
+    }
+    const DataLookup lookup = LookForDataFolder(dataOption);
+    if (!lookup.found) {
+        std::fprintf(stderr, "tolvara-level: %s\n", DataNotFoundMessage(lookup.places).c_str());
+        return false;
+    }
+    std::printf("Data folder: %s (%s)\n", lookup.found->folder.c_str(),
+                lookup.found->origin.c_str());
+    // The working directory's Data is named as before, "Data/Level.dat".
+    const bool here = lookup.found->origin == std::string("working directory");
+    paths = here ? PathsUnder(".") : PathsIn(lookup.found->folder);
+    return true;
 }
 
 // Everything the check and the map need from the two files; false (after
@@ -110,8 +152,7 @@ static void ReadLevels(const LevelPaths& paths, LevelsRead& levels) {
     }
 }
 
-static int Check(const std::string& dir) {
-    const LevelPaths paths = PathsUnder(dir);
+static int Check(const LevelPaths& paths) {
     static LevelsRead levels; // large: kept off the stack
     ReadLevels(paths, levels);
     size_t count = 0;
@@ -129,15 +170,15 @@ static int Check(const std::string& dir) {
     if (!levels.oneRead || !levels.twoRead)
         return 2;
     if (count == 0) {
-        std::printf("%s, %s: no findings\n", paths.one.c_str(), paths.two.c_str());
+        std::printf("%s, %s: no findings\n", EscapeForMessage(paths.one).c_str(),
+                    EscapeForMessage(paths.two).c_str());
         return 0;
     }
     std::printf("%zu finding%s\n", count, count == 1 ? "" : "s");
     return 1;
 }
 
-static int Map(const std::string& dir, const std::string& out) {
-    const LevelPaths paths = PathsUnder(dir);
+static int Map(const LevelPaths& paths, const std::string& out) {
     static LevelsRead levels;
     ReadLevels(paths, levels);
     if (!levels.oneRead || !levels.twoRead)
@@ -149,27 +190,71 @@ static int Map(const std::string& dir, const std::string& out) {
     pixels.data = image.pixels.data();
     std::string reason;
     if (!WritePngFile(out, pixels, PngTarget::Replace, reason)) {
-        std::fprintf(stderr, "tolvara-level: cannot write %s: %s\n", out.c_str(), reason.c_str());
+        std::fprintf(stderr, "tolvara-level: cannot write %s\n", reason.c_str());
         return 1;
     }
-    std::printf("wrote %s (%d x %d)\n", out.c_str(), image.width, image.height);
+    std::printf("wrote %s (%d x %d)\n", EscapeForMessage(out).c_str(), image.width, image.height);
     return 0;
 }
 
+// The command line: the command, --data DATA and the other arguments in order.
+struct ToolArguments {
+    std::string command;
+    std::optional<std::string> data;
+    std::vector<std::string> rest;
+    std::string error; // empty when the line makes sense
+};
+
+static ToolArguments ParseArguments(int argc, char** argv) {
+    ToolArguments parsed;
+    parsed.command = argc > 1 ? argv[1] : "";
+    for (int i = 2; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--data") {
+            if (i + 1 == argc) {
+                parsed.error = "option '--data' needs a value (the Data folder)";
+                return parsed;
+            }
+            parsed.data = argv[++i];
+        } else if (argument.rfind("--data=", 0) == 0) {
+            parsed.data = argument.substr(std::strlen("--data="));
+        } else {
+            parsed.rest.push_back(argument);
+        }
+    }
+    return parsed;
+}
+
 int main(int argc, char** argv) {
-    const std::string command = argc > 1 ? argv[1] : "";
+    IgnoreFileSizeSignal(); // a write past the size limit is reported, not a kill
+    const ToolArguments arguments = ParseArguments(argc, argv);
+    const std::string& command = arguments.command;
     if (command == "--help" || command == "-h") {
         std::fputs(kUsage, stdout);
         return 0;
     }
-    if (command == "check" && argc <= 3)
-        return Check(argc == 3 ? argv[2] : ".");
-    if (command == "map" && (argc == 3 || argc == 4))
-        return Map(argc == 4 ? argv[2] : ".", argv[argc - 1]);
+    // check takes an optional DIR, map an optional DIR and OUT.png.
+    const size_t outputs = command == "map" ? 1 : 0;
+    const size_t given = arguments.rest.size();
+    const bool known = command == "check" || command == "map";
+    if (known && arguments.error.empty() && given >= outputs && given <= outputs + 1 &&
+        !(arguments.data && given > outputs)) {
+        std::optional<std::string> dir;
+        if (given > outputs)
+            dir = arguments.rest.front();
+        LevelPaths paths;
+        if (!FindLevels(dir, arguments.data, paths))
+            return 2;
+        return command == "check" ? Check(paths) : Map(paths, arguments.rest.back());
+    }
     if (command.empty())
         std::fprintf(stderr, "tolvara-level: say check or map\n");
-    else if (command != "check" && command != "map")
+    else if (!known)
         std::fprintf(stderr, "tolvara-level: unknown command '%s'\n", command.c_str());
+    else if (!arguments.error.empty())
+        std::fprintf(stderr, "tolvara-level: %s\n", arguments.error.c_str());
+    else if (arguments.data && given > outputs)
+        std::fprintf(stderr, "tolvara-level: give DIR or --data, not both\n");
     else
         std::fprintf(stderr, "tolvara-level: too many or too few arguments for %s\n",
                      command.c_str());

@@ -23,8 +23,7 @@ static bool WriteIcon(const std::filesystem::path& path, int size) {
     pixels.keepAlpha = true;
     std::string reason;
     if (!WritePngFile(path.string(), pixels, PngTarget::Replace, reason)) {
-        std::fprintf(stderr, "tolvara_make_icons: cannot write %s: %s\n", path.c_str(),
-                     reason.c_str());
+        std::fprintf(stderr, "tolvara_make_icons: cannot write %s\n", reason.c_str());
         return false;
     }
     return true;

@@ -6,10 +6,13 @@
 // pictures that repeat over a surface are periodic in both directions (the
 // fence only across), and the five sky faces are painted from the view
 // direction of each texel, so they meet without seams.
+#include "platform/Files.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -72,16 +75,14 @@ static Picture Paint(int size, int samples, const std::function<Color(float u, f
 }
 
 static bool WriteJpeg(const std::string& path, const Picture& picture) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        std::perror(path.c_str());
-        return false;
-    }
+    // Encoded in memory, then written beside the old picture and renamed over it.
+    unsigned char* encoded = nullptr;
+    unsigned long encodedSize = 0;
     jpeg_compress_struct info;
     jpeg_error_mgr errors;
     info.err = jpeg_std_error(&errors);
     jpeg_create_compress(&info);
-    jpeg_stdio_dest(&info, file);
+    jpeg_mem_dest(&info, &encoded, &encodedSize);
     info.image_width = picture.width;
     info.image_height = picture.height;
     info.input_components = 3;
@@ -105,8 +106,13 @@ static bool WriteJpeg(const std::string& path, const Picture& picture) {
         jpeg_write_scanlines(&info, rows, 1);
     }
     jpeg_finish_compress(&info);
+    const std::string bytes(reinterpret_cast<const char*>(encoded), encodedSize);
     jpeg_destroy_compress(&info);
-    return std::fclose(file) == 0;
+    std::free(encoded);
+    const std::string problem = WriteFileReplacing(path, bytes);
+    if (!problem.empty())
+        std::fprintf(stderr, "tolvara_make_textures: cannot write %s\n", problem.c_str());
+    return problem.empty();
 }
 
 // ---- Noise -------------------------------------------------------------------

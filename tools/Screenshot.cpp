@@ -118,8 +118,7 @@ static bool WritePng(const std::string& path, const std::vector<uint8_t>& rgba, 
     pixels.bytesPerPixel = 4;
     std::string reason;
     if (!WritePngFile(path, pixels, PngTarget::Replace, reason)) {
-        std::fprintf(stderr, "tolvara_screenshot: cannot write %s: %s\n", path.c_str(),
-                     reason.c_str());
+        std::fprintf(stderr, "tolvara_screenshot: cannot write %s\n", reason.c_str());
         return false;
     }
     return true;

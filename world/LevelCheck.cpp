@@ -68,14 +68,15 @@ enum class LineEnd { CrLf, Lf, Cr, None }; // None: the last line, with no end
 // Tells line(row, length, end) about every line of a level file, also past
 // row 40: length in characters without the line end. Lines end as the game's
 // grid reader ends them (CR LF, LF or a lone CR), so rows agree with its
-// cells. Throws LevelFileError.
-static void
+// cells. Returns true when the file went on past kLevelByteLimit. Throws
+// LevelFileError.
+static bool
 ReadLevelLines(const std::string& path,
                const std::function<void(long long row, long long length, LineEnd end)>& line) {
     long long row = 1;
     long long length = 0;
     bool lastWasCR = false; // a CR is told once the next character shows whether LF follows
-    ReadLevelFileInPieces(path, [&](const char* text, size_t size) {
+    const bool longer = ReadLevelFileInPieces(path, [&](const char* text, size_t size) {
         for (size_t i = 0; i < size; ++i) {
             const char c = text[i];
             if (lastWasCR) {
@@ -100,6 +101,7 @@ ReadLevelLines(const std::string& path,
         line(row, length, LineEnd::Cr);
     else if (length > 0)
         line(row, length, LineEnd::None);
+    return longer;
 }
 
 static const char* EndName(LineEnd end) {
@@ -174,7 +176,7 @@ LevelGridText CheckLevelFile(const std::string& path, LevelFileKind kind) {
                                ", '.' is open ground); it is an empty cell"});
     };
     ReadLevelGrid(path, onCell); // the cells exactly as the game reads them
-    ReadLevelLines(path, onLine);
+    const bool longer = ReadLevelLines(path, onLine);
 
     if (lines < kLevelRows)
         out.push_back({FindingKind::LineCount, lines + 1, 0,
@@ -185,9 +187,14 @@ LevelGridText CheckLevelFile(const std::string& path, LevelFileKind kind) {
     // Empty lines after row 40 (a last blank line) change nothing and are let be.
     if (lastFilledRow > kLevelRows)
         out.push_back({FindingKind::LineCount, kLevelRows + 1, 0,
-                       "file has " + std::to_string(lines) +
+                       "file has " + std::string(longer ? "at least " : "") +
+                           std::to_string(lines) +
                            " lines, 40 expected: " + Range("row", 41, lastFilledRow) +
                            (lastFilledRow == 41 ? " is" : " are") + " ignored"});
+    if (longer)
+        out.push_back({FindingKind::TooLong, 0, 0,
+                       "file is longer than " + std::to_string(kLevelByteLimit) +
+                           " bytes (1 MiB): the rest is not read, by the game either"});
     if (otherEnds > 0) {
         mixed.text += " (" + std::to_string(otherEnds) + " of " + std::to_string(lines) +
                       " lines end otherwise)";

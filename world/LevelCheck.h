@@ -3,10 +3,10 @@
 // Reads the files with the game's own grid reader and finds what the game
 // would silently take differently from what the author meant: lines of other
 // than 40 characters, other than 40 lines, mixed line ends, letters that mean
-// nothing in that file, a blocked start cell, and open cells the player can
-// never reach. Reachability uses the game's own collision test (HitsObstacle)
-// on the lists ReadLevelOne builds, so it overwrites the world state's item
-// lists and leaves the viewer where it found it. Used by tolvara-level.
+// nothing in that file, a file too long to be read to its end, a blocked start
+// cell, and open cells the player can never reach. Reachability uses the game's own collision test
+// (HitsObstacle) on the lists ReadLevelOne builds, so it overwrites the world state's item lists
+// and leaves the viewer where it found it. Used by tolvara-level.
 #pragma once
 
 #include "world/MapandVars.h"
@@ -29,6 +29,7 @@ enum class FindingKind {
     UnknownCharacter, // any other character but '.' and space: an empty cell
     StartBlocked,     // the start cell holds a wall or block
     Unreachable,      // open cells the player can never walk to
+    TooLong,          // more than kLevelByteLimit bytes: the rest is not read
 };
 
 // One thing to tell the author. row and column count from 1; 0 when the

@@ -2,8 +2,12 @@
 // movement and collision, the sky and ground shapes and the minimap.
 #include "world/MapandVars.h"
 
-#include <GL/gl.h>
+#include "platform/Files.h"
 
+#include <GL/gl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -67,16 +71,11 @@ void AppendItem(std::vector<TMapItem>& list, int32_t& count, const TMapItem& ite
     list[static_cast<size_t>(count) - 1] = item;
 }
 
-static std::string DescribeOpenError(int error) {
-    if (error == ENOENT)
-        return "File not found";
-    return std::strerror(error);
-}
-
-// Where the reading stands in the grid while a level's text streams past.
+// Where the reading stands in the grid while a level's text streams past. The
+// column is counted in 64 bits: no file the reader takes has a line that long.
 struct GridCursor {
     int row = 1;
-    int column = 1;
+    int64_t column = 1;
     bool lastWasCR = false;
 };
 
@@ -98,30 +97,51 @@ static bool ScanLevelPiece(GridCursor& at, const char* text, size_t size,
             continue;
         }
         if (at.column <= kLevelColumns)
-            cell(at.column, at.row, c);
+            cell(static_cast<int>(at.column), at.row, c);
         ++at.column;
     }
     return at.row <= kLevelRows;
 }
 
-void ReadLevelFileInPieces(const std::string& path,
+bool ReadLevelFileInPieces(const std::string& path,
                            const std::function<bool(const char* text, size_t size)>& piece) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        throw LevelFileError(path + ": " + DescribeOpenError(errno));
+    std::string problem;
+    const int fd = OpenRegularFile(path, problem);
+    if (fd < 0)
+        throw LevelFileError(errno == ENOENT ? EscapeForMessage(path) + ": File not found"
+                                             : problem);
 
     // Read in chunks, so a huge or binary file costs bounded memory and one pass.
     char buffer[64 * 1024];
-    for (;;) {
-        const size_t got = std::fread(buffer, 1, sizeof buffer, file);
-        if (got == 0 || !piece(buffer, got))
+    size_t total = 0;
+    bool wanted = true;
+    int readError = 0;
+    while (wanted && total < kLevelByteLimit) {
+        const size_t want = std::min(sizeof buffer, kLevelByteLimit - total);
+        const ssize_t got = ::read(fd, buffer, want);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            readError = got < 0 ? errno : 0;
             break;
+        }
+        total += static_cast<size_t>(got);
+        wanted = piece(buffer, static_cast<size_t>(got));
     }
-    bool failed = std::ferror(file) != 0;
-    int readError = errno;
-    std::fclose(file);
-    if (failed)
-        throw LevelFileError(path + ": " + std::strerror(readError));
+    // At the limit, one byte more tells a file of exactly that size from a longer one.
+    bool longer = false;
+    if (readError == 0 && wanted && total == kLevelByteLimit) {
+        char extra;
+        ssize_t got;
+        do
+            got = ::read(fd, &extra, 1);
+        while (got < 0 && errno == EINTR);
+        longer = got > 0;
+    }
+    ::close(fd);
+    if (readError != 0)
+        throw LevelFileError(EscapeForMessage(path) + ": " + SystemReason(readError));
+    return longer;
 }
 
 void ReadLevelGrid(const std::string& path,

@@ -104,10 +104,18 @@ class LevelFileError : public std::runtime_error {
 constexpr int kLevelRows = 40;
 constexpr int kLevelColumns = 40;
 
-// Reads a level file in pieces of bounded size, in order, until the end or
-// until piece returns false. Throws LevelFileError naming the file and the
-// cause ("File not found" for a missing one).
-void ReadLevelFileInPieces(const std::string& path,
+// The most of a level file that is read: 1 MiB. A level is 40 lines of 40
+// cells, 1680 bytes with CR LF; even one padded with long comment lines comes
+// nowhere near. Whatever lies past the limit is not read, so no file of any
+// size or kind costs more than this much reading.
+constexpr size_t kLevelByteLimit = size_t{1} << 20;
+
+// Reads a level file in pieces of bounded size, in order, until the end, until
+// kLevelByteLimit bytes, or until piece returns false. Only a regular file is
+// read: a FIFO or a device is refused without waiting. Returns true when the
+// file went on past the limit. Throws LevelFileError naming the file and the
+// cause ("File not found" for a missing one, "not a regular file (a FIFO)").
+bool ReadLevelFileInPieces(const std::string& path,
                            const std::function<bool(const char* text, size_t size)>& piece);
 
 // Reads the 40 x 40 grid of a level file and calls cell(column, row, letter)

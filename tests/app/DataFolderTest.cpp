@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -107,12 +108,39 @@ TEST_F(DataFolderOnDisk, TellsWhyAFolderWillNotDo) {
         {"missing/Data", "no such folder"},
         {"file", "not a folder"},
         {"empty/Data", "no Level.dat in it"},
-        {"levelIsAFolder/Data", "no Level.dat in it"},
+        {"levelIsAFolder/Data", "Level.dat in it: not a regular file (a directory)"},
+        {"fifo/Data", "Level.dat in it: not a regular file (a FIFO)"},
+        {"device/Data", "Level.dat in it: not a regular file (a character device)"},
+        {"loop/Data", "a symlink loop"},
+        {"loopInside/Data", "Level.dat in it: a symlink loop"},
+        {"file/Data", "a part of the path is not a folder"},
         {"levels", "holds Level.dat but is not named Data"},
         {"real/stuff", "holds Level.dat but is not named Data"},
     };
+    MakeFolder("fifo/Data", false);
+    ASSERT_EQ(mkfifo((root / "fifo/Data/Level.dat").c_str(), 0644), 0);
+    MakeFolder("device/Data", false);
+    fs::create_symlink("/dev/zero", root / "device/Data/Level.dat");
+    fs::create_directories(root / "loop");
+    fs::create_symlink(root / "loop/Data", root / "loop/Data");
+    MakeFolder("loopInside/Data", false);
+    fs::create_symlink(root / "loopInside/Data/Level.dat", root / "loopInside/Data/Level.dat");
     for (const Case& c : cases)
         EXPECT_EQ(DataFolderProblem((root / c.folder).string()), c.problem) << c.folder;
+    EXPECT_EQ(DataFolderProblem("/" + std::string(5000, 'd') + "/Data"), "the path is too long");
+}
+
+TEST_F(DataFolderOnDisk, AFolderThatCannotBeEnteredOrReadSaysPermissionDenied) {
+    if (geteuid() == 0)
+        GTEST_SKIP() << "run as root, which every permission lets through";
+    MakeFolder("locked/inner/Data", true);
+    MakeFolder("closed/Data", true);
+    fs::permissions(root / "locked", fs::perms::none);
+    fs::permissions(root / "closed/Data/Level.dat", fs::perms::none);
+    EXPECT_EQ(DataFolderProblem((root / "locked/inner/Data").string()), "permission denied");
+    EXPECT_EQ(DataFolderProblem((root / "closed/Data").string()),
+              "Level.dat in it: permission denied");
+    fs::permissions(root / "locked", fs::perms::owner_all);
 }
 
 TEST_F(DataFolderOnDisk, TheFirstUsablePlaceWinsAndTheMessageNamesEveryPlaceTried) {
@@ -120,24 +148,44 @@ TEST_F(DataFolderOnDisk, TheFirstUsablePlaceWinsAndTheMessageNamesEveryPlaceTrie
     std::string second = MakeFolder("second/Data", true).string();
     std::string third = MakeFolder("third/Data", true).string();
     std::vector<DataPlace> places = {
-        {empty, "--data"}, {second, "TOLVARA_DATA"}, {third, "working directory"}};
+        {empty, "working directory"}, {second, "beside the program"}, {third, "installed"}};
     std::optional<DataPlace> found = FindDataFolder(places);
     ASSERT_TRUE(found);
     EXPECT_EQ(found->folder, second);
-    EXPECT_EQ(found->origin, "TOLVARA_DATA");
+    EXPECT_EQ(found->origin, "beside the program");
 
-    std::vector<DataPlace> none = {{empty, "--data"},
+    std::vector<DataPlace> none = {{empty, "installed"},
                                    {(root / "missing/Data").string(), "working directory"}};
     EXPECT_FALSE(FindDataFolder(none));
     EXPECT_FALSE(FindDataFolder({}));
     std::string message = DataNotFoundMessage(none);
     EXPECT_NE(message.find("Level.dat"), std::string::npos) << message;
-    EXPECT_NE(message.find("  " + empty + " (--data): no Level.dat in it\n"), std::string::npos)
+    EXPECT_NE(message.find("  " + empty + " (installed): no Level.dat in it\n"), std::string::npos)
         << message;
     EXPECT_NE(message.find("  " + (root / "missing/Data").string() +
                            " (working directory): no such folder\n"),
               std::string::npos)
         << message;
+}
+
+TEST_F(DataFolderOnDisk, AFolderThePlayerNamesIsUsedOrNoneIs) {
+    const std::string usable = MakeFolder("usable/Data", true).string();
+    const std::string typo = (root / "typo\nError: fake").string();
+    for (const char* origin : {"--data", "TOLVARA_DATA"}) {
+        SCOPED_TRACE(origin);
+        const std::vector<DataPlace> places = {{typo, origin}, {usable, "working directory"}};
+        EXPECT_FALSE(FindDataFolder(places)) << "no fall back to the working directory";
+        const std::string message = DataNotFoundMessage(places);
+        EXPECT_EQ(message, "Cannot use the Data folder named by " + std::string(origin) + ": " +
+                               root.string() + "/typo\\nError: fake: no such folder\n" +
+                               "Name a folder called Data that holds Level.dat, or leave " +
+                               origin + " out to let the game look for one.");
+        EXPECT_EQ(message.find(usable), std::string::npos) << message;
+    }
+    // A usable named folder is taken as before.
+    const std::vector<DataPlace> good = {{usable, "--data"}, {typo, "working directory"}};
+    ASSERT_TRUE(FindDataFolder(good));
+    EXPECT_EQ(FindDataFolder(good)->folder, usable);
 }
 
 TEST_F(DataFolderOnDisk, StartsInTheFolderThatHoldsTheDataFolder) {

@@ -146,7 +146,9 @@ level_error() {
     damage "$file" "$kind"
     start_game
     local box problem="" named="^Tolvara: Data/$file: "
-    if [ "$file" = Level.dat ]; then
+    if [ "$file" = Level.dat ] && [ "$kind" = directory ]; then
+        named="$RUN/Data (working directory): Level.dat in it: not a regular file (a directory)"
+    elif [ "$file" = Level.dat ]; then
         named="$RUN/Data (working directory): no Level.dat in it"
     else
         dialog_or_fail "$name" || return

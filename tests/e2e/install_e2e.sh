@@ -1,22 +1,24 @@
 #!/bin/bash
 # End-to-end tests of the installed game: the command line, an install into a
 # temporary prefix started from an empty folder, --play, the message when no
-# Data folder is found, and the .deb: what it holds and the game started from
-# its unpacked layout.
+# Data folder is found, tolvara-level finding the installed data, and the
+# .deb: what it holds and the game started from its unpacked layout.
 #
-# Usage: install_e2e.sh BUILD_DIR VERSION INSTALLED_DATA
-# BUILD_DIR is a configured and built tree, VERSION the project's version and
-# INSTALLED_DATA the Data folder the build installs to.
+# Usage: install_e2e.sh BUILD_DIR VERSION INSTALLED_DATA DEB_DIR
+# BUILD_DIR is a configured and built tree (for a prefix other than /usr),
+# VERSION the project's version, INSTALLED_DATA the Data folder the build
+# installs to and DEB_DIR the folder holding the .deb of `make package`.
 # Prints PASS, FAIL or SKIP per case and ends with "N passed, N failed".
 set -u
 
-if [ $# -ne 3 ]; then
-    echo "usage: $0 BUILD_DIR VERSION INSTALLED_DATA" >&2
+if [ $# -ne 4 ]; then
+    echo "usage: $0 BUILD_DIR VERSION INSTALLED_DATA DEB_DIR" >&2
     exit 2
 fi
 BUILD=$(readlink -f "$1")
 VERSION=$2
 INSTALLED_DATA=$3
+DEB_DIR=$4
 HERE=$(cd "$(dirname "$0")" && pwd)
 TOLVARA="$BUILD/tolvara"
 # shellcheck source=lib.sh
@@ -27,6 +29,16 @@ ICON_SIZES="16 24 32 48 64 128 256"
 DATA_FILES="Level.dat Level2.dat FR.jpg BK.jpg LF.jpg RT.jpg UP.jpg DN.jpg muro.jpg muro01.jpg
 muro02.jpg piso01.jpg Wall.jpg"
 PREFIX="$WORK/prefix"
+# Where an install puts the programs and the data: /usr/games and
+# /usr/share/games/tolvara for a build for /usr, bin/ and share/tolvara/ for
+# every other prefix.
+if [ "$INSTALLED_DATA" = /usr/share/games/tolvara/Data ]; then
+    BIN_DIR=games
+    DATA_DIR=share/games/tolvara
+else
+    BIN_DIR=bin
+    DATA_DIR=share/tolvara
+fi
 
 # ---- Helpers ------------------------------------------------------------------
 
@@ -58,16 +70,19 @@ start_playing_with() {
 # Message boxes on screen: "Tolvara" (errors) and "BMP Unit" (pictures).
 message_boxes() { windows_named '^(Tolvara|BMP Unit)$'; }
 
-# The file of a package listing or a prefix that is missing, one a line.
+# missing_from LISTING BASE BIN DATA: the files of a package listing or a
+# prefix that are missing, one a line. The programs are looked for in BIN,
+# the data in DATA/Data (both relative to BASE).
 missing_from() {
-    local listing=$1 base=$2 file size
-    for file in bin/tolvara bin/tolvara-level share/applications/$APP_ID.desktop \
+    local listing=$1 base=$2 bin=$3 data=$4 file size
+    for file in "$bin/tolvara" "$bin/tolvara-level" share/applications/$APP_ID.desktop \
         share/metainfo/$APP_ID.metainfo.xml share/man/man6/tolvara.6.gz \
-        share/man/man6/tolvara-level.6.gz; do
+        share/man/man6/tolvara-level.6.gz share/doc/tolvara/copyright \
+        share/doc/tolvara/changelog.gz; do
         grep -qx "$base/$file" "$listing" || echo "$file"
     done
     for file in $DATA_FILES; do
-        grep -qx "$base/share/tolvara/Data/$file" "$listing" || echo "share/tolvara/Data/$file"
+        grep -qx "$base/$data/Data/$file" "$listing" || echo "$data/Data/$file"
     done
     for size in $ICON_SIZES; do
         file="share/icons/hicolor/${size}x$size/apps/tolvara.png"
@@ -161,7 +176,7 @@ case_install_layout() {
     fi
     (cd "$PREFIX" && find . -type f | sed 's|^\.||') >"$WORK/installed"
     local missing wrong="" size
-    missing=$(missing_from "$WORK/installed" "" | tr '\n' ' ')
+    missing=$(missing_from "$WORK/installed" "" "$BIN_DIR" "$DATA_DIR" | tr '\n' ' ')
     for size in $ICON_SIZES; do
         local actual
         actual=$(identify -format '%w %h' "$PREFIX/share/icons/hicolor/${size}x$size/apps/tolvara.png" 2>/dev/null)
@@ -171,8 +186,8 @@ case_install_layout() {
         fail "$name" "missing: $missing"
     elif [ -n "$wrong" ]; then
         fail "$name" "$wrong"
-    elif [ ! -x "$PREFIX/bin/tolvara" ]; then
-        fail "$name" "bin/tolvara is not executable"
+    elif [ ! -x "$PREFIX/$BIN_DIR/tolvara" ]; then
+        fail "$name" "$BIN_DIR/tolvara is not executable"
     else
         pass "$name"
     fi
@@ -196,13 +211,13 @@ case_man_page_has_every_option() {
 }
 
 case_installed_game_from_empty_folder() {
-    TOLVARA="$PREFIX/bin/tolvara"
+    TOLVARA="$PREFIX/$BIN_DIR/tolvara"
     play_from_empty_folder "the installed game, started from an empty folder, shows the world with no box"
 }
 
 case_installed_play_option() {
     local name="--play --size 800x600 starts the installed game at once, 800 x 600, with no dialog"
-    TOLVARA="$PREFIX/bin/tolvara"
+    TOLVARA="$PREFIX/$BIN_DIR/tolvara"
     new_empty_run play-option
     start_game_with --play --size 800x600
     GAME=$(wait_for_window "^$GAME_NAME_PREFIX")
@@ -225,9 +240,9 @@ case_installed_play_option() {
 
 case_play_option_error() {
     local name="--play with a level file missing: the error box as after Aceptar, then exit 1"
-    TOLVARA="$PREFIX/bin/tolvara"
+    TOLVARA="$PREFIX/$BIN_DIR/tolvara"
     mkdir -p "$WORK/broken"
-    cp -R "$PREFIX/share/tolvara/Data" "$WORK/broken/Data"
+    cp -R "$PREFIX/$DATA_DIR/Data" "$WORK/broken/Data"
     rm "$WORK/broken/Data/Level2.dat"
     new_empty_run play-error
     start_game_with --play --data "$WORK/broken/Data"
@@ -258,19 +273,17 @@ case_play_option_error() {
 # share folder there is nothing. The installed folder it was built for must
 # not hold the data either.
 lonely_game() {
-    mkdir -p "$WORK/lonely/bin"
-    cp "$PREFIX/bin/tolvara" "$WORK/lonely/bin/"
-    TOLVARA="$WORK/lonely/bin/tolvara"
+    mkdir -p "$WORK/lonely/$BIN_DIR"
+    cp "$PREFIX/$BIN_DIR/tolvara" "$WORK/lonely/$BIN_DIR/"
+    TOLVARA="$WORK/lonely/$BIN_DIR/tolvara"
 }
 
 # Checks that stderr names every place with its origin.
 places_missing_from_stderr() {
     local place
-    for place in "$WORK/nowhere/Data (--data): no such folder" \
-        "$WORK/empty-env/Data (TOLVARA_DATA): no Level.dat in it" \
-        "$RUN/Data (working directory): no such folder" \
-        "$WORK/lonely/bin/Data (beside the program): no such folder" \
-        "$WORK/lonely/share/tolvara/Data (installed): no such folder" \
+    for place in "$RUN/Data (working directory): no such folder" \
+        "$WORK/lonely/$BIN_DIR/Data (beside the program): no such folder" \
+        "$WORK/lonely/$DATA_DIR/Data (installed): no such folder" \
         "$INSTALLED_DATA (installed)"; do
         grep -qF -- "  $place" "$RUN/stderr" || echo "$place"
     done
@@ -284,9 +297,8 @@ case_no_data_without_display() {
         return
     fi
     new_empty_run no-data-no-display
-    mkdir -p "$WORK/empty-env/Data"
-    (cd "$RUN" && env -u DISPLAY TOLVARA_DATA="$WORK/empty-env/Data" timeout 10 "$TOLVARA" \
-        --data "$WORK/nowhere/Data") >"$RUN/stdout" 2>"$RUN/stderr" </dev/null
+    (cd "$RUN" && env -u DISPLAY -u TOLVARA_DATA timeout 10 "$TOLVARA") \
+        >"$RUN/stdout" 2>"$RUN/stderr" </dev/null
     local code=$? missing messages
     missing=$(places_missing_from_stderr)
     messages=$(grep -c "^[Tt]olvara: " "$RUN/stderr")
@@ -309,9 +321,8 @@ case_no_data_with_display() {
         return
     fi
     new_empty_run no-data
-    mkdir -p "$WORK/empty-env/Data"
-    (cd "$RUN" && exec env TOLVARA_DATA="$WORK/empty-env/Data" timeout -k 5 "$GAME_LIMIT" \
-        "$TOLVARA" --data "$WORK/nowhere/Data") >"$RUN/stdout" 2>"$RUN/stderr" </dev/null &
+    (cd "$RUN" && exec env -u TOLVARA_DATA timeout -k 5 "$GAME_LIMIT" "$TOLVARA") \
+        >"$RUN/stdout" 2>"$RUN/stderr" </dev/null &
     GAME_PID=$!
     local box problem="" missing
     if ! box=$(wait_for_window '^Tolvara$'); then
@@ -340,29 +351,55 @@ case_no_data_with_display() {
     fi
 }
 
+# ---- tolvara-level finds the installed data -------------------------------------
+
+# level_tool_finds_installed_data CASE TOOL DATA: TOOL check, run from an
+# empty folder with no TOLVARA_DATA, must read the installed Data folder DATA,
+# name it and find nothing wrong.
+level_tool_finds_installed_data() {
+    local name=$1 tool=$2 data=$3 code problem=""
+    new_empty_run "level-$(echo "$name" | tr -c 'a-z0-9\n' '-' | cut -c1-40)"
+    (cd "$RUN" && env -u TOLVARA_DATA timeout 20 "$tool" check) >"$RUN/stdout" 2>"$RUN/stderr" </dev/null
+    code=$?
+    [ "$code" = 0 ] || problem="exit status $code"
+    [ "$(head -n 1 "$RUN/stdout")" = "Data folder: $data (installed)" ] ||
+        add_problem "first line: $(head -n 1 "$RUN/stdout")"
+    grep -qF "$data/Level.dat, $data/Level2.dat: no findings" "$RUN/stdout" ||
+        add_problem "no \"no findings\" line for $data"
+    [ -s "$RUN/stderr" ] && add_problem "stderr: $(head -n 1 "$RUN/stderr")"
+    verdict "$name"
+}
+
+case_installed_level_tool() {
+    level_tool_finds_installed_data \
+        "the installed tolvara-level check, from an empty folder, reads the installed data" \
+        "$PREFIX/$BIN_DIR/tolvara-level" "$PREFIX/$DATA_DIR/Data"
+}
+
 # ---- The .deb ---------------------------------------------------------------------
 
 case_deb_contents() {
-    local name="the .deb installs under /usr: executable, data, desktop entry, icons, metainfo, man page"
-    if ! (cd "$WORK" && cpack -G DEB --config "$BUILD/CPackConfig.cmake" -B "$WORK/deb") \
-        >"$WORK/cpack.log" 2>&1; then
-        fail "$name" "cpack failed: $(tail -n 3 "$WORK/cpack.log")"
-        return
-    fi
-    DEB=$(find "$WORK/deb" -maxdepth 1 -name 'tolvara_*.deb' | head -n 1)
+    local name="the .deb of make package: the programs in /usr/games, the data in /usr/share/games/tolvara, the entry, icons, metainfo, man pages, copyright and changelog"
+    DEB=$(find "$DEB_DIR" -maxdepth 1 -name 'tolvara_*.deb' 2>/dev/null | head -n 1)
     if [ -z "$DEB" ]; then
-        fail "$name" "no tolvara_*.deb in $WORK/deb"
+        fail "$name" "no tolvara_*.deb in $DEB_DIR"
         return
     fi
     dpkg-deb -c "$DEB" | awk '{ print $6 }' | sed 's|^\./|/|; s|/$||' >"$WORK/deb-listing"
-    local missing outside depends problem=""
-    missing=$(missing_from "$WORK/deb-listing" /usr | tr '\n' ' ')
+    local missing outside depends exec problem=""
+    missing=$(missing_from "$WORK/deb-listing" /usr games share/games/tolvara | tr '\n' ' ')
     outside=$(grep -v -e '^/usr$' -e '^/usr/' -e '^/$' -e '^$' "$WORK/deb-listing" | head -n 3)
     depends=$(dpkg-deb -f "$DEB" Depends)
     [ -z "$missing" ] || problem="missing: $missing"
     [ -z "$outside" ] || add_problem "outside /usr: $outside"
+    grep -q '^/usr/bin' "$WORK/deb-listing" && add_problem "it has /usr/bin"
     [ "$(dpkg-deb -f "$DEB" Package) $(dpkg-deb -f "$DEB" Version)" = "tolvara $VERSION" ] ||
         add_problem "package $(dpkg-deb -f "$DEB" Package) $(dpkg-deb -f "$DEB" Version)"
+    [ "$(dpkg-deb -f "$DEB" Section)" = games ] || add_problem "section $(dpkg-deb -f "$DEB" Section)"
+    # The menu entry starts the program the package ships.
+    exec=$(dpkg-deb --fsys-tarfile "$DEB" | tar -xO "./usr/share/applications/$APP_ID.desktop" |
+        sed -n 's/^Exec=//p')
+    [ "$exec" = /usr/games/tolvara ] || add_problem "the desktop entry runs '$exec'"
     # Worked out from the linked libraries; the font and the libGL that SDL
     # opens at run time are named.
     local library
@@ -374,19 +411,29 @@ case_deb_contents() {
 }
 
 case_deb_layout_plays() {
-    TOLVARA="$WORK/deb-root/usr/bin/tolvara"
+    TOLVARA="$WORK/deb-root/usr/games/tolvara"
     if [ -z "${DEB:-}" ] || ! dpkg-deb -x "$DEB" "$WORK/deb-root"; then
         fail "the unpacked .deb's game starts from an empty folder" "no .deb to unpack"
         return
     fi
-    # From the unpacked /usr, the game finds share/tolvara/Data by its own place.
+    # From the unpacked /usr, the game finds share/games/tolvara/Data by its own place.
     play_from_empty_folder "the unpacked .deb's game, started from an empty folder, shows the world with no box"
     # The executable taken out of the layout finds the data through --data.
     mkdir -p "$WORK/deb-bin"
-    cp "$WORK/deb-root/usr/bin/tolvara" "$WORK/deb-bin/"
+    cp "$WORK/deb-root/usr/games/tolvara" "$WORK/deb-bin/"
     TOLVARA="$WORK/deb-bin/tolvara"
     play_from_empty_folder "the .deb's executable alone with --data pointing at its unpacked data" \
-        --data "$WORK/deb-root/usr/share/tolvara/Data"
+        --data "$WORK/deb-root/usr/share/games/tolvara/Data"
+}
+
+case_deb_level_tool() {
+    if [ ! -x "$WORK/deb-root/usr/games/tolvara-level" ]; then
+        fail "the unpacked .deb's tolvara-level reads its data" "no unpacked usr/games/tolvara-level"
+        return
+    fi
+    level_tool_finds_installed_data \
+        "the unpacked .deb's tolvara-level check, from an empty folder, reads share/games/tolvara/Data" \
+        "$WORK/deb-root/usr/games/tolvara-level" "$WORK/deb-root/usr/share/games/tolvara/Data"
 }
 
 # ---- Main -------------------------------------------------------------------------
@@ -395,6 +442,7 @@ RUN="$WORK"
 case_command_line
 case_install_layout
 case_man_page_has_every_option
+case_installed_level_tool
 case_no_data_without_display
 e2e_start_x
 case_installed_game_from_empty_folder
@@ -406,5 +454,6 @@ case_no_data_with_display
 case_deb_contents
 case_deb_layout_plays
 release_keys
+case_deb_level_tool
 
 e2e_finish

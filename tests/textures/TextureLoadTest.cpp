@@ -120,7 +120,7 @@ TEST_F(TextureLoad, EveryBadFileIsReportedAndLeavesTheSlotAlone) {
         const char* reason; // part of the decoder's error; nullptr: no reader runs
     };
     const Case cases[] = {
-        {"missing file", "missing.jpg", false, "", "cannot open"},
+        {"missing file", "missing.jpg", false, "", "no such file"},
         {"empty file", "empty.jpg", true, "", "Empty input file"},
         {"truncated file", "half.jpg", true, good.substr(0, good.size() / 2), "Premature end"},
         {"no end marker", "open.jpg", true, good.substr(0, good.size() - 2), "Premature end"},

@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -280,8 +281,8 @@ TEST_F(LevelCheck, ReachabilityLeavesTheViewerWhereItWas) {
     EXPECT_FLOAT_EQ(PosZ, -7.0f);
 }
 
-TEST_F(LevelCheck, AHugeFileIsReadInOnePassAndItsExtraLinesCountedOnce) {
-    // 200 000 lines of 300 characters: 60 MB the checker must not keep.
+TEST_F(LevelCheck, AHugeFileIsReadUpToTheLimitAndItsExtraLinesCountedOnce) {
+    // 200 000 lines of 300 characters: 60 MB, of which the checker reads the first MiB.
     std::string line(300, 'R');
     std::string text;
     text.reserve(301 * 1000);
@@ -296,18 +297,43 @@ TEST_F(LevelCheck, AHugeFileIsReadInOnePassAndItsExtraLinesCountedOnce) {
         std::fclose(file);
     }
     LevelGridText grid = CheckLevelFile(path, LevelFileKind::Two);
-    int longLines = 0, counts = 0, letters = 0;
+    int longLines = 0, counts = 0, letters = 0, tooLong = 0;
+    // The lines that end within the limit, and the cut one.
+    const std::string lines = std::to_string(kLevelByteLimit / 301 + 1);
     for (const LevelFinding& finding : grid.findings) {
         longLines += finding.kind == FindingKind::LongLine;
         counts += finding.kind == FindingKind::LineCount;
         letters += finding.kind == FindingKind::OtherFileLetter;
+        tooLong += finding.kind == FindingKind::TooLong;
         if (finding.kind == FindingKind::LineCount) {
-            EXPECT_NE(finding.text.find("200000 lines"), std::string::npos) << finding.text;
+            EXPECT_NE(finding.text.find("at least " + lines + " lines"), std::string::npos)
+                << finding.text;
+        }
+        if (finding.kind == FindingKind::TooLong) {
+            EXPECT_EQ(finding.row, 0);
+            EXPECT_NE(finding.text.find("longer than 1048576 bytes"), std::string::npos)
+                << finding.text;
         }
     }
     EXPECT_EQ(longLines, 40); // only the rows the game reads
     EXPECT_EQ(counts, 1);
     EXPECT_EQ(letters, 1600);
+    EXPECT_EQ(tooLong, 1);
+}
+
+TEST_F(LevelCheck, OnlyAFileLongerThanTheLimitIsCalledTooLong) {
+    // A level padded with blank lines up to the limit and one byte either side of it.
+    const std::string level = UniformLevel('.');
+    for (size_t size : {kLevelByteLimit - 1, kLevelByteLimit, kLevelByteLimit + 1}) {
+        SCOPED_TRACE(size);
+        std::string text = level + std::string(size - level.size(), '\n');
+        LevelGridText grid = CheckLevelFile(dir.Write("Level2.dat", text), LevelFileKind::Two);
+        int tooLong = 0;
+        for (const LevelFinding& finding : grid.findings)
+            tooLong += finding.kind == FindingKind::TooLong;
+        EXPECT_EQ(tooLong, size > kLevelByteLimit ? 1 : 0);
+        EXPECT_EQ(grid.cells[39][39], '.') << "the grid is read whole either way";
+    }
 }
 
 TEST_F(LevelCheck, AFileThatCannotBeReadIsAnErrorNamingIt) {
@@ -356,6 +382,145 @@ TEST_F(LevelCheck, TheProgramExitsZeroWhenCleanOneWithFindingsTwoWhenAFileCannot
         EXPECT_EQ(RunTool("check " + dir.Path()), c.status) << c.name;
     }
     EXPECT_EQ(RunTool("check " + dir.Path() + " extra"), 2) << "a usage mistake";
+}
+
+// Runs the program in FOLDER with the environment settings given (and no
+// TOLVARA_DATA from outside); returns its exit status and fills its output.
+int RunToolIn(const std::string& folder, const std::string& environment,
+              const std::string& arguments, std::string& out, std::string& err) {
+    const std::string outFile = folder + "/.out", errFile = folder + "/.err";
+    std::string command = "cd '" + folder + "' && env -u TOLVARA_DATA " + environment + " " +
+                          TOLVARA_LEVEL_TOOL + " " + arguments + " >'" + outFile + "' 2>'" +
+                          errFile + "'";
+    int status = std::system(command.c_str());
+    auto slurp = [](const std::string& path) {
+        std::string text;
+        if (FILE* file = std::fopen(path.c_str(), "rb")) {
+            char buffer[4096];
+            size_t got;
+            while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+                text.append(buffer, got);
+            std::fclose(file);
+        }
+        std::remove(path.c_str());
+        return text;
+    };
+    out = slurp(outFile);
+    err = slurp(errFile);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Without a folder the program looks for the Data folder as the game does:
+// --data before TOLVARA_DATA before the working directory. Each place holds
+// levels of its own, so the exit status tells which pair was read.
+TEST_F(LevelCheck, WithoutAFolderTheProgramReadsTheDataFolderTheGameWouldAndNamesIt) {
+    const std::string work = dir.Path() + "/work";
+    auto makeData = [&](const std::string& folder, bool clean) {
+        Rows one = OpenLevel();
+        if (!clean)
+            Put(one, 40, 19, 'R'); // one finding: the start is blocked
+        ASSERT_EQ(mkdir(folder.c_str(), 0755), 0) << folder;
+        ASSERT_EQ(mkdir((folder + "/Data").c_str(), 0755), 0) << folder;
+        const std::string relative = folder.substr(dir.Path().size() + 1);
+        dir.Write(relative + "/Data/Level.dat", Text(one));
+        dir.Write(relative + "/Data/Level2.dat", Text(OpenLevel()));
+    };
+    makeData(work, true);
+    makeData(dir.Path() + "/environment", false);
+    makeData(dir.Path() + "/option", true);
+    const std::string environment = "TOLVARA_DATA='" + dir.Path() + "/environment/Data'";
+    struct Case {
+        const char* name;
+        std::string environment, arguments;
+        int status;
+        std::string named; // the first line of the output
+        const char* level; // how the level file is named in the findings
+    };
+    const Case cases[] = {
+        {"the working directory's Data", "", "check", 0,
+         "Data folder: " + work + "/Data (working directory)", "Data/Level.dat"},
+        {"TOLVARA_DATA before the working directory", environment, "check", 1,
+         "Data folder: " + dir.Path() + "/environment/Data (TOLVARA_DATA)",
+         "/environment/Data/Level.dat:19:40: "},
+        {"--data before TOLVARA_DATA", environment, "check --data ../option/Data", 0,
+         "Data folder: " + dir.Path() + "/option/Data (--data)", "/option/Data/Level.dat, "},
+        {"--data=DATA", "", "check --data=" + dir.Path() + "/environment/Data", 1,
+         "Data folder: " + dir.Path() + "/environment/Data (--data)",
+         "/environment/Data/Level.dat"},
+        {"a folder given: no search, no name", environment, "check .", 0, "",
+         "Data/Level.dat, Data/Level2.dat: no findings"},
+        {"map", environment, "map map.png", 0,
+         "Data folder: " + dir.Path() + "/environment/Data (TOLVARA_DATA)", "wrote map.png"},
+    };
+    for (const Case& c : cases) {
+        std::string out, err;
+        EXPECT_EQ(RunToolIn(work, c.environment, c.arguments, out, err), c.status) << c.name << "\n"
+                                                                                   << out << err;
+        if (!c.named.empty())
+            EXPECT_EQ(out.substr(0, out.find('\n')), c.named) << c.name;
+        else
+            EXPECT_EQ(out.find("Data folder:"), std::string::npos) << c.name << "\n" << out;
+        EXPECT_NE(out.find(c.level), std::string::npos) << c.name << "\n" << out;
+    }
+}
+
+TEST_F(LevelCheck, WithoutAFolderOrDataAnywhereTheProgramNamesEveryPlaceTried) {
+    if (std::FILE* installed = std::fopen(TOLVARA_INSTALLED_DATA "/Level.dat", "rb")) {
+        std::fclose(installed);
+        GTEST_SKIP() << "the game's data is installed in " TOLVARA_INSTALLED_DATA;
+    }
+    ASSERT_EQ(mkdir((dir.Path() + "/Data").c_str(), 0755), 0); // no Level.dat in it
+    std::string out, err;
+    EXPECT_EQ(RunToolIn(dir.Path(), "", "map out.png", out, err), 2);
+    EXPECT_EQ(out, "");
+    const std::vector<std::string> places = {dir.Path() +
+                                                 "/Data (working directory): no Level.dat in it",
+                                             TOLVARA_INSTALLED_DATA " (installed)"};
+    for (const std::string& place : places)
+        EXPECT_NE(err.find(place), std::string::npos) << place << " not in\n" << err;
+    EXPECT_NE(err.find("--data"), std::string::npos) << err;
+    EXPECT_NE(access((dir.Path() + "/out.png").c_str(), F_OK), 0) << "a map was written";
+}
+
+// A folder the user named is read or nothing is: a good ./Data must not stand in for it.
+TEST_F(LevelCheck, ANamedDataFolderThatWillNotDoIsAnErrorNamingIt) {
+    ASSERT_EQ(mkdir((dir.Path() + "/Data").c_str(), 0755), 0);
+    dir.Write("Data/Level.dat", Text(OpenLevel()));
+    dir.Write("Data/Level2.dat", Text(OpenLevel()));
+    struct Case {
+        const char* environment;
+        const char* arguments;
+        const char* names;
+    } cases[] = {
+        {"TOLVARA_DATA=/nowhere/Data", "check", "TOLVARA_DATA: /nowhere/Data: no such folder"},
+        {"", "check --data /nowhere/Data", "--data: /nowhere/Data: no such folder"},
+    };
+    for (const Case& c : cases) {
+        std::string out, err;
+        EXPECT_EQ(RunToolIn(dir.Path(), c.environment, c.arguments, out, err), 2) << c.arguments;
+        EXPECT_EQ(out, "") << c.arguments;
+        EXPECT_NE(err.find(c.names), std::string::npos) << c.names << " not in\n" << err;
+    }
+}
+
+TEST_F(LevelCheck, TheProgramSaysWhatIsWrongWithItsCommandLine) {
+    struct Case {
+        const char* arguments;
+        const char* says;
+    } cases[] = {
+        {"", "say check or map"},
+        {"draw", "unknown command 'draw'"},
+        {"check --data", "option '--data' needs a value"},
+        {"check . --data Data", "give DIR or --data, not both"},
+        {"map", "too many or too few arguments for map"},
+        {"check a b", "too many or too few arguments for check"},
+    };
+    for (const auto& c : cases) {
+        std::string out, err;
+        EXPECT_EQ(RunToolIn(dir.Path(), "", c.arguments, out, err), 2) << c.arguments;
+        EXPECT_NE(err.find(c.says), std::string::npos) << c.arguments << "\n" << err;
+        EXPECT_NE(err.find("usage: tolvara-level"), std::string::npos) << c.arguments;
+    }
 }
 
 // The size of a PNG file and its RGB pixels, top row first.
