@@ -3,6 +3,8 @@
 #include "app/CommandLine.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 
 // The window sizes and colour depths the setup dialog offers.
 struct SizeChoice {
@@ -18,6 +20,10 @@ struct DepthChoice {
     int bits;
 };
 static constexpr DepthChoice kDepthChoices[] = {{"16", 16}, {"32", 32}};
+
+// The mouse sensitivities the game takes.
+static constexpr float kLowestSensitivity = 0.1f;
+static constexpr float kHighestSensitivity = 10.0f;
 
 // Stores an option's value in the command line; returns what is wrong with
 // the value, or an empty text when it is good.
@@ -85,6 +91,23 @@ static const OptionRule kOptions[] = {
          options.play = true;
          return std::string();
      }},
+    {"--mouse-sensitivity", nullptr, "F", "mouse look F times as fast (0.1 to 10, default 1)",
+     [](CommandLine& options, const std::string& value) {
+         float number = 0;
+         const char* end = value.data() + value.size();
+         auto [stop, problem] = std::from_chars(value.data(), end, number);
+         if (value.empty() || problem != std::errc() || stop != end || !std::isfinite(number) ||
+             number < kLowestSensitivity || number > kHighestSensitivity)
+             return "bad sensitivity '" + value +
+                    "' for --mouse-sensitivity: use a number from 0.1 to 10";
+         options.mouseSensitivity = number;
+         return std::string();
+     }},
+    {"--invert-mouse", nullptr, nullptr, "moving the mouse up looks down",
+     [](CommandLine& options, const std::string&) {
+         options.invertMouse = true;
+         return std::string();
+     }},
 };
 
 static const OptionRule* FindOption(const std::string& name) {
@@ -94,8 +117,10 @@ static const OptionRule* FindOption(const std::string& name) {
     return nullptr;
 }
 
-ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
+ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments,
+                                   const CommandLine& start) {
     ParsedCommandLine parsed;
+    parsed.options = start;
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         if (argument == "--") {
@@ -137,12 +162,28 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     return parsed;
 }
 
+std::string ApplySetting(CommandLine& options, const std::string& name, const std::string& value) {
+    const OptionRule* rule = FindOption("--" + name);
+    if (name.empty() || name[0] == '-' || rule == nullptr)
+        return "unknown setting '" + name + "'";
+    if (name == "help" || name == "version")
+        return "'" + name + "' is for the command line only";
+    if (rule->valueName != nullptr)
+        return rule->apply(options, value);
+    if (value == "true")
+        return rule->apply(options, value);
+    if (value == "false")
+        return std::string();
+    return "'" + name + "' takes true or false, not '" + value + "'";
+}
+
 std::string UsageText(const std::string& program) {
     return "Usage: " + program + " [OPTION]...\nTry '" + program +
            " --help' for more information.\n";
 }
 
-std::string HelpText(const std::string& program, const std::string& installedDataFolder) {
+std::string HelpText(const std::string& program, const std::string& installedDataFolder,
+                     const std::string& controls) {
     std::string text = "Usage: " + program + " [OPTION]...\n";
     text += "A first-person walk through a small textured town. Without options the\n";
     text += "setup dialog opens; the options preselect its choices.\n\nOptions:\n";
@@ -158,7 +199,15 @@ std::string HelpText(const std::string& program, const std::string& installedDat
     text += "\nThe data folder is the first of these that holds Level.dat: --data DIR,\n";
     text += "$TOLVARA_DATA, Data in the working directory, Data beside the program,\n";
     text += installedDataFolder + ".\n\n";
-    text += "In the game the mouse looks around, the arrow keys walk and Escape leaves.\n\n";
+    text += "Settings are read from $XDG_CONFIG_HOME/tolvara/tolvara.conf, by default\n";
+    text += "~/.config/tolvara/tolvara.conf: lines 'name = value' with the long option\n";
+    text += "names, as 'size = 800x600' or 'play = true'; the command line wins.\n";
+    text += "gamecontrollerdb.txt in the same folder adds game controller mappings.\n\n";
+    if (controls.empty())
+        text += "In the game the mouse looks around, W A S D or the arrow keys walk and\n"
+                "Escape leaves; a game controller plays too.\n\n";
+    else
+        text += controls + "\n";
     text += "Exit status: 0 when the game ends normally, 1 when it cannot start or stops\n";
     text += "on an error, 2 for a bad command line.\n";
     return text;

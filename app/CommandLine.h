@@ -23,6 +23,8 @@ struct CommandLine {
     std::optional<int> width; // width and height are given together
     std::optional<int> height;
     std::optional<int> colorBits;
+    std::optional<float> mouseSensitivity; // 1 is a degree for every 10 pixels
+    bool invertMouse = false;              // moving the mouse up looks down
 };
 
 // The options, or the first thing wrong with the arguments.
@@ -32,12 +34,24 @@ struct ParsedCommandLine {
 };
 
 // Parses the arguments after the program name. Takes "--name value" and
-// "--name=value"; when an option comes twice, the last one counts.
-ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+// "--name=value"; when an option comes twice, the last one counts. The
+// options start from start (what the settings file chose), so that the
+// command line wins over it.
+ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments,
+                                   const CommandLine& start = CommandLine());
+
+// One line "name = value" of the settings file, applied as the command line
+// applies --name: an option that takes a value takes this one; a switch takes
+// "true" (as if given) or "false" (left as it was). help and version are no
+// settings. Returns what is wrong, or an empty text.
+std::string ApplySetting(CommandLine& options, const std::string& name, const std::string& value);
 
 // The synopsis and a pointer to --help: what a bad command line gets.
 std::string UsageText(const std::string& program);
 
 // The full help: synopsis, every option, where the data is looked for (the
-// installed data folder is named), controls and exit statuses.
-std::string HelpText(const std::string& program, const std::string& installedDataFolder);
+// installed data folder is named), the settings file, the controls and the
+// exit statuses. controls lists them (one line each); empty, the help gives
+// a short summary.
+std::string HelpText(const std::string& program, const std::string& installedDataFolder,
+                     const std::string& controls = std::string());

@@ -1,17 +1,24 @@
-// Tolvara: the program entry. Reads the command line, finds the Data folder
-// and starts beside it, opens the display, then shows the setup dialog (or,
-// with --play, starts the game at once) and runs until the game is over.
+// Tolvara: the program entry. Reads the command line over the settings file,
+// finds the Data folder and starts beside it, opens the display, then shows
+// the setup dialog (or, with --play, starts the game at once) and runs until
+// the game is over.
 #include "app/CommandLine.h"
 #include "app/DataFolder.h"
+#include "app/Settings.h"
 #include "app/Setup.h"
+#include "game/Controls.h"
 #include "game/LevelSave.h"
 #include "platform/Files.h"
 #include "platform/Platform.h"
+#include "world/MapandVars.h"
 
 #include <FL/Fl.H>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 // Where `cmake --install` puts the Data folder, for --help; set by the build.
@@ -53,23 +60,76 @@ static bool StartBesideData(const CommandLine& options) {
     return true;
 }
 
+// The controls for the help, each key named as this keyboard's layout prints
+// it when a display can tell, else as on a US keyboard.
+static std::string ControlsForHelp() {
+    bool started = true;
+    try {
+        PlatformStart();
+    } catch (const PlatformError&) {
+        started = false;
+    }
+    std::string controls = ControlsHelp();
+    if (started)
+        PlatformStop();
+    return controls;
+}
+
+// The player's settings file, reported line by line where it has faults.
+static CommandLine ReadPlayerSettings(const std::string& folder) {
+    if (folder.empty())
+        return CommandLine();
+    SettingsFile settings = ReadSettingsFile(SettingsFilePath(folder));
+    for (const std::string& problem : settings.problems)
+        std::fprintf(stderr, "%s\n", problem.c_str());
+    return settings.options;
+}
+
+// The player's game controller mappings, when there are any.
+static void AddPlayerControllerMappings(const std::string& folder) {
+    constexpr size_t kMappingsLimit = 4 * 1024 * 1024; // many times SDL's own list
+    if (folder.empty())
+        return;
+    const std::string path = ControllerMappingsPath(folder);
+    std::error_code error;
+    if (std::filesystem::status(path, error).type() == std::filesystem::file_type::not_found)
+        return;
+    std::string text;
+    std::string problem = ReadRegularFile(path, kMappingsLimit, text);
+    if (problem.empty()) {
+        problem = AddControllerMappings(text);
+        if (!problem.empty())
+            problem = EscapeForMessage(path) + ": " + problem;
+    }
+    if (!problem.empty())
+        std::fprintf(stderr, "%s: %s; the controllers keep SDL's own mappings\n", kProgram,
+                     problem.c_str());
+}
+
 int main(int argc, char** argv) {
     IgnoreFileSizeSignal(); // a screenshot past the size limit is reported, not a kill
-    ParsedCommandLine parsed = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    ParsedCommandLine parsed = ParseCommandLine(arguments);
     if (!parsed.error.empty()) {
         std::fprintf(stderr, "%s: %s\n%s", kProgram, parsed.error.c_str(),
                      UsageText(kProgram).c_str());
         return kExitUsage;
     }
-    const CommandLine& options = parsed.options;
-    if (options.help) {
-        std::fputs(HelpText(kProgram, TOLVARA_INSTALLED_DATA).c_str(), stdout);
+    if (parsed.options.help) {
+        std::fputs(HelpText(kProgram, TOLVARA_INSTALLED_DATA, ControlsForHelp()).c_str(), stdout);
         return kExitOk;
     }
-    if (options.version) {
+    if (parsed.options.version) {
         std::printf("%s %s\n", kProgram, TOLVARA_VERSION);
         return kExitOk;
     }
+    // The command line wins over the settings file.
+    const std::string settingsFolder =
+        SettingsFolder(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+    parsed = ParseCommandLine(arguments, ReadPlayerSettings(settingsFolder));
+    const CommandLine& options = parsed.options;
+    MouseSensitivity = options.mouseSensitivity.value_or(1.0f);
+    InvertMouse = options.invertMouse;
 
     if (!StartBesideData(options))
         return kExitFailure;
@@ -79,6 +139,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: %s\n", kProgram, error.what());
         return kExitFailure;
     }
+    AddPlayerControllerMappings(settingsFolder);
     TForm1* Form1 = new TForm1();
     Form1->Preselect(options);
     if (options.play) {

@@ -2,6 +2,7 @@
 // the composition of every frame.
 #include "game/Unit1.h"
 
+#include "game/Controls.h"
 #include "game/EditMode.h"
 #include "game/LevelReload.h"
 #include "game/Screenshots.h"
@@ -24,10 +25,6 @@
 const char* const kGameWindowTitle = "Tolvara v0.1 BETA by tolvara@example.org";
 const char* const kCreditLine = "Tolvara v0.1 BETA";
 
-static constexpr int kKeyEscape = 27;
-static constexpr int kKeyReloadLevels = 116;          // F5
-static constexpr int kKeyScreenshot = 123;            // F12
-static constexpr int kArrowKeys[] = {37, 38, 39, 40}; // left, up, right, down
 // Far more than any burst of input between two frames, and still a bound: a
 // flood of messages cannot hold the frame back for ever.
 static constexpr int kMaxMessagesPerCycle = 100000;
@@ -176,10 +173,11 @@ static void SaveScreenshotKey() {
 }
 
 // The keys for level authors and players that act once per press.
-static void ActOnKeyPress(int32_t code) {
-    if (code == kKeyReloadLevels)
+static void ActOnKeyPress(const PlatformMessage& message) {
+    ActionSet pressed = ActionsPressedBy(message);
+    if (pressed.test(static_cast<size_t>(Action::ReloadLevels)))
         ReloadLevelsKey();
-    else if (code == kKeyScreenshot)
+    else if (pressed.test(static_cast<size_t>(Action::Screenshot)))
         SaveScreenshotKey();
 }
 
@@ -193,14 +191,23 @@ void GameWndProc(const PlatformMessage& message) {
         break;
     case MessageKind::KeyDown:
         SetKey(message.a, true);
-        ActOnKeyPress(message.a);
+        TakeControlMessage(message);
+        ActOnKeyPress(message);
         EditModeKeyDown(message.a);
         break;
     case MessageKind::KeyUp:
         SetKey(message.a, false);
+        TakeControlMessage(message);
         break;
     case MessageKind::MouseMove:
-        TurnView(message.a, message.b);
+        LookWithMouse(message.a, message.b);
+        break;
+    case MessageKind::PadAdded:
+    case MessageKind::PadRemoved:
+    case MessageKind::PadAxis:
+    case MessageKind::PadButtonDown:
+    case MessageKind::PadButtonUp:
+        TakeControlMessage(message);
         break;
     case MessageKind::MouseDown:
         EditModeMouseDown(message.a);
@@ -214,40 +221,24 @@ void GameWndProc(const PlatformMessage& message) {
 
 // ---- The main loop ---------------------------------------------------------
 
-// An arrow pressed and released again between two frames still moves the
-// viewer by one step: it counts as held for this step only.
-static void ApplyMovementWithTaps(const bool (&pressed)[std::size(kArrowKeys)]) {
-    bool tapped[std::size(kArrowKeys)] = {};
-    for (size_t n = 0; n < std::size(kArrowKeys); ++n) {
-        tapped[n] = pressed[n] && !Keys[kArrowKeys[n]];
-        if (tapped[n])
-            Keys[kArrowKeys[n]] = true;
-    }
-    ApplyMovement();
-    for (size_t n = 0; n < std::size(kArrowKeys); ++n)
-        if (tapped[n])
-            Keys[kArrowKeys[n]] = false;
-}
-
 // Every message that is waiting, then one movement step and one frame: input
-// never queues up behind slow frames. Escape is looked at after each message,
-// so a press and release between two frames still ends the game; the cycle
-// that ends it still moves and draws.
+// never queues up behind slow frames. Leaving (Escape, a controller's Back) is
+// looked at after each message, so a press and release between two frames
+// still ends the game; the cycle that ends it still moves and draws. A key
+// pressed and let go between two frames still moves the viewer by one step.
 bool RunGameCycle() {
-    bool done = Keys[kKeyEscape];
-    bool pressed[std::size(kArrowKeys)] = {};
+    bool done = ActionHeld(Action::Leave);
+    ActionSet pressed;
     PlatformMessage message{};
     for (int taken = 0; !done && taken < kMaxMessagesPerCycle && TakeOneMessage(message); ++taken) {
         if (message.kind == MessageKind::Quit)
             done = true;
         GameWndProc(message);
-        if (Keys[kKeyEscape])
+        if (ActionHeld(Action::Leave))
             done = true;
-        for (size_t n = 0; n < std::size(kArrowKeys); ++n)
-            if (message.kind == MessageKind::KeyDown && message.a == kArrowKeys[n])
-                pressed[n] = true;
+        pressed |= ActionsPressedBy(message);
     }
-    ApplyMovementWithTaps(pressed);
+    ApplyControls(pressed);
     uint32_t t0 = TickCount();
     RenderFrame();
     uint32_t t1 = TickCount();

@@ -1,7 +1,8 @@
 // Platform: the game's only door to the operating system (SDL2).
 //
-// Owns the SDL video subsystem, the one game window, its OpenGL context, the
-// requested full-screen mode and a small queue of messages the platform makes
+// Owns the SDL video and game-controller subsystems, the one game window, its
+// OpenGL context, the requested full-screen mode, the open game controllers
+// and a small queue of messages the platform makes
 // itself (quit requests, the first size). Everything else comes from SDL's
 // event queue, one event per call of TakeOneMessage.
 #include "platform/Platform.h"
@@ -63,6 +64,9 @@ void PlatformStart() {
                             "\": " + SDL_GetError());
     }
     videoStarted = true;
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+        std::fprintf(stderr, "tolvara: no game controllers: %s; keyboard and mouse still play\n",
+                     SDL_GetError());
 }
 
 void PlatformStop() {
@@ -130,6 +134,69 @@ static SDL_DisplayMode ChooseFullScreenMode() {
         std::fprintf(stderr, "tolvara: the display has no %dx%d mode, full screen at %dx%d\n",
                      want.w, want.h, chosen.w, chosen.h);
     return chosen;
+}
+
+// ---- Game controllers ------------------------------------------------------
+
+static_assert(static_cast<int>(PadAxis::Count) == SDL_CONTROLLER_AXIS_MAX &&
+                  static_cast<int>(PadAxis::RightTrigger) == SDL_CONTROLLER_AXIS_TRIGGERRIGHT,
+              "PadAxis numbers the axes as SDL does");
+static_assert(static_cast<int>(PadButton::Count) == SDL_CONTROLLER_BUTTON_DPAD_RIGHT + 1 &&
+                  static_cast<int>(PadButton::Back) == SDL_CONTROLLER_BUTTON_BACK &&
+                  static_cast<int>(PadButton::LeftShoulder) == SDL_CONTROLLER_BUTTON_LEFTSHOULDER,
+              "PadButton numbers the buttons as SDL does");
+
+// Opens the game controller at a device index unless it is open already.
+// True, with its id, when it was taken up now.
+static bool TakeUpPad(int deviceIndex, int32_t& id) {
+    if (!SDL_IsGameController(deviceIndex))
+        return false; // a joystick with no mapping: SDL cannot say which stick is which
+    id = SDL_JoystickGetDeviceInstanceID(deviceIndex);
+    if (id < 0 || SDL_GameControllerFromInstanceID(id) != nullptr)
+        return false;
+    if (SDL_GameControllerOpen(deviceIndex) == nullptr) {
+        const char* name = SDL_GameControllerNameForIndex(deviceIndex);
+        std::fprintf(stderr, "tolvara: cannot use the game controller \"%s\": %s\n",
+                     name != nullptr ? name : "?", SDL_GetError());
+        return false;
+    }
+    return true;
+}
+
+// What a controller just taken up already holds (a stick pushed, a button
+// down), as messages after its PadAdded: the game knows it at once, not only
+// when it next changes.
+static void QueuePadState(int32_t id) {
+    SDL_GameController* pad = SDL_GameControllerFromInstanceID(id);
+    if (pad == nullptr)
+        return;
+    for (int axis = 0; axis < static_cast<int>(PadAxis::Count); ++axis) {
+        Sint16 value = SDL_GameControllerGetAxis(pad, static_cast<SDL_GameControllerAxis>(axis));
+        if (value != 0)
+            ownMessages.push_back(PlatformMessage{MessageKind::PadAxis, id, axis, value});
+    }
+    for (int button = 0; button < static_cast<int>(PadButton::Count); ++button)
+        if (SDL_GameControllerGetButton(pad, static_cast<SDL_GameControllerButton>(button)) != 0)
+            ownMessages.push_back(PlatformMessage{MessageKind::PadButtonDown, id, button});
+}
+
+static void LetGoPad(int32_t id) {
+    if (SDL_GameController* pad = SDL_GameControllerFromInstanceID(id))
+        SDL_GameControllerClose(pad);
+}
+
+static void LetGoAllPads() {
+    if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) == 0)
+        return;
+    for (int i = 0; i < SDL_NumJoysticks(); ++i)
+        LetGoPad(SDL_JoystickGetDeviceInstanceID(i));
+}
+
+std::string AddControllerMappings(const std::string& text) {
+    SDL_RWops* memory = SDL_RWFromConstMem(text.data(), static_cast<int>(text.size()));
+    if (memory == nullptr || SDL_GameControllerAddMappingsFromRW(memory, 1) < 0)
+        return SDL_GetError();
+    return std::string();
 }
 
 // ---- Game window and rendering context -------------------------------------
@@ -248,6 +315,15 @@ void ShowGameWindow() {
     PlatformMessage size{MessageKind::Size, 0, 0};
     GetClientSize(size.a, size.b);
     ownMessages.push_back(size);
+    // The controllers plugged in before the game began.
+    if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) != 0) {
+        int32_t id = 0;
+        for (int i = 0; i < SDL_NumJoysticks(); ++i)
+            if (TakeUpPad(i, id)) {
+                ownMessages.push_back(PlatformMessage{MessageKind::PadAdded, id, 0});
+                QueuePadState(id);
+            }
+    }
 }
 
 // Frames presented in the game window's life, told on stderr when it goes if
@@ -265,6 +341,7 @@ static void ReportFramesPresented() {
 void DestroyGameWindow() {
     if (gameWindow != nullptr)
         ReportFramesPresented();
+    LetGoAllPads();
     StopMouseWatch();
     SDL_SetRelativeMouseMode(SDL_FALSE);
     SDL_ShowCursor(SDL_ENABLE);
@@ -319,6 +396,16 @@ int VirtualKeyFromKeycode(int32_t keycode) {
     }
 }
 
+std::string KeyName(int scancode) {
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0 || scancode <= SDL_SCANCODE_UNKNOWN ||
+        scancode >= SDL_NUM_SCANCODES)
+        return std::string();
+    SDL_Keycode key = SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(scancode));
+    if (key == SDLK_UNKNOWN)
+        return std::string();
+    return SDL_GetKeyName(key);
+}
+
 // Relative mode has stayed silent while the pointer moved: warp instead.
 static void SwitchToWarpedMouse() {
     std::fprintf(stderr, "tolvara: no relative mouse motion here, warping the pointer instead\n");
@@ -364,9 +451,11 @@ static PlatformMessage Translate(const SDL_Event& event) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
         int code = VirtualKeyFromKeycode(event.key.keysym.sym);
-        if (code >= 0) {
+        int scancode = event.key.keysym.scancode;
+        if (code >= 0 || scancode != SDL_SCANCODE_UNKNOWN) {
             message.kind = event.type == SDL_KEYDOWN ? MessageKind::KeyDown : MessageKind::KeyUp;
             message.a = code;
+            message.b = scancode;
         }
         break;
     }
@@ -393,6 +482,34 @@ static PlatformMessage Translate(const SDL_Event& event) {
         }
         break;
     }
+    case SDL_CONTROLLERDEVICEADDED:
+        if (TakeUpPad(event.cdevice.which, message.a)) {
+            message.kind = MessageKind::PadAdded;
+            QueuePadState(message.a);
+        }
+        break;
+    case SDL_CONTROLLERDEVICEREMOVED:
+        LetGoPad(event.cdevice.which);
+        message.kind = MessageKind::PadRemoved;
+        message.a = event.cdevice.which;
+        break;
+    case SDL_CONTROLLERAXISMOTION:
+        if (event.caxis.axis < static_cast<int>(PadAxis::Count)) {
+            message.kind = MessageKind::PadAxis;
+            message.a = event.caxis.which;
+            message.b = event.caxis.axis;
+            message.c = event.caxis.value;
+        }
+        break;
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+        if (event.cbutton.button < static_cast<int>(PadButton::Count)) {
+            message.kind = event.type == SDL_CONTROLLERBUTTONDOWN ? MessageKind::PadButtonDown
+                                                                  : MessageKind::PadButtonUp;
+            message.a = event.cbutton.which;
+            message.b = event.cbutton.button;
+        }
+        break;
     default:
         break;
     }

@@ -1,7 +1,7 @@
 // Platform: the game's only door to the operating system (SDL2).
 //
 // Owns the SDL video subsystem, the game window, its OpenGL context, the
-// display-mode switch and the event queue. The game sees plain functions and
+// display-mode switch, the game controllers and the event queue. The game sees plain functions and
 // PlatformMessage values; no other module includes SDL.
 #pragma once
 
@@ -18,21 +18,55 @@ class PlatformError : public std::runtime_error {
 
 // What the game window's message handler receives.
 enum class MessageKind {
-    Quit,      // the quit request posted by PostQuitMessage
-    Size,      // a = client width, b = client height (drawable pixels)
-    Close,     // the player asked to close the window
-    KeyDown,   // a = virtual-key code
-    KeyUp,     // a = virtual-key code
-    MouseMove, // a = dx, b = dy: relative motion in pixels
-    MouseDown, // a = button (kMouseButtonLeft, ...)
-    MouseUp,   // a = button
-    Other,     // anything else; ignored by the game
+    Quit,          // the quit request posted by PostQuitMessage
+    Size,          // a = client width, b = client height (drawable pixels)
+    Close,         // the player asked to close the window
+    KeyDown,       // a = virtual-key code, or -1 when the key has none; b = scancode
+    KeyUp,         // a = virtual-key code, or -1 when the key has none; b = scancode
+    MouseMove,     // a = dx, b = dy: relative motion in pixels
+    MouseDown,     // a = button (kMouseButtonLeft, ...)
+    MouseUp,       // a = button
+    PadAdded,      // a = id of a game controller now in use
+    PadRemoved,    // a = id of a game controller gone
+    PadAxis,       // a = controller id, b = PadAxis, c = position -32768..32767
+    PadButtonDown, // a = controller id, b = PadButton
+    PadButtonUp,   // a = controller id, b = PadButton
+    Other,         // anything else; ignored by the game
+};
+
+// A scancode is the USB HID usage code of a key (SDL uses the same numbers):
+// it names the key's position, whatever the keyboard layout prints on it. 0
+// is no key.
+
+// A game controller's sticks and triggers, as PadAxis messages number them.
+// A stick pushed right or down gives a positive position.
+enum class PadAxis { LeftX, LeftY, RightX, RightY, LeftTrigger, RightTrigger, Count };
+
+// A game controller's buttons (by place, in the layout of an Xbox controller).
+enum class PadButton {
+    A,
+    B,
+    X,
+    Y,
+    Back,
+    Guide,
+    Start,
+    LeftStick, // clicking the left stick
+    RightStick,
+    LeftShoulder,
+    RightShoulder,
+    DPadUp,
+    DPadDown,
+    DPadLeft,
+    DPadRight,
+    Count,
 };
 
 struct PlatformMessage {
     MessageKind kind;
     int32_t a;
     int32_t b;
+    int32_t c = 0;
 };
 
 // The mouse buttons of MouseDown and MouseUp.
@@ -40,7 +74,9 @@ constexpr int32_t kMouseButtonLeft = 1;
 constexpr int32_t kMouseButtonMiddle = 2;
 constexpr int32_t kMouseButtonRight = 3;
 
-// Starts the video subsystem. Throws PlatformError when no display can be opened.
+// Starts the video subsystem, and the game controllers' when it can (without
+// them the game plays on keyboard and mouse). Throws PlatformError when no
+// display can be opened.
 void PlatformStart();
 // Stops it again; safe to call when it never started.
 void PlatformStop();
@@ -67,12 +103,13 @@ void GetClientSize(int32_t& width, int32_t& height);
 void CreateRenderingContext();
 // Makes no context current and deletes the rendering context.
 void DeleteRenderingContext();
-// Shows the window, brings it to the front, gives it the keyboard and captures
-// the mouse (hidden cursor, relative motion).
+// Shows the window, brings it to the front, gives it the keyboard, captures
+// the mouse (hidden cursor, relative motion) and takes up the game
+// controllers plugged in (a PadAdded message each).
 void ShowGameWindow();
-// Shows the cursor again and destroys the window. With the environment
-// variable TOLVARA_REPORT_FRAMES set, first says on stderr how many frames the
-// window presented ("tolvara: N frames presented").
+// Lets the game controllers go, shows the cursor again and destroys the window. With the
+// environment variable TOLVARA_REPORT_FRAMES set, first says on stderr how many frames the window
+// presented ("tolvara: N frames presented").
 void DestroyGameWindow();
 
 // Takes at most one pending message; false when there is none.
@@ -95,6 +132,15 @@ void SwapGameBuffers();
 
 // The virtual-key code of an SDL key code, or -1 when the key has none.
 int VirtualKeyFromKeycode(int32_t sdlKeycode);
+
+// What the current keyboard layout prints on the key at a scancode ("Z" for
+// the key left of E on a French keyboard), or an empty text when the layout
+// is not known (no display open) or names no such key.
+std::string KeyName(int scancode);
+
+// Adds game controller mappings, one a line, in the format of SDL's
+// gamecontrollerdb.txt. Returns what was wrong, or an empty text.
+std::string AddControllerMappings(const std::string& text);
 
 // Shows a modal message box with an OK button. Tests replace the handler.
 void ShowMessageBox(const std::string& caption, const std::string& text);

@@ -26,11 +26,12 @@ dpkg-dev file
 "
 
 # xfonts-base: the X core fonts SDL's message box draws with on a bare Xvfb.
+# x11-xkb-utils: setxkbmap, to play under a French keyboard layout end to end.
 # clang and valgrind: the sanitizer and memory-check builds.
 # lintian checks the .deb; devscripts brings hardening-check for its programs.
 TEST_PACKAGES="
 libosmesa6-dev libgtest-dev libbenchmark-dev
-xvfb xfonts-base xdotool x11-utils imagemagick
+xvfb xfonts-base xdotool x11-utils x11-xkb-utils imagemagick
 clang-14 libclang-rt-14-dev valgrind
 desktop-file-utils appstream man-db
 lintian devscripts

@@ -33,6 +33,10 @@ float Yaw = 0;
 float FrameTime = 0;
 int32_t ScreenWidth = 0, ScreenHeight = 0;
 bool Keys[256] = {};
+bool ScanKeys[kScancodeCount] = {};
+std::vector<TPad> Pads;
+float MouseSensitivity = 1.0f;
+bool InvertMouse = false;
 
 uint32_t TexWall = 0, TexFront = 0, TexBack = 0, TexLeft = 0, TexRight = 0, TexDown = 0, TexUp = 0,
          TexMuro = 0, TexMuro01 = 0, TexMuro02 = 0, TexPiso01 = 0;
@@ -50,6 +54,10 @@ void ResetWorldState() {
     FrameTime = 0;
     ScreenWidth = ScreenHeight = 0;
     std::memset(Keys, 0, sizeof Keys);
+    std::memset(ScanKeys, 0, sizeof ScanKeys);
+    Pads.clear();
+    MouseSensitivity = 1.0f;
+    InvertMouse = false;
     TexWall = TexFront = TexBack = TexLeft = TexRight = TexDown = TexUp = TexMuro = TexMuro01 =
         TexMuro02 = TexPiso01 = 0;
     GameSettings = {};
@@ -202,16 +210,32 @@ static constexpr int kKeyRight = 39;
 static constexpr int kKeyDown = 40;
 
 void TurnView(int32_t dx, int32_t dy) {
-    Yaw = Yaw + static_cast<float>(dx) / kMouseDivisor;
-    Pitch = Pitch + static_cast<float>(dy) / kMouseDivisor;
+    TurnViewBy(static_cast<float>(dx) / kMouseDivisor, static_cast<float>(dy) / kMouseDivisor);
+}
+
+void TurnViewBy(float yawDegrees, float pitchDegrees) {
+    Yaw = Yaw + yawDegrees;
+    Pitch = Pitch + pitchDegrees;
     if (Yaw > 360.0f)
         Yaw = Yaw - 360.0f;
     if (Yaw < 0.0f)
         Yaw = Yaw + 360.0f;
+    // More than a whole turn at once (a frame of seconds): still into 0..360.
+    if (Yaw > 360.0f || Yaw < 0.0f) {
+        Yaw = std::fmod(Yaw, 360.0f);
+        if (Yaw < 0.0f)
+            Yaw = Yaw + 360.0f;
+    }
     if (Pitch > kPitchLimit)
         Pitch = kPitchLimit;
     if (Pitch < -kPitchLimit)
         Pitch = -kPitchLimit;
+}
+
+void LookWithMouse(int32_t dx, int32_t dy) {
+    const float up = InvertMouse ? -1.0f : 1.0f;
+    TurnViewBy(static_cast<float>(dx) * MouseSensitivity / kMouseDivisor,
+               up * static_cast<float>(dy) * MouseSensitivity / kMouseDivisor);
 }
 
 float MovementFrameTime() {
@@ -221,8 +245,7 @@ float MovementFrameTime() {
     return FrameTime < kMaxMovementFrame ? FrameTime : kMaxMovementFrame;
 }
 
-// The change one key makes to (PosX, PosZ) at the current Yaw and FrameTime.
-static void KeyDelta(int key, float& dx, float& dz) {
+void KeyDelta(int key, float& dx, float& dz) {
     const double degToRad = M_PI / 180.0;
     const double forward = -Yaw * degToRad;
     const double side = (-Yaw - 90.0) * degToRad;

@@ -52,6 +52,30 @@ extern int32_t ScreenWidth, ScreenHeight; // client size of the game window, pix
 // Key table indexed by virtual-key code (27 Escape, 37..40 arrows); true while held.
 extern bool Keys[256];
 
+// Keys by position, indexed by scancode: the USB HID usage code of the key
+// (the numbers SDL's scancodes use), the same physical key on every keyboard
+// layout. True while held.
+constexpr int kScancodeCount = 512;
+extern bool ScanKeys[kScancodeCount];
+
+// One game controller in use. Axes (left stick x and y, right stick x and y,
+// left and right trigger) run -1..1 as the controller reports them, before any
+// dead zone; a stick pushed right or down is positive. Buttons are true while held.
+constexpr int kPadAxisCount = 6;
+constexpr int kPadButtonCount = 15;
+struct TPad {
+    int32_t Id; // the platform's id of the controller while it stays plugged in
+    float Axes[kPadAxisCount];
+    bool Buttons[kPadButtonCount];
+};
+// The controllers plugged in, in the order they came.
+extern std::vector<TPad> Pads;
+
+// Mouse look: MouseSensitivity 1 turns a degree for every 10 pixels, 2 twice
+// as far. With InvertMouse, moving the mouse up looks down.
+extern float MouseSensitivity;
+extern bool InvertMouse;
+
 // Texture slots: OpenGL texture names, 0 while not loaded.
 extern uint32_t TexWall, TexFront, TexBack, TexLeft, TexRight, TexDown, TexUp, TexMuro, TexMuro01,
     TexMuro02, TexPiso01;
@@ -65,7 +89,8 @@ struct TGameSettings {
 };
 extern TGameSettings GameSettings;
 
-// Puts every variable above back to its start value (zero, false, empty).
+// Puts every variable above back to its start value (zero, false, empty;
+// MouseSensitivity 1).
 void ResetWorldState();
 
 // ---- Level files ----------------------------------------------------------
@@ -125,6 +150,18 @@ void AddLevelOneCell(int column, int row, char letter);
 
 // Turns the view by a mouse offset in pixels (right turns right, down looks down).
 void TurnView(int32_t dx, int32_t dy);
+
+// Turns the view by angles in degrees (positive turns right and looks down):
+// Yaw wraps into 0..360, Pitch stays within -90..90.
+void TurnViewBy(float yawDegrees, float pitchDegrees);
+
+// Mouse look by an offset in pixels, at MouseSensitivity and with InvertMouse.
+// At sensitivity 1, not inverted, exactly TurnView.
+void LookWithMouse(int32_t dx, int32_t dy);
+
+// The change one step in an arrow key's direction (37..40) makes to (PosX,
+// PosZ), at the current Yaw and MovementFrameTime.
+void KeyDelta(int key, float& dx, float& dz);
 
 // True when the probe position collides with a wall, an invisible block or the
 // map bounds. direction is an arrow key code (37..40) for the position one step

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +21,12 @@ static std::string Describe(const CommandLine& o) {
     text += o.dataFolder ? "data=" + *o.dataFolder + " " : "";
     text += o.fullScreen ? (*o.fullScreen ? "fullscreen " : "window ") : "";
     text += "size=" + number(o.width) + "x" + number(o.height) + " bits=" + number(o.colorBits);
+    if (o.mouseSensitivity) {
+        char sensitivity[32];
+        std::snprintf(sensitivity, sizeof sensitivity, " mouse=%g", *o.mouseSensitivity);
+        text += sensitivity;
+    }
+    text += o.invertMouse ? " inverted" : "";
     return text;
 }
 
@@ -50,6 +57,13 @@ TEST(CommandLine, GoodArgumentsGiveTheirOptions) {
         {{"--play", "--fullscreen", "--size", "800x600", "--depth", "32"},
          "play fullscreen size=800x600 bits=32"},
         {{"--play", "--"}, "play size=-x- bits=-"},
+        {{"--mouse-sensitivity", "2.5"}, "size=-x- bits=- mouse=2.5"},
+        {{"--mouse-sensitivity=0.1"}, "size=-x- bits=- mouse=0.1"},
+        {{"--mouse-sensitivity", "10"}, "size=-x- bits=- mouse=10"},
+        {{"--mouse-sensitivity", "1e0"}, "size=-x- bits=- mouse=1"},
+        {{"--invert-mouse"}, "size=-x- bits=- inverted"},
+        {{"--invert-mouse", "--mouse-sensitivity", "3", "--mouse-sensitivity", "0.5"},
+         "size=-x- bits=- mouse=0.5 inverted"},
     };
     for (const Case& c : cases) {
         ParsedCommandLine parsed = ParseCommandLine(c.arguments);
@@ -92,6 +106,18 @@ TEST(CommandLine, BadArgumentsSayWhatIsWrong) {
         // The first fault is the one reported, also after a good --help.
         {{"--help", "--size", "1x1"}, "bad size '1x1'"},
         {{"--depth", "8", "--bogus"}, "bad depth '8'"},
+        {{"--mouse-sensitivity"}, "option '--mouse-sensitivity' needs a value (F)"},
+        {{"--mouse-sensitivity", "0.09"},
+         "bad sensitivity '0.09' for --mouse-sensitivity: use a number from 0.1 to 10"},
+        {{"--mouse-sensitivity", "10.01"}, "bad sensitivity '10.01'"},
+        {{"--mouse-sensitivity", "-1"}, "bad sensitivity '-1'"},
+        {{"--mouse-sensitivity", "fast"}, "bad sensitivity 'fast'"},
+        {{"--mouse-sensitivity", "2x"}, "bad sensitivity '2x'"},
+        {{"--mouse-sensitivity", "nan"}, "bad sensitivity 'nan'"},
+        {{"--mouse-sensitivity", "inf"}, "bad sensitivity 'inf'"},
+        {{"--mouse-sensitivity", "1,5"}, "bad sensitivity '1,5'"},
+        {{"--mouse-sensitivity="}, "bad sensitivity ''"},
+        {{"--invert-mouse=yes"}, "option '--invert-mouse' takes no value"},
     };
     for (const Case& c : cases) {
         ParsedCommandLine parsed = ParseCommandLine(c.arguments);
@@ -108,7 +134,8 @@ TEST(CommandLine, HelpNamesEveryOptionTheInstalledDataAndTheExitStatuses) {
     EXPECT_EQ(help.rfind("Usage: tolvara [OPTION]...\n", 0), 0u);
     for (const char* word :
          {"--help", "--version", "--data DIR", "--fullscreen", "--window", "--size WxH",
-          "--depth BITS", "--play", "TOLVARA_DATA", "/usr/share/tolvara/Data", "Exit status"})
+          "--depth BITS", "--play", "--mouse-sensitivity F", "--invert-mouse",
+          "tolvara/tolvara.conf", "TOLVARA_DATA", "/usr/share/tolvara/Data", "Exit status"})
         EXPECT_NE(help.find(word), std::string::npos) << word;
     // Every line fits a terminal of 80 columns.
     size_t start = 0;

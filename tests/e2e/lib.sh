@@ -143,9 +143,9 @@ new_run() {
     cp -R "$DATA" "$RUN/Data"
 }
 
-# Starts the game in $RUN under timeout.
+# Starts the game in $RUN under timeout, with the arguments given.
 start_game() {
-    (cd "$RUN" && exec timeout -k 5 "$GAME_LIMIT" "$TOLVARA") \
+    (cd "$RUN" && exec timeout -k 5 "$GAME_LIMIT" "$TOLVARA" "$@") \
         >"$RUN/stdout" 2>"$RUN/stderr" </dev/null &
     GAME_PID=$!
 }

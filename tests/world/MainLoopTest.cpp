@@ -50,6 +50,17 @@ PlatformMessage KeyDown(int code) {
 PlatformMessage KeyUp(int code) {
     return {MessageKind::KeyUp, code, 0};
 }
+// A key by its position: the virtual-key code it types, and its scancode.
+constexpr int kScanW = 26, kScanLeftShift = 225;
+PlatformMessage KeyDownAt(int code, int scancode) {
+    return {MessageKind::KeyDown, code, scancode};
+}
+PlatformMessage KeyUpAt(int code, int scancode) {
+    return {MessageKind::KeyUp, code, scancode};
+}
+PlatformMessage PadPress(MessageKind kind, PadButton button) {
+    return {kind, 1, static_cast<int>(button)};
+}
 
 class MainLoopTest : public GLTest {
   protected:
@@ -107,6 +118,27 @@ TEST_F(MainLoopTest, EachCycleHandlesEveryPendingMessageBeforeItsFrame) {
          0.0f,
          2,
          640},
+        {"a tap of the W key, typing Z on this layout, moves one step",
+         {Messages{KeyDownAt('Z', kScanW), KeyUpAt('Z', kScanW)}, {}},
+         0,
+         0.0f,
+         1,
+         640},
+        {"Shift and W tapped together run two steps",
+         {Messages{KeyDownAt(16, kScanLeftShift), KeyDownAt('W', kScanW), KeyUpAt('W', kScanW),
+                   KeyUpAt(16, kScanLeftShift)}},
+         0,
+         0.0f,
+         2,
+         640},
+        {"a controller's Back pressed and released in one cycle",
+         {Messages{{MessageKind::PadAdded, 1, 0},
+                   PadPress(MessageKind::PadButtonDown, PadButton::Back),
+                   PadPress(MessageKind::PadButtonUp, PadButton::Back)}},
+         1,
+         0.0f,
+         0,
+         640},
         {"a close request among motions",
          {Motions(50, 1) + Messages{{MessageKind::Close, 0, 0}} + Motions(50, 1)},
          1,
@@ -145,6 +177,7 @@ TEST_F(MainLoopTest, EachCycleHandlesEveryPendingMessageBeforeItsFrame) {
         EXPECT_EQ(viewport[2], c.width);
         // A tap leaves no key held behind it.
         EXPECT_FALSE(Keys[kUp]);
+        EXPECT_FALSE(ScanKeys[kScanW]);
     }
 }
 

@@ -1,0 +1,410 @@
+// Controls: the table of actions, keys and controller buttons, the held
+// state of each action, and the movement step that reads them.
+#include "game/Controls.h"
+
+#include "platform/Platform.h"
+#include "world/MapandVars.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <iterator>
+#include <vector>
+
+static_assert(static_cast<int>(PadAxis::Count) == kPadAxisCount,
+              "a pad's axes in the world state are the platform's");
+static_assert(static_cast<int>(PadButton::Count) == kPadButtonCount,
+              "a pad's buttons in the world state are the platform's");
+
+// Scancodes: USB HID usage codes of the keys.
+enum Scancode {
+    kScanA = 4,
+    kScanD = 7,
+    kScanE = 8,
+    kScanQ = 20,
+    kScanS = 22,
+    kScanW = 26,
+    kScanEscape = 41,
+    kScanF2 = 59,
+    kScanF5 = 62,
+    kScanF12 = 69,
+    kScanHome = 74,
+    kScanPageUp = 75,
+    kScanPageDown = 78,
+    kScanRight = 79,
+    kScanLeft = 80,
+    kScanDown = 81,
+    kScanUp = 82,
+    kScanLeftShift = 225,
+    kScanRightShift = 229,
+};
+
+// Virtual-key codes of the keys the game has always known by them.
+enum VirtualKey {
+    kVkEscape = 27,
+    kVkLeft = 37,
+    kVkUp = 38,
+    kVkRight = 39,
+    kVkDown = 40,
+    kVkF2 = 113,
+    kVkF5 = 116,
+    kVkF12 = 123,
+};
+
+static const ActionKey kActionKeys[] = {
+    {Action::WalkForward, kScanW, 0, "W"},
+    {Action::WalkForward, kScanUp, kVkUp, "Up"},
+    {Action::WalkBack, kScanS, 0, "S"},
+    {Action::WalkBack, kScanDown, kVkDown, "Down"},
+    {Action::StepLeft, kScanA, 0, "A"},
+    {Action::StepLeft, kScanLeft, kVkLeft, "Left"},
+    {Action::StepRight, kScanD, 0, "D"},
+    {Action::StepRight, kScanRight, kVkRight, "Right"},
+    {Action::TurnLeft, kScanQ, 0, "Q"},
+    {Action::TurnRight, kScanE, 0, "E"},
+    {Action::LookUp, kScanPageUp, 0, "PageUp"},
+    {Action::LookDown, kScanPageDown, 0, "PageDown"},
+    {Action::LevelView, kScanHome, 0, "Home"},
+    {Action::Run, kScanLeftShift, 0, "Left Shift"},
+    {Action::Run, kScanRightShift, 0, "Right Shift"},
+    {Action::Leave, kScanEscape, kVkEscape, "Escape"},
+    {Action::ReloadLevels, kScanF5, kVkF5, "F5"},
+    {Action::Screenshot, kScanF12, kVkF12, "F12"},
+    {Action::EditMode, kScanF2, kVkF2, "F2"},
+};
+
+static constexpr int Button(PadButton button) {
+    return static_cast<int>(button);
+}
+
+static const ActionButton kActionButtons[] = {
+    {Action::WalkForward, Button(PadButton::DPadUp), "D-pad up"},
+    {Action::WalkBack, Button(PadButton::DPadDown), "D-pad down"},
+    {Action::StepLeft, Button(PadButton::DPadLeft), "D-pad left"},
+    {Action::StepRight, Button(PadButton::DPadRight), "D-pad right"},
+    {Action::LevelView, Button(PadButton::RightStick), "right stick click"},
+    {Action::Run, Button(PadButton::LeftShoulder), "LB"},
+    {Action::Run, Button(PadButton::RightShoulder), "RB"},
+    {Action::Run, Button(PadButton::LeftStick), "left stick click"},
+    {Action::Leave, Button(PadButton::Back), "Back"},
+};
+
+Table<ActionKey> ActionKeys() {
+    return {kActionKeys, std::size(kActionKeys)};
+}
+
+Table<ActionButton> ActionButtons() {
+    return {kActionButtons, std::size(kActionButtons)};
+}
+
+const char* ActionText(Action action) {
+    switch (action) {
+    case Action::WalkForward:
+        return "walk forward";
+    case Action::WalkBack:
+        return "walk back";
+    case Action::StepLeft:
+        return "step left";
+    case Action::StepRight:
+        return "step right";
+    case Action::TurnLeft:
+        return "turn left";
+    case Action::TurnRight:
+        return "turn right";
+    case Action::LookUp:
+        return "look up";
+    case Action::LookDown:
+        return "look down";
+    case Action::LevelView:
+        return "look straight ahead again";
+    case Action::Run:
+        return "run, twice as fast, while held";
+    case Action::Leave:
+        return "leave the game";
+    case Action::ReloadLevels:
+        return "read the level files again (you stay put)";
+    case Action::Screenshot:
+        return "save a screenshot in your pictures folder";
+    case Action::EditMode:
+        return "edit mode on or off (building the town)";
+    case Action::Count:
+        break;
+    }
+    return "";
+}
+
+std::string KeyLabel(const ActionKey& key) {
+    std::string name = KeyName(key.scancode);
+    return name.empty() ? key.label : name;
+}
+
+// ---- Held state ------------------------------------------------------------
+
+static bool KeyHeld(const ActionKey& key) {
+    return (key.virtualKey > 0 && key.virtualKey < 256 && Keys[key.virtualKey]) ||
+           (key.scancode > 0 && key.scancode < kScancodeCount && ScanKeys[key.scancode]);
+}
+
+bool ActionHeld(Action action) {
+    for (const ActionKey& key : kActionKeys)
+        if (key.action == action && KeyHeld(key))
+            return true;
+    for (const ActionButton& button : kActionButtons)
+        if (button.action == action)
+            for (const TPad& pad : Pads)
+                if (pad.Buttons[button.button])
+                    return true;
+    return false;
+}
+
+ActionSet ActionsPressedBy(const PlatformMessage& message) {
+    ActionSet pressed;
+    if (message.kind == MessageKind::KeyDown) {
+        for (const ActionKey& key : kActionKeys)
+            if ((key.scancode != 0 && key.scancode == message.b) ||
+                (key.virtualKey != 0 && key.virtualKey == message.a))
+                pressed.set(static_cast<size_t>(key.action));
+    } else if (message.kind == MessageKind::PadButtonDown) {
+        for (const ActionButton& button : kActionButtons)
+            if (button.button == message.b)
+                pressed.set(static_cast<size_t>(button.action));
+    }
+    return pressed;
+}
+
+static TPad* FindPad(int32_t id) {
+    for (TPad& pad : Pads)
+        if (pad.Id == id)
+            return &pad;
+    return nullptr;
+}
+
+void TakeControlMessage(const PlatformMessage& message) {
+    switch (message.kind) {
+    case MessageKind::KeyDown:
+    case MessageKind::KeyUp:
+        if (message.b > 0 && message.b < kScancodeCount)
+            ScanKeys[message.b] = message.kind == MessageKind::KeyDown;
+        break;
+    case MessageKind::PadAdded:
+        if (FindPad(message.a) == nullptr)
+            Pads.push_back(TPad{message.a, {}, {}});
+        break;
+    case MessageKind::PadRemoved:
+        // Whatever it held is let go with it.
+        Pads.erase(std::remove_if(Pads.begin(), Pads.end(),
+                                  [&](const TPad& pad) { return pad.Id == message.a; }),
+                   Pads.end());
+        break;
+    case MessageKind::PadAxis:
+        if (TPad* pad = FindPad(message.a);
+            pad != nullptr && message.b >= 0 && message.b < kPadAxisCount)
+            pad->Axes[message.b] =
+                std::clamp(static_cast<float>(message.c) / 32767.0f, -1.0f, 1.0f);
+        break;
+    case MessageKind::PadButtonDown:
+    case MessageKind::PadButtonUp:
+        if (TPad* pad = FindPad(message.a);
+            pad != nullptr && message.b >= 0 && message.b < kPadButtonCount)
+            pad->Buttons[message.b] = message.kind == MessageKind::PadButtonDown;
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- The movement step -----------------------------------------------------
+
+void StickThroughDeadZone(float x, float y, float& outX, float& outY) {
+    outX = outY = 0.0f;
+    const float length = std::hypot(x, y);
+    if (!(length > kStickDeadZone)) // also a NaN
+        return;
+    const float scaled = (std::min(length, 1.0f) - kStickDeadZone) / (1.0f - kStickDeadZone);
+    outX = x / length * scaled;
+    outY = y / length * scaled;
+}
+
+static float Axis(const TPad& pad, PadAxis axis) {
+    return pad.Axes[static_cast<int>(axis)];
+}
+
+// Walks by (dx, dz), as many times that far when running.
+static void Walk(float dx, float dz, float speed) {
+    MoveViewerBy(dx * speed, dz * speed);
+}
+
+void ApplyControls(const ActionSet& alsoPressed) {
+    auto held = [&](Action action) {
+        return alsoPressed.test(static_cast<size_t>(action)) || ActionHeld(action);
+    };
+    const float seconds = MovementFrameTime() / 1000.0f;
+
+    // Keyboard turning and looking, at a rate that does not depend on the frames.
+    const float keyTurn =
+        (held(Action::TurnRight) ? 1.0f : 0.0f) - (held(Action::TurnLeft) ? 1.0f : 0.0f);
+    const float keyLook =
+        (held(Action::LookDown) ? 1.0f : 0.0f) - (held(Action::LookUp) ? 1.0f : 0.0f);
+    if (keyTurn != 0.0f || keyLook != 0.0f)
+        TurnViewBy(keyTurn * 360.0f / kKeyTurnSeconds * seconds,
+                   keyLook * kKeyLookDegreesPerSecond * seconds);
+
+    // Walking, in the arrows' order: each direction's step is probed and
+    // applied before the next one is looked at.
+    const float speed = held(Action::Run) ? kRunSpeed : 1.0f;
+    struct Direction {
+        Action action;
+        int arrow;
+    };
+    static const Direction kDirections[] = {{Action::StepLeft, kVkLeft},
+                                            {Action::StepRight, kVkRight},
+                                            {Action::WalkForward, kVkUp},
+                                            {Action::WalkBack, kVkDown}};
+    for (const Direction& direction : kDirections) {
+        if (!held(direction.action))
+            continue;
+        float dx = 0, dz = 0;
+        KeyDelta(direction.arrow, dx, dz);
+        Walk(dx, dz, speed);
+    }
+
+    // The left sticks walk, up to the arrows' speed at full deflection.
+    float forwardX = 0, forwardZ = 0, rightX = 0, rightZ = 0;
+    KeyDelta(kVkUp, forwardX, forwardZ);
+    KeyDelta(kVkRight, rightX, rightZ);
+    for (const TPad& pad : Pads) {
+        float side = 0, back = 0;
+        StickThroughDeadZone(Axis(pad, PadAxis::LeftX), Axis(pad, PadAxis::LeftY), side, back);
+        if (side != 0.0f || back != 0.0f)
+            Walk(forwardX * -back + rightX * side, forwardZ * -back + rightZ * side, speed);
+    }
+
+    // The right sticks turn and look.
+    const float stickRate = 360.0f / kStickTurnSeconds * seconds;
+    for (const TPad& pad : Pads) {
+        float turn = 0, look = 0;
+        StickThroughDeadZone(Axis(pad, PadAxis::RightX), Axis(pad, PadAxis::RightY), turn, look);
+        if (turn != 0.0f || look != 0.0f)
+            TurnViewBy(turn * stickRate, look * stickRate);
+    }
+
+    if (held(Action::LevelView))
+        Pitch = 0.0f;
+}
+
+// ---- The controls in words -------------------------------------------------
+
+// The actions in the order of the key table, each once.
+static std::vector<Action> ActionsInOrder() {
+    std::vector<Action> order;
+    for (const ActionKey& key : kActionKeys)
+        if (std::find(order.begin(), order.end(), key.action) == order.end())
+            order.push_back(key.action);
+    for (const ActionButton& button : kActionButtons)
+        if (std::find(order.begin(), order.end(), button.action) == order.end())
+            order.push_back(button.action);
+    return order;
+}
+
+// "A", "A or B", "A, B or C".
+static std::string OrList(const std::vector<std::string>& items) {
+    std::string text;
+    for (size_t n = 0; n < items.size(); ++n) {
+        if (n > 0)
+            text += n + 1 == items.size() ? " or " : ", ";
+        text += items[n];
+    }
+    return text;
+}
+
+static std::vector<std::string> KeyLabels(Action action, bool fromLayout) {
+    std::vector<std::string> labels;
+    for (const ActionKey& key : kActionKeys)
+        if (key.action == action)
+            labels.push_back(fromLayout ? KeyLabel(key) : key.label);
+    return labels;
+}
+
+static std::vector<std::string> ButtonLabels(Action action) {
+    std::vector<std::string> labels;
+    for (const ActionButton& button : kActionButtons)
+        if (button.action == action)
+            labels.push_back(button.label);
+    return labels;
+}
+
+// One row of a controls table: what to use, what it does.
+struct ControlRow {
+    std::string input;
+    std::string action;
+};
+
+static const char* const kMouseText = "look around";
+static const char* const kLeftStickText = "walk, as fast as the stick is pushed";
+static const char* const kRightStickText = "turn and look around";
+
+static std::vector<ControlRow> KeyboardRows(bool fromLayout) {
+    std::vector<ControlRow> rows{{"Mouse", kMouseText}};
+    for (Action action : ActionsInOrder()) {
+        std::vector<std::string> labels = KeyLabels(action, fromLayout);
+        if (!labels.empty())
+            rows.push_back({OrList(labels), ActionText(action)});
+    }
+    return rows;
+}
+
+static std::vector<ControlRow> ControllerRows() {
+    std::vector<ControlRow> rows{{"Left stick", kLeftStickText}, {"Right stick", kRightStickText}};
+    for (Action action : ActionsInOrder()) {
+        std::vector<std::string> labels = ButtonLabels(action);
+        if (!labels.empty()) {
+            labels[0][0] =
+                static_cast<char>(std::toupper(static_cast<unsigned char>(labels[0][0])));
+            rows.push_back({OrList(labels), ActionText(action)});
+        }
+    }
+    return rows;
+}
+
+std::string ControlsHelp() {
+    std::string text = "Controls (keys by their place on this keyboard):\n";
+    auto add = [&](const std::vector<ControlRow>& rows) {
+        constexpr size_t kColumn = 26; // where the actions start
+        for (const ControlRow& row : rows) {
+            std::string line = "  " + row.input;
+            if (line.size() + 2 > kColumn)
+                line += "\n"; // the action on a line of its own
+            else
+                line.resize(kColumn, ' ');
+            text += line;
+            if (line.back() == '\n')
+                text += std::string(kColumn, ' ');
+            text += row.action + std::string("\n");
+        }
+    };
+    add(KeyboardRows(true));
+    text += "\nWith a game controller:\n";
+    add(ControllerRows());
+    return text;
+}
+
+std::string ControlsMarkdown() {
+    std::string text = "| Key or mouse | Action |\n|---|---|\n";
+    for (const ControlRow& row : KeyboardRows(false))
+        text += "| " + row.input + " | " + row.action + " |\n";
+    text += "\n| Game controller | Action |\n|---|---|\n";
+    for (const ControlRow& row : ControllerRows())
+        text += "| " + row.input + " | " + row.action + " |\n";
+    return text;
+}
+
+std::string ControlsManPage() {
+    std::string text = ".TS\nl l.\n";
+    for (const ControlRow& row : KeyboardRows(false))
+        text += row.input + "\t" + row.action + "\n";
+    text += ".TE\n.PP\nWith a game controller:\n.TS\nl l.\n";
+    for (const ControlRow& row : ControllerRows())
+        text += row.input + "\t" + row.action + "\n";
+    text += ".TE\n";
+    return text;
+}

@@ -1,0 +1,114 @@
+// Controls: the player's actions and the keys and controller buttons that do
+// them, in one table that the window procedure, the movement step, the help
+// text and the documentation tests all read.
+//
+// Keys are named by position: a scancode is the USB HID usage code of a key,
+// the same physical key on every layout (W walks forward on a French keyboard
+// too, where it reads Z). The keys the game has always known by their
+// virtual-key code (the arrows, Escape, F5, F12) count by that code as well.
+// Each key's label is what a US keyboard prints on it; KeyLabel asks the
+// current layout first.
+//
+// Reads the world state's Keys, ScanKeys and Pads; the movement step writes
+// the viewer (PosX, PosZ, Yaw, Pitch).
+#pragma once
+
+#include <bitset>
+#include <cstddef>
+#include <string>
+
+struct PlatformMessage;
+
+enum class Action {
+    WalkForward,
+    WalkBack,
+    StepLeft,
+    StepRight,
+    TurnLeft,
+    TurnRight,
+    LookUp,
+    LookDown,
+    LevelView,
+    Run,
+    Leave,
+    ReloadLevels,
+    Screenshot,
+    EditMode,
+    Count,
+};
+
+// A set of actions, indexed by Action.
+using ActionSet = std::bitset<static_cast<size_t>(Action::Count)>;
+
+struct ActionKey {
+    Action action;
+    int scancode;      // the key's position (USB HID usage code)
+    int virtualKey;    // the key's virtual-key code where the game has always used it, else 0
+    const char* label; // what a US keyboard prints on the key
+};
+
+struct ActionButton {
+    Action action;
+    int button; // a PadButton
+    const char* label;
+};
+
+// A table and its length.
+template <typename Entry> struct Table {
+    const Entry* entries;
+    size_t count;
+    const Entry* begin() const { return entries; }
+    const Entry* end() const { return entries + count; }
+};
+
+// Every key the game answers to, in the order the help lists them.
+Table<ActionKey> ActionKeys();
+// Every game controller button the game answers to.
+Table<ActionButton> ActionButtons();
+
+// What an action does, as the help and the docs say it ("walk forward").
+const char* ActionText(Action action);
+
+// The label of a key under the current keyboard layout, or its US label when
+// the layout is not known.
+std::string KeyLabel(const ActionKey& key);
+
+// The rates of the keyboard and the sticks.
+constexpr float kKeyTurnSeconds = 3.0f;            // a full turn with Q or E held
+constexpr float kKeyLookDegreesPerSecond = 120.0f; // Page Up, Page Down
+constexpr float kStickTurnSeconds = 2.5f; // a full turn with the right stick pushed all the way
+constexpr float kStickDeadZone = 0.15f;   // of a stick's full deflection, radially
+constexpr float kRunSpeed = 2.0f;         // running goes this many times as far a frame
+
+// A stick's position (x, y in -1..1) through the radial dead zone: nothing
+// within kStickDeadZone of the centre, then rising from 0 at its edge to full
+// length at full deflection, in the stick's own direction.
+void StickThroughDeadZone(float x, float y, float& outX, float& outY);
+
+// True while any key or controller button of the action is held.
+bool ActionHeld(Action action);
+
+// The actions that a key or button message presses (KeyDown, PadButtonDown);
+// none for other messages.
+ActionSet ActionsPressedBy(const PlatformMessage& message);
+
+// The window procedure's part: keys held by position and the controllers'
+// sticks and buttons, from their messages.
+void TakeControlMessage(const PlatformMessage& message);
+
+// One movement step from everything held: keyboard turning and looking, then
+// walking with the keys (Left, Right, forward, back, as the arrows always
+// did) and the left sticks, then turning and looking with the right sticks.
+// The actions in alsoPressed count as held for this step (a key pressed and
+// let go between two frames). Every step goes through MoveViewerBy; the
+// rates take MovementFrameTime, as the arrows' steps do.
+void ApplyControls(const ActionSet& alsoPressed = ActionSet());
+
+// The controls as the help prints them: one line an action, each key by its
+// label under the current layout.
+std::string ControlsHelp();
+
+// The README's controls table (Markdown) and the man page's (a tbl table),
+// from the same tables with the US labels.
+std::string ControlsMarkdown();
+std::string ControlsManPage();

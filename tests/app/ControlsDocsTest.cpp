@@ -1,0 +1,116 @@
+// The table of controls against what the player reads: the README's and the
+// man page's controls tables are the ones the table writes, the metainfo
+// names the kinds of control it has, the labels are SDL's names of the keys
+// on a US keyboard, and every move can be made with the keyboard alone and
+// with a controller alone.
+#include "app/CommandLine.h"
+#include "game/Controls.h"
+#include "platform/Platform.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace {
+
+std::string SourceFile(const std::string& name) {
+    std::ifstream file(std::string(TOLVARA_SOURCE_DIR) + "/" + name);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+TEST(ControlsDocs, TheReadmeAndTheManPageShowTheTablesTheGameUses) {
+    const std::string readme = SourceFile("README.md");
+    const std::string manPage = SourceFile("packaging/tolvara.6.in");
+    ASSERT_FALSE(readme.empty());
+    ASSERT_FALSE(manPage.empty());
+    EXPECT_NE(readme.find(ControlsMarkdown()), std::string::npos)
+        << "README.md's controls tables should read:\n"
+        << ControlsMarkdown();
+    EXPECT_NE(manPage.find(ControlsManPage()), std::string::npos)
+        << "packaging/tolvara.6.in's controls tables should read:\n"
+        << ControlsManPage();
+}
+
+TEST(ControlsDocs, TheMetainfoNamesEveryKindOfControlTheGameTakes) {
+    const std::string metainfo = SourceFile("packaging/tolvara.metainfo.xml.in");
+    std::set<std::string> named;
+    const std::string open = "<control>", close = "</control>";
+    for (size_t at = metainfo.find(open); at != std::string::npos;
+         at = metainfo.find(open, at + 1)) {
+        const size_t start = at + open.size();
+        named.insert(metainfo.substr(start, metainfo.find(close, start) - start));
+    }
+    // Any one of keyboard, mouse and keyboard, or controller plays the game.
+    std::set<std::string> kinds{"pointing"}; // mouse look
+    if (ActionKeys().count > 0)
+        kinds.insert("keyboard");
+    if (ActionButtons().count > 0)
+        kinds.insert("gamepad");
+    EXPECT_EQ(named, kinds);
+    const size_t supports = metainfo.find("<supports>");
+    ASSERT_NE(supports, std::string::npos);
+    for (const std::string& kind : kinds)
+        EXPECT_GT(metainfo.find("<control>" + kind + "</control>", supports), supports) << kind;
+}
+
+TEST(ControlsDocs, EveryMoveHasAKeyAndAControllerWay) {
+    std::set<Action> byKey, byButton;
+    std::set<int> scancodes;
+    for (const ActionKey& key : ActionKeys()) {
+        byKey.insert(key.action);
+        EXPECT_TRUE(scancodes.insert(key.scancode).second) << key.label << " is in the table twice";
+    }
+    for (const ActionButton& button : ActionButtons())
+        byButton.insert(button.action);
+    // The sticks walk, turn and look; the buttons do the rest.
+    for (Action stick : {Action::WalkForward, Action::WalkBack, Action::StepLeft, Action::StepRight,
+                         Action::TurnLeft, Action::TurnRight, Action::LookUp, Action::LookDown})
+        byButton.insert(stick);
+    for (int n = 0; n < static_cast<int>(Action::Count); ++n) {
+        const Action action = static_cast<Action>(n);
+        EXPECT_EQ(byKey.count(action), 1u) << ActionText(action) << " has no key";
+        // The author's keys: reloading, screenshots and building want a keyboard.
+        const bool keyboardExtra = action == Action::ReloadLevels || action == Action::Screenshot ||
+                                   action == Action::EditMode;
+        if (!keyboardExtra) {
+            EXPECT_EQ(byButton.count(action), 1u) << ActionText(action) << " has no controller way";
+        }
+    }
+}
+
+// With SDL's own keymap (a US keyboard, no display), every key's label is
+// SDL's name for it, as a US player reads it in the game's help.
+TEST(ControlsDocs, LabelsAreSdlsNamesOnAUsKeyboard) {
+    for (const ActionKey& key : ActionKeys())
+        EXPECT_EQ(KeyLabel(key), key.label) << "no display: the table's label";
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    for (const ActionKey& key : ActionKeys()) {
+        EXPECT_EQ(KeyName(key.scancode), key.label);
+        EXPECT_EQ(KeyLabel(key), key.label);
+    }
+    EXPECT_EQ(KeyName(0), "");
+    EXPECT_EQ(KeyName(-5), "");
+    EXPECT_EQ(KeyName(100000), "");
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_Quit();
+}
+
+TEST(ControlsDocs, TheHelpListsTheControlsWithinEightyColumns) {
+    const std::string help = HelpText("tolvara", "/usr/share/tolvara/Data", ControlsHelp());
+    for (const char* words : {"W or Up", "walk forward", "Q ", "turn left", "Left Shift",
+                              "Left stick", "LB, RB or left stick click", "Back"})
+        EXPECT_NE(help.find(words), std::string::npos) << words;
+    std::istringstream lines(help);
+    std::string line;
+    while (std::getline(lines, line))
+        EXPECT_LE(line.size(), 79u) << line;
+}
+
+} // namespace
