@@ -3,6 +3,7 @@
 #include "app/CommandLine.h"
 
 #include <algorithm>
+#include <string>
 
 // The window sizes and colour depths the setup dialog offers.
 struct SizeChoice {
@@ -83,6 +84,27 @@ static const OptionRule kOptions[] = {
     {"--play", nullptr, nullptr, "skip the dialog and start the game with these choices",
      [](CommandLine& options, const std::string&) {
          options.play = true;
+         return std::string();
+     }},
+    {"--fps", nullptr, "N", "frames a second at most (default: display; 0: no cap)",
+     [](CommandLine& options, const std::string& value) {
+         constexpr int kMaxFps = 1000;
+         int fps = 0;
+         bool good = !value.empty() && value.size() <= 4;
+         for (char c : value)
+             if (good && c >= '0' && c <= '9')
+                 fps = fps * 10 + (c - '0');
+             else
+                 good = false;
+         if (!good || fps > kMaxFps)
+             return "bad rate '" + value + "' for --fps: use a whole number from 0 (no cap) to " +
+                    std::to_string(kMaxFps);
+         options.fps = fps;
+         return std::string();
+     }},
+    {"--no-vsync", nullptr, nullptr, "do not make the buffer swap wait for the display",
+     [](CommandLine& options, const std::string&) {
+         options.vsync = false;
          return std::string();
      }},
 };

@@ -23,6 +23,8 @@ struct CommandLine {
     std::optional<int> width; // width and height are given together
     std::optional<int> height;
     std::optional<int> colorBits;
+    std::optional<int> fps;    // frames a second at most; 0: no cap
+    std::optional<bool> vsync; // false: the buffer swap does not wait for the display
 };
 
 // The options, or the first thing wrong with the arguments.

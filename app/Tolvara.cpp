@@ -4,6 +4,8 @@
 #include "app/CommandLine.h"
 #include "app/DataFolder.h"
 #include "app/Setup.h"
+#include "game/FramePacing.h"
+#include "platform/DisplayModeWatcher.h"
 #include "platform/Platform.h"
 
 #include <FL/Fl.H>
@@ -85,6 +87,11 @@ int main(int argc, char** argv) {
         std::printf("%s %s\n", kProgram, TOLVARA_VERSION);
         return kExitOk;
     }
+
+    if (options.fps)
+        FramePacing.Fps = *options.fps;
+    if (options.vsync)
+        FramePacing.Vsync = *options.vsync;
 
     if (!StartBesideData(options))
         return kExitFailure;

@@ -2,6 +2,7 @@
 // the composition of every frame.
 #include "game/Unit1.h"
 
+#include "game/FramePacing.h"
 #include "game/LevelReload.h"
 #include "game/Screenshots.h"
 #include "game/WorldLists.h"
@@ -186,7 +187,17 @@ void GameWndProc(const PlatformMessage& message) {
         SetKey(message.a, false);
         break;
     case MessageKind::MouseMove:
-        TurnView(message.a, message.b);
+        if (GameWindowFocused()) // no mouse look in the background
+            TurnView(message.a, message.b);
+        break;
+    case MessageKind::Visible:
+        NoteWindowMessage(message);
+        break;
+    case MessageKind::Focus:
+        NoteWindowMessage(message);
+        if (message.a == 0) // keys held when the focus went are let go
+            for (bool& key : Keys)
+                key = false;
         break;
     case MessageKind::Quit:
     case MessageKind::Other:
@@ -211,10 +222,12 @@ static void ApplyMovementWithTaps(const bool (&pressed)[std::size(kArrowKeys)]) 
             Keys[kArrowKeys[n]] = false;
 }
 
-// Every message that is waiting, then one movement step and one frame: input
-// never queues up behind slow frames. Escape is looked at after each message,
-// so a press and release between two frames still ends the game; the cycle
-// that ends it still moves and draws.
+// Every message that is waiting, then one movement step and one frame, then
+// the wait that paces the cycles: input never queues up behind slow frames,
+// and what arrives during the wait acts in the next cycle. Escape is looked
+// at after each message, so a press and release between two frames still
+// ends the game; the cycle that ends it still moves and draws. A hidden or
+// minimised window draws nothing; one without the keyboard focus does not move.
 bool RunGameCycle() {
     bool done = Keys[kKeyEscape];
     bool pressed[std::size(kArrowKeys)] = {};
@@ -229,16 +242,17 @@ bool RunGameCycle() {
             if (message.kind == MessageKind::KeyDown && message.a == kArrowKeys[n])
                 pressed[n] = true;
     }
-    ApplyMovementWithTaps(pressed);
-    uint32_t t0 = TickCount();
-    RenderFrame();
-    uint32_t t1 = TickCount();
-    // The frame's duration sets the next step's length.
-    FrameTime = static_cast<float>(t1 - t0);
+    if (GameWindowShown() && GameWindowFocused())
+        ApplyMovementWithTaps(pressed);
+    if (GameWindowShown())
+        RenderFrame();
+    // The whole cycle's length, the wait included, sets the next step's length.
+    EndGameCycle();
     return done;
 }
 
 void RunMainLoop() {
+    StartFramePacing();
     while (!RunGameCycle()) {
     }
 }

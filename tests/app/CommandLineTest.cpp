@@ -20,6 +20,8 @@ static std::string Describe(const CommandLine& o) {
     text += o.dataFolder ? "data=" + *o.dataFolder + " " : "";
     text += o.fullScreen ? (*o.fullScreen ? "fullscreen " : "window ") : "";
     text += "size=" + number(o.width) + "x" + number(o.height) + " bits=" + number(o.colorBits);
+    text += o.fps ? " fps=" + number(o.fps) : "";
+    text += o.vsync ? (*o.vsync ? " vsync" : " no-vsync") : "";
     return text;
 }
 
@@ -50,6 +52,11 @@ TEST(CommandLine, GoodArgumentsGiveTheirOptions) {
         {{"--play", "--fullscreen", "--size", "800x600", "--depth", "32"},
          "play fullscreen size=800x600 bits=32"},
         {{"--play", "--"}, "play size=-x- bits=-"},
+        {{"--fps", "0"}, "size=-x- bits=- fps=0"}, // no cap
+        {{"--fps=30"}, "size=-x- bits=- fps=30"},
+        {{"--fps", "1000"}, "size=-x- bits=- fps=1000"},
+        {{"--no-vsync"}, "size=-x- bits=- no-vsync"},
+        {{"--fps", "144", "--no-vsync", "--fps", "60"}, "size=-x- bits=- fps=60 no-vsync"},
     };
     for (const Case& c : cases) {
         ParsedCommandLine parsed = ParseCommandLine(c.arguments);
@@ -88,6 +95,14 @@ TEST(CommandLine, BadArgumentsSayWhatIsWrong) {
         {{"--depth", "016"}, "bad depth '016'"},
         {{"--depth", "32bit"}, "bad depth '32bit'"},
         {{"--play=yes"}, "option '--play' takes no value"},
+        {{"--fps"}, "option '--fps' needs a value (N)"},
+        {{"--fps", "1001"},
+         "bad rate '1001' for --fps: use a whole number from 0 (no cap) to 1000"},
+        {{"--fps", "-1"}, "bad rate '-1'"},
+        {{"--fps", "60.5"}, "bad rate '60.5'"},
+        {{"--fps", "99999999999"}, "bad rate '99999999999'"},
+        {{"--fps="}, "bad rate ''"},
+        {{"--no-vsync=1"}, "option '--no-vsync' takes no value"},
         {{"--help=1"}, "option '--help' takes no value"},
         // The first fault is the one reported, also after a good --help.
         {{"--help", "--size", "1x1"}, "bad size '1x1'"},
@@ -106,9 +121,9 @@ TEST(CommandLine, BadArgumentsSayWhatIsWrong) {
 TEST(CommandLine, HelpNamesEveryOptionTheInstalledDataAndTheExitStatuses) {
     std::string help = HelpText("tolvara", "/usr/share/tolvara/Data");
     EXPECT_EQ(help.rfind("Usage: tolvara [OPTION]...\n", 0), 0u);
-    for (const char* word :
-         {"--help", "--version", "--data DIR", "--fullscreen", "--window", "--size WxH",
-          "--depth BITS", "--play", "TOLVARA_DATA", "/usr/share/tolvara/Data", "Exit status"})
+    for (const char* word : {"--help", "--version", "--data DIR", "--fullscreen", "--window",
+                             "--size WxH", "--depth BITS", "--play", "--fps N", "--no-vsync",
+                             "TOLVARA_DATA", "/usr/share/tolvara/Data", "Exit status"})
         EXPECT_NE(help.find(word), std::string::npos) << word;
     // Every line fits a terminal of 80 columns.
     size_t start = 0;
