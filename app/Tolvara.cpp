@@ -6,6 +6,7 @@
 #include "app/Setup.h"
 #include "game/FramePacing.h"
 #include "platform/DisplayModeWatcher.h"
+#include "platform/DisplayModeWatcher.h"
 #include "platform/Platform.h"
 
 #include <FL/Fl.H>
@@ -71,7 +72,29 @@ static bool StartBesideData(const CommandLine& options) {
     return true;
 }
 
+// "--display-mode-watcher=FD", the one internal argument: the program runs
+// as the full-screen game's display-mode watcher instead.
+static bool IsWatcherArgument(const char* argument, int& fd) {
+    const std::string prefix = std::string(kDisplayModeWatcherArgument) + "=";
+    const std::string text = argument;
+    if (text.rfind(prefix, 0) != 0 || text.size() == prefix.size() ||
+        text.size() > prefix.size() + 6)
+        return false;
+    fd = 0;
+    for (char c : text.substr(prefix.size())) {
+        if (c < '0' || c > '9')
+            return false;
+        fd = fd * 10 + (c - '0');
+    }
+    return true;
+}
+
 int main(int argc, char** argv) {
+    int watcherFd = -1;
+    if (argc == 2 && IsWatcherArgument(argv[1], watcherFd))
+        return RunDisplayModeWatcher(watcherFd);
+    SetDisplayModeWatcherProgram("/proc/self/exe");
+
     ParsedCommandLine parsed = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.error.empty()) {
         std::fprintf(stderr, "%s: %s\n%s", kProgram, parsed.error.c_str(),

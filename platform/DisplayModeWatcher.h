@@ -9,8 +9,14 @@
 // only module that knows X11 and XRandR besides SDL.
 #pragma once
 
+#include <string>
+
 // The internal argument that makes the program the watcher: "NAME=FD".
 extern const char* const kDisplayModeWatcherArgument;
+
+// The program to start as the watcher (the game's own executable); empty,
+// the default, starts none (tests).
+void SetDisplayModeWatcherProgram(const std::string& path);
 
 // Starts the watcher and waits until it has recorded the desktop's mode.
 // False, after saying why on stderr, when it cannot; the game then plays on.

@@ -97,6 +97,9 @@ const std::vector<std::string>& DisplayModeCalls() {
 void SwitchDisplayMode(int32_t width, int32_t height, int32_t bits) {
     RecordDisplayModeCall("switch " + std::to_string(width) + "x" + std::to_string(height) + "x" +
                           std::to_string(bits));
+    // Whatever ends the game from here on, the watcher gives the desktop
+    // its mode back; without one the game plays on.
+    StartDisplayModeWatcher();
     // SDL switches the mode when the full-screen window appears and gives the
     // desktop its mode back when that window leaves full screen or goes away.
     requestedMode = RequestedMode{true, width, height, bits};
@@ -107,6 +110,7 @@ void RestoreDisplayMode() {
     if (gameWindow != nullptr && requestedMode.wanted)
         SDL_SetWindowFullscreen(gameWindow, 0);
     requestedMode.wanted = false;
+    StopDisplayModeWatcher(); // it finds the desktop's mode set and exits
 }
 
 // The display mode nearest the requested one. A display that cannot take the
