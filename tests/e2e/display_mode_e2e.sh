@@ -130,6 +130,7 @@ case_second_signal() {
 
 case_windowed_play_starts_no_watcher() {
     local name="windowed play: no watcher, the mode untouched"
+    # shellcheck disable=SC2034 # add_problem and verdict read it
     local problem="" _ mode
     new_run windowed
     start_game --play --window

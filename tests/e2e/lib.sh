@@ -229,6 +229,7 @@ new_run() {
 }
 
 # Starts the game in $RUN under timeout, with the arguments given.
+# shellcheck disable=SC2120 # most runs give none
 start_game() {
     (cd "$RUN" && exec timeout -k 5 "$GAME_LIMIT" "$TOLVARA" "$@") \
         >"$RUN/stdout" 2>"$RUN/stderr" </dev/null &
