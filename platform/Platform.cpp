@@ -133,6 +133,8 @@ static SDL_DisplayMode ChooseFullScreenMode() {
 
 // ---- Game window and rendering context -------------------------------------
 
+static void StartFrameReports();
+
 static void SetSurfaceAttributes(int32_t colorBits, bool exact) {
     SDL_GL_ResetAttributes();
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
@@ -192,6 +194,7 @@ void CreateGameWindow(const std::string& title, int32_t width, int32_t height, b
     if (gameWindow == nullptr)
         throw PlatformError(std::string("Cannot create the OpenGL game window: ") + SDL_GetError());
     SetWindowIcon(gameWindow);
+    StartFrameReports();
     if (switchMode)
         SDL_SetWindowDisplayMode(gameWindow, &mode);
 }
@@ -250,8 +253,30 @@ void ShowGameWindow() {
 }
 
 // Frames presented in the game window's life, told on stderr when it goes if
-// TOLVARA_REPORT_FRAMES is set (tools/soak reads it).
+// TOLVARA_REPORT_FRAMES is set (tools/soak reads it); with the value
+// "each-second", also about once a second while frames are drawn, with the
+// monotonic clock's time, so a script can take a rate over any stretch.
 static uint64_t framesPresented = 0;
+static int64_t nextFrameReport = 0; // nanoseconds; 0: no reports while running
+
+static void StartFrameReports() {
+    const char* wanted = std::getenv("TOLVARA_REPORT_FRAMES");
+    nextFrameReport = wanted != nullptr && std::string(wanted) == "each-second" ? 1 : 0;
+}
+
+static void ReportFramesWhileRunning() {
+    if (nextFrameReport == 0)
+        return;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const int64_t nanoseconds = static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+    if (nanoseconds < nextFrameReport)
+        return;
+    std::fprintf(stderr, "tolvara: %llu frames presented at %lld ms\n",
+                 static_cast<unsigned long long>(framesPresented),
+                 static_cast<long long>(nanoseconds / 1000000));
+    nextFrameReport = nanoseconds + 1000000000;
+}
 
 static void ReportFramesPresented() {
     const char* wanted = std::getenv("TOLVARA_REPORT_FRAMES");
@@ -478,6 +503,7 @@ void SwapGameBuffers() {
         return;
     SDL_GL_SwapWindow(gameWindow);
     ++framesPresented;
+    ReportFramesWhileRunning();
 }
 
 // ---- Clock, waits and the swap interval ------------------------------------

@@ -67,7 +67,9 @@ void DeleteRenderingContext();
 void ShowGameWindow();
 // Shows the cursor again and destroys the window. With the environment
 // variable TOLVARA_REPORT_FRAMES set, first says on stderr how many frames the
-// window presented ("tolvara: N frames presented").
+// window presented ("tolvara: N frames presented"). With its value
+// "each-second", SwapGameBuffers also says it about once a second ("tolvara:
+// N frames presented at T ms", T on the monotonic clock).
 void DestroyGameWindow();
 
 // Takes at most one pending message; false when there is none.
