@@ -6,7 +6,6 @@
 #include "app/Setup.h"
 #include "game/FramePacing.h"
 #include "platform/DisplayModeWatcher.h"
-#include "platform/DisplayModeWatcher.h"
 #include "platform/Platform.h"
 
 #include <FL/Fl.H>
