@@ -1,6 +1,8 @@
 // Tolvara: the program entry. Reads the command line, finds the Data folder
 // and starts beside it, opens the display, then shows the setup dialog (or,
 // with --play, starts the game at once) and runs until the game is over.
+// Started with the internal argument --display-mode-watcher=FD, it is the
+// full-screen game's display-mode watcher instead (platform/DisplayModeWatcher).
 #include "app/CommandLine.h"
 #include "app/DataFolder.h"
 #include "app/Setup.h"
