@@ -40,11 +40,16 @@ int64_t WaitForNextCycle(FrameLimiter& l) {
         l.deadline = now + l.interval;
         return 0;
     }
-    int64_t next = now + l.interval; // after an overrun: start again from now
+    // On time: sleep to the deadline. Late by less than half an interval (a
+    // late wake-up on a busy machine): no sleep, and the deadlines stay where
+    // they were, so such jitter costs no frames. Later than that (an
+    // overrun): the deadlines start again from now, and nothing is caught up.
+    int64_t next = l.deadline + l.interval;
     if (l.interval > 0 && now < l.deadline) {
         SleepUntil(l.deadline);
         now = ClockNow();
-        next = l.deadline + l.interval;
+    } else if (now - l.deadline >= l.interval / 2) {
+        next = now + l.interval;
     }
     const int64_t cycle = now - l.cycleStart;
     l.cycleStart = now;

@@ -34,8 +34,9 @@ constexpr int32_t kUnfocusedFps = 10;              // frames a second without th
 constexpr int64_t kHiddenWait = 100 * 1000 * 1000; // nanoseconds of one wait while hidden
 
 // Sleeps the cycles of a loop to absolute deadlines one interval apart: no
-// drift, and after an overrun the deadlines start again from then, so there
-// is no burst of catch-up cycles.
+// drift; a cycle late by less than half an interval keeps the deadlines
+// where they were, and after a longer overrun they start again from then, so
+// there is never a burst of catch-up cycles.
 struct FrameLimiter {
     int64_t interval = 0;   // nanoseconds from one cycle's start to the next; 0 paces nothing
     int64_t cycleStart = 0; // when the current cycle began; 0 before the first
@@ -44,7 +45,7 @@ struct FrameLimiter {
 
 // Sets the interval; a new one counts from the current cycle's start.
 void SetLimiterInterval(FrameLimiter& limiter, int64_t interval);
-// Sleeps until the deadline (not at all after an overrun) and begins the next
+// Sleeps until the deadline (not at all when late) and begins the next
 // cycle. Returns the length of the cycle that ended, the wait included (0 for
 // the first call, which only begins a cycle).
 int64_t WaitForNextCycle(FrameLimiter& limiter);
