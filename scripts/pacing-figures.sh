@@ -116,6 +116,8 @@ figures() {
     done
 }
 
+# Other work on the machine moves every figure here; say how much there was.
+echo "processors: $(nproc), load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 printf '%-10s %-20s %7s %7s %9s %8s %9s\n' server run fps cores ms/frame hidden escape
 if start_xvfb; then
     start_watchdog
@@ -134,3 +136,4 @@ if [ -z "$missing" ] && start_xorg_dummy; then
 else
     echo "Xorg with the dummy driver: skipped (${missing:-it does not start here})"
 fi
+echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
