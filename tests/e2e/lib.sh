@@ -184,8 +184,13 @@ start_xorg_dummy() {
         kill "$XVFB_PID" 2>/dev/null
         wait "$XVFB_PID" 2>/dev/null
         XVFB_PID=""
-        # A server that died at once will die on every display.
-        grep -q "Fatal server error" "$WORK/xorg.log" 2>/dev/null && return 1
+        # A display taken by a server we cannot see (its lock file gone, its
+        # socket only in the abstract namespace) means trying the next one;
+        # any other fatal error would come again on every display.
+        if grep -q "Fatal server error" "$WORK/xorg.log" 2>/dev/null &&
+            ! grep -q "Cannot establish any listening sockets" "$WORK/xorg.log"; then
+            return 1
+        fi
     done
     return 1
 }
