@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <string>
 
 // The window sizes and colour depths the setup dialog offers.
 struct SizeChoice {
@@ -106,6 +107,27 @@ static const OptionRule kOptions[] = {
     {"--invert-mouse", nullptr, nullptr, "moving the mouse up looks down",
      [](CommandLine& options, const std::string&) {
          options.invertMouse = true;
+         return std::string();
+     }},
+    {"--fps", nullptr, "N", "frames a second at most (default: display; 0: no cap)",
+     [](CommandLine& options, const std::string& value) {
+         constexpr int kMaxFps = 1000;
+         int fps = 0;
+         bool good = !value.empty() && value.size() <= 4;
+         for (char c : value)
+             if (good && c >= '0' && c <= '9')
+                 fps = fps * 10 + (c - '0');
+             else
+                 good = false;
+         if (!good || fps > kMaxFps)
+             return "bad rate '" + value + "' for --fps: use a whole number from 0 (no cap) to " +
+                    std::to_string(kMaxFps);
+         options.fps = fps;
+         return std::string();
+     }},
+    {"--no-vsync", nullptr, nullptr, "do not make the buffer swap wait for the display",
+     [](CommandLine& options, const std::string&) {
+         options.vsync = false;
          return std::string();
      }},
 };

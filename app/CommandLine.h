@@ -25,6 +25,8 @@ struct CommandLine {
     std::optional<int> colorBits;
     std::optional<float> mouseSensitivity; // 1 is a degree for every 10 pixels
     bool invertMouse = false;              // moving the mouse up looks down
+    std::optional<int> fps;                // frames a second at most; 0: no cap
+    std::optional<bool> vsync;             // false: the buffer swap does not wait for the display
 };
 
 // The options, or the first thing wrong with the arguments.

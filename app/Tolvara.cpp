@@ -2,6 +2,8 @@
 // finds the Data folder and starts beside it, opens the display, then shows
 // the setup dialog (or, with --play, starts the game at once) and runs until
 // the game is over.
+// Started with the internal argument --display-mode-watcher=FD, it is the
+// full-screen game's display-mode watcher instead (platform/DisplayModeWatcher).
 #include "app/CommandLine.h"
 #include "app/DataFolder.h"
 #include "app/Settings.h"
@@ -9,6 +11,8 @@
 #include "game/Controls.h"
 #include "game/LevelSave.h"
 #include "platform/Files.h"
+#include "game/FramePacing.h"
+#include "platform/DisplayModeWatcher.h"
 #include "platform/Platform.h"
 #include "world/MapandVars.h"
 
@@ -106,7 +110,29 @@ static void AddPlayerControllerMappings(const std::string& folder) {
                      problem.c_str());
 }
 
+// "--display-mode-watcher=FD", the one internal argument: the program runs
+// as the full-screen game's display-mode watcher instead.
+static bool IsWatcherArgument(const char* argument, int& fd) {
+    const std::string prefix = std::string(kDisplayModeWatcherArgument) + "=";
+    const std::string text = argument;
+    if (text.rfind(prefix, 0) != 0 || text.size() == prefix.size() ||
+        text.size() > prefix.size() + 6)
+        return false;
+    fd = 0;
+    for (char c : text.substr(prefix.size())) {
+        if (c < '0' || c > '9')
+            return false;
+        fd = fd * 10 + (c - '0');
+    }
+    return true;
+}
+
 int main(int argc, char** argv) {
+    int watcherFd = -1;
+    if (argc == 2 && IsWatcherArgument(argv[1], watcherFd))
+        return RunDisplayModeWatcher(watcherFd);
+    SetDisplayModeWatcherProgram("/proc/self/exe");
+
     IgnoreFileSizeSignal(); // a screenshot past the size limit is reported, not a kill
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     ParsedCommandLine parsed = ParseCommandLine(arguments);
@@ -130,6 +156,11 @@ int main(int argc, char** argv) {
     const CommandLine& options = parsed.options;
     MouseSensitivity = options.mouseSensitivity.value_or(1.0f);
     InvertMouse = options.invertMouse;
+
+    if (options.fps)
+        FramePacing.Fps = *options.fps;
+    if (options.vsync)
+        FramePacing.Vsync = *options.vsync;
 
     if (!StartBesideData(options))
         return kExitFailure;

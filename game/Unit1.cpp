@@ -4,6 +4,7 @@
 
 #include "game/Controls.h"
 #include "game/EditMode.h"
+#include "game/FramePacing.h"
 #include "game/LevelReload.h"
 #include "game/Screenshots.h"
 #include "game/WorldLists.h"
@@ -200,7 +201,20 @@ void GameWndProc(const PlatformMessage& message) {
         TakeControlMessage(message);
         break;
     case MessageKind::MouseMove:
-        LookWithMouse(message.a, message.b);
+        if (GameWindowFocused()) // no mouse look in the background
+            LookWithMouse(message.a, message.b);
+        break;
+    case MessageKind::Visible:
+        NoteWindowMessage(message);
+        break;
+    case MessageKind::Focus:
+        NoteWindowMessage(message);
+        if (message.a == 0) { // keys held when the focus went are let go
+            for (bool& key : Keys)
+                key = false;
+            for (bool& key : ScanKeys)
+                key = false;
+        }
         break;
     case MessageKind::PadAdded:
     case MessageKind::PadRemoved:
@@ -221,11 +235,14 @@ void GameWndProc(const PlatformMessage& message) {
 
 // ---- The main loop ---------------------------------------------------------
 
-// Every message that is waiting, then one movement step and one frame: input
-// never queues up behind slow frames. Leaving (Escape, a controller's Back) is
-// looked at after each message, so a press and release between two frames
-// still ends the game; the cycle that ends it still moves and draws. A key
-// pressed and let go between two frames still moves the viewer by one step.
+// Every message that is waiting, then one movement step and one frame, then
+// the wait that paces the cycles: input never queues up behind slow frames,
+// and what arrives during the wait acts in the next cycle. Leaving (Escape, a
+// controller's Back) is looked at after each message, so a press and release
+// between two frames still ends the game; the cycle that ends it still moves
+// and draws. A key pressed and let go between two frames still moves the
+// viewer by one step. A hidden or minimised window draws nothing; one
+// without the keyboard focus does not move.
 bool RunGameCycle() {
     bool done = ActionHeld(Action::Leave);
     ActionSet pressed;
@@ -238,16 +255,17 @@ bool RunGameCycle() {
             done = true;
         pressed |= ActionsPressedBy(message);
     }
-    ApplyControls(pressed);
-    uint32_t t0 = TickCount();
-    RenderFrame();
-    uint32_t t1 = TickCount();
-    // The frame's duration sets the next step's length.
-    FrameTime = static_cast<float>(t1 - t0);
+    if (GameWindowShown() && GameWindowFocused())
+        ApplyControls(pressed);
+    if (GameWindowShown())
+        RenderFrame();
+    // The whole cycle's length, the wait included, sets the next step's length.
+    EndGameCycle();
     return done;
 }
 
 void RunMainLoop() {
+    StartFramePacing();
     while (!RunGameCycle()) {
     }
 }

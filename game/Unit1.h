@@ -42,10 +42,11 @@ void ResizeView(int32_t width, int32_t height);
 void GameWndProc(const PlatformMessage& message);
 
 // One cycle of the main loop: every pending message, one movement step, one
-// frame. True when the game is over (Escape or a quit request).
+// frame, and the wait that paces the cycles (game/FramePacing). True when the
+// game is over (Escape or a quit request).
 bool RunGameCycle();
 
-// Runs cycles, as fast as frames can be drawn, until the game is over.
+// Runs cycles, paced to the chosen rate, until the game is over.
 void RunMainLoop();
 
 // Draws one whole frame and presents it.

@@ -7,6 +7,8 @@
 // event queue, one event per call of TakeOneMessage.
 #include "platform/Platform.h"
 
+#include "platform/DisplayModeWatcher.h"
+
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <fcntl.h>
@@ -16,7 +18,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <deque>
+
+#include <unistd.h>
 
 static SDL_Window* gameWindow = nullptr;
 static SDL_GLContext renderingContext = nullptr;
@@ -106,6 +111,9 @@ const std::vector<std::string>& DisplayModeCalls() {
 void SwitchDisplayMode(int32_t width, int32_t height, int32_t bits) {
     RecordDisplayModeCall("switch " + std::to_string(width) + "x" + std::to_string(height) + "x" +
                           std::to_string(bits));
+    // Whatever ends the game from here on, the watcher gives the desktop
+    // its mode back; without one the game plays on.
+    StartDisplayModeWatcher();
     // SDL switches the mode when the full-screen window appears and gives the
     // desktop its mode back when that window leaves full screen or goes away.
     requestedMode = RequestedMode{true, width, height, bits};
@@ -116,6 +124,7 @@ void RestoreDisplayMode() {
     if (gameWindow != nullptr && requestedMode.wanted)
         SDL_SetWindowFullscreen(gameWindow, 0);
     requestedMode.wanted = false;
+    StopDisplayModeWatcher(); // it finds the desktop's mode set and exits
 }
 
 // The display mode nearest the requested one. A display that cannot take the
@@ -201,6 +210,8 @@ std::string AddControllerMappings(const std::string& text) {
 
 // ---- Game window and rendering context -------------------------------------
 
+static void StartFrameReports();
+
 static void SetSurfaceAttributes(int32_t colorBits, bool exact) {
     SDL_GL_ResetAttributes();
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
@@ -260,6 +271,7 @@ void CreateGameWindow(const std::string& title, int32_t width, int32_t height, b
     if (gameWindow == nullptr)
         throw PlatformError(std::string("Cannot create the OpenGL game window: ") + SDL_GetError());
     SetWindowIcon(gameWindow);
+    StartFrameReports();
     if (switchMode)
         SDL_SetWindowDisplayMode(gameWindow, &mode);
 }
@@ -327,8 +339,30 @@ void ShowGameWindow() {
 }
 
 // Frames presented in the game window's life, told on stderr when it goes if
-// TOLVARA_REPORT_FRAMES is set (tools/soak reads it).
+// TOLVARA_REPORT_FRAMES is set (tools/soak reads it); with the value
+// "each-second", also about once a second while frames are drawn, with the
+// monotonic clock's time, so a script can take a rate over any stretch.
 static uint64_t framesPresented = 0;
+static int64_t nextFrameReport = 0; // nanoseconds; 0: no reports while running
+
+static void StartFrameReports() {
+    const char* wanted = std::getenv("TOLVARA_REPORT_FRAMES");
+    nextFrameReport = wanted != nullptr && std::string(wanted) == "each-second" ? 1 : 0;
+}
+
+static void ReportFramesWhileRunning() {
+    if (nextFrameReport == 0)
+        return;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const int64_t nanoseconds = static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+    if (nanoseconds < nextFrameReport)
+        return;
+    std::fprintf(stderr, "tolvara: %llu frames presented at %lld ms\n",
+                 static_cast<unsigned long long>(framesPresented),
+                 static_cast<long long>(nanoseconds / 1000000));
+    nextFrameReport = nanoseconds + 1000000000;
+}
 
 static void ReportFramesPresented() {
     const char* wanted = std::getenv("TOLVARA_REPORT_FRAMES");
@@ -441,11 +475,32 @@ static PlatformMessage Translate(const SDL_Event& event) {
         message.kind = MessageKind::Close;
         break;
     case SDL_WINDOWEVENT:
-        if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+        switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
             message.kind = MessageKind::Close;
-        } else if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+            break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
             message.kind = MessageKind::Size;
             GetClientSize(message.a, message.b);
+            break;
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+            message = PlatformMessage{MessageKind::Visible, 1, 0};
+            break;
+        case SDL_WINDOWEVENT_HIDDEN:
+        case SDL_WINDOWEVENT_MINIMIZED:
+            message = PlatformMessage{MessageKind::Visible, 0, 0};
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            message = PlatformMessage{MessageKind::Focus, 1, 0};
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            message = PlatformMessage{MessageKind::Focus, 0, 0};
+            break;
+        default:
+            break;
         }
         break;
     case SDL_KEYDOWN:
@@ -557,7 +612,25 @@ void PostQuitMessage() {
     ownMessages.push_back(PlatformMessage{MessageKind::Quit, 0, 0});
 }
 
-static void OnCloseSignal(int) {
+static void ExitAtOnce(int status) {
+    _exit(status);
+}
+
+static volatile ImmediateExit immediateExit = ExitAtOnce;
+
+void SetImmediateExit(ImmediateExit exit) {
+    immediateExit = exit != nullptr ? exit : ExitAtOnce;
+}
+
+static void OnCloseSignal(int signal) {
+    if (closeSignalled) {
+        // The first is still waiting to be taken: the game does not answer,
+        // so it ends now, once the watcher has put the desktop's mode back.
+        closeSignalled = 0;
+        AskWatcherToRestoreNow();
+        immediateExit(128 + signal);
+        return;
+    }
     closeSignalled = 1;
 }
 
@@ -576,6 +649,77 @@ void SwapGameBuffers() {
         return;
     SDL_GL_SwapWindow(gameWindow);
     ++framesPresented;
+    ReportFramesWhileRunning();
+}
+
+// ---- Clock, waits and the swap interval ------------------------------------
+
+static constexpr int64_t kNanosecondsPerSecond = 1000000000;
+
+static int64_t RealNow() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * kNanosecondsPerSecond + now.tv_nsec;
+}
+
+static void RealSleepUntil(int64_t deadline) {
+    if (deadline < 0)
+        return;
+    timespec until{};
+    until.tv_sec = static_cast<time_t>(deadline / kNanosecondsPerSecond);
+    until.tv_nsec = static_cast<long>(deadline % kNanosecondsPerSecond);
+    // Absolute, so an interrupted sleep goes on to the same end; a close
+    // signal ends it early, so the close acts at once.
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR)
+        if (closeSignalled)
+            return;
+}
+
+static void RealWaitForMessage(int64_t timeout) {
+    if (closeSignalled || !ownMessages.empty() || timeout <= 0)
+        return;
+    const int64_t milliseconds = (timeout + 999999) / 1000000;
+    // A null event leaves whatever arrives in the queue for TakeOneMessage.
+    SDL_WaitEventTimeout(nullptr, static_cast<int>(milliseconds));
+}
+
+static const PlatformClock kRealClock = {RealNow, RealSleepUntil, RealWaitForMessage};
+static const PlatformClock* platformClock = &kRealClock;
+
+void SetPlatformClock(const PlatformClock* clock) {
+    platformClock = clock != nullptr ? clock : &kRealClock;
+}
+
+int64_t ClockNow() {
+    return platformClock->now();
+}
+
+void SleepUntil(int64_t deadline) {
+    platformClock->sleepUntil(deadline);
+}
+
+void WaitForMessage(int64_t timeout) {
+    platformClock->waitForMessage(timeout);
+}
+
+int SetSwapInterval(bool vsync) {
+    if (renderingContext == nullptr)
+        return 0;
+    if (!vsync)
+        SDL_GL_SetSwapInterval(0);
+    else if (SDL_GL_SetSwapInterval(-1) != 0)
+        SDL_GL_SetSwapInterval(1);
+    return SDL_GL_GetSwapInterval();
+}
+
+int32_t DisplayRefreshRate() {
+    if (gameWindow == nullptr)
+        return 0;
+    const int display = SDL_GetWindowDisplayIndex(gameWindow);
+    SDL_DisplayMode mode{};
+    if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0)
+        return 0;
+    return mode.refresh_rate;
 }
 
 // ---- Message boxes ---------------------------------------------------------

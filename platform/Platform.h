@@ -26,6 +26,8 @@ enum class MessageKind {
     MouseMove,     // a = dx, b = dy: relative motion in pixels
     MouseDown,     // a = button (kMouseButtonLeft, ...)
     MouseUp,       // a = button
+    Visible,       // a = 1: the window is shown; a = 0: it is hidden or minimised
+    Focus,         // a = 1: the window has the keyboard focus; a = 0: it lost it
     PadAdded,      // a = id of a game controller now in use
     PadRemoved,    // a = id of a game controller gone
     PadAxis,       // a = controller id, b = PadAxis, c = position -32768..32767
@@ -107,9 +109,12 @@ void DeleteRenderingContext();
 // the mouse (hidden cursor, relative motion) and takes up the game
 // controllers plugged in (a PadAdded message each).
 void ShowGameWindow();
-// Lets the game controllers go, shows the cursor again and destroys the window. With the
-// environment variable TOLVARA_REPORT_FRAMES set, first says on stderr how many frames the window
-// presented ("tolvara: N frames presented").
+// Lets the game controllers go, shows the cursor again and destroys the
+// window. With the environment variable TOLVARA_REPORT_FRAMES set, first says
+// on stderr how many frames the window presented ("tolvara: N frames
+// presented"). With its value "each-second", SwapGameBuffers also says it
+// about once a second ("tolvara: N frames presented at T ms", T on the
+// monotonic clock).
 void DestroyGameWindow();
 
 // Takes at most one pending message; false when there is none.
@@ -121,14 +126,47 @@ using MessageSource = bool (*)(PlatformMessage& message);
 void SetMessageSource(MessageSource source);
 // Queues a Quit message (the answer to a close request).
 void PostQuitMessage();
-// While on, SIGINT and SIGTERM act as a close request of the game window;
-// off gives them their default action back.
+// While on, SIGINT and SIGTERM act as a close request of the game window; a
+// second one that comes before the first was taken as a message ends the
+// program at once (status 128 + the signal), after the display-mode watcher
+// has given the desktop its mode back. Off gives them their default action.
 void CatchCloseSignals(bool on);
+// What ends the program on a second close signal: _exit(status) unless tests
+// install their own; nullptr restores _exit. It runs inside the signal handler.
+using ImmediateExit = void (*)(int status);
+void SetImmediateExit(ImmediateExit exit);
 
 // Milliseconds since an arbitrary start, wrapping at 2^32.
 uint32_t TickCount();
 // Presents the back buffer of the game window (nothing when there is no window).
 void SwapGameBuffers();
+
+// ---- Clock, waits and the swap interval ------------------------------------
+
+// The clock the main loop paces itself by, and its two ways of waiting.
+// Tests install a fake one (SetPlatformClock).
+struct PlatformClock {
+    int64_t (*now)();                        // nanoseconds on a monotonic clock
+    void (*sleepUntil)(int64_t deadline);    // until that time on the same clock
+    void (*waitForMessage)(int64_t timeout); // until a message is pending, or timeout ns
+};
+// Installs a replacement clock; nullptr restores the real one (CLOCK_MONOTONIC).
+void SetPlatformClock(const PlatformClock* clock);
+// Nanoseconds on the monotonic clock.
+int64_t ClockNow();
+// Sleeps until the absolute time deadline (ClockNow's clock); returns early
+// when a close signal comes.
+void SleepUntil(int64_t deadline);
+// Blocks until a message is waiting or timeout nanoseconds have passed.
+void WaitForMessage(int64_t timeout);
+
+// Asks the current context's buffer swap to wait for the display: adaptive
+// (swap interval -1) where the driver has it, else every refresh (1); with
+// vsync false, not at all (0). Returns the interval in effect.
+int SetSwapInterval(bool vsync);
+// The refresh rate of the display the game window is on, in hertz; 0 when
+// unknown.
+int32_t DisplayRefreshRate();
 
 // The virtual-key code of an SDL key code, or -1 when the key has none.
 int VirtualKeyFromKeycode(int32_t sdlKeycode);

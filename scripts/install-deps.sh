@@ -11,10 +11,10 @@
 set -eu
 
 # fluid: Debian's FLTK CMake files refer to /usr/bin/fluid, which
-# libfltk1.3-dev only recommends.
+# libfltk1.3-dev only recommends. libxrandr-dev: the display-mode watcher.
 PLAY_PACKAGES="
 build-essential cmake pkg-config
-libsdl2-dev libfltk1.3-dev fluid
+libsdl2-dev libfltk1.3-dev fluid libxrandr-dev
 libgl-dev libglu1-mesa-dev
 libjpeg62-turbo-dev libpng-dev
 libfreetype-dev libfontconfig-dev fonts-liberation2
@@ -29,9 +29,12 @@ dpkg-dev file
 # x11-xkb-utils: setxkbmap, to play under a French keyboard layout end to end.
 # clang and valgrind: the sanitizer and memory-check builds.
 # lintian checks the .deb; devscripts brings hardening-check for its programs.
+# xserver-xorg-core, xserver-xorg-video-dummy and x11-xserver-utils (xrandr):
+# a real X server with display modes, for the display-mode watcher's tests.
 TEST_PACKAGES="
 libosmesa6-dev libgtest-dev libbenchmark-dev
 xvfb xfonts-base xdotool x11-utils x11-xkb-utils imagemagick
+xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
 clang-14 libclang-rt-14-dev valgrind
 desktop-file-utils appstream man-db
 lintian devscripts

@@ -27,6 +27,8 @@ static std::string Describe(const CommandLine& o) {
         text += sensitivity;
     }
     text += o.invertMouse ? " inverted" : "";
+    text += o.fps ? " fps=" + number(o.fps) : "";
+    text += o.vsync ? (*o.vsync ? " vsync" : " no-vsync") : "";
     return text;
 }
 
@@ -64,6 +66,11 @@ TEST(CommandLine, GoodArgumentsGiveTheirOptions) {
         {{"--invert-mouse"}, "size=-x- bits=- inverted"},
         {{"--invert-mouse", "--mouse-sensitivity", "3", "--mouse-sensitivity", "0.5"},
          "size=-x- bits=- mouse=0.5 inverted"},
+        {{"--fps", "0"}, "size=-x- bits=- fps=0"}, // no cap
+        {{"--fps=30"}, "size=-x- bits=- fps=30"},
+        {{"--fps", "1000"}, "size=-x- bits=- fps=1000"},
+        {{"--no-vsync"}, "size=-x- bits=- no-vsync"},
+        {{"--fps", "144", "--no-vsync", "--fps", "60"}, "size=-x- bits=- fps=60 no-vsync"},
     };
     for (const Case& c : cases) {
         ParsedCommandLine parsed = ParseCommandLine(c.arguments);
@@ -102,6 +109,14 @@ TEST(CommandLine, BadArgumentsSayWhatIsWrong) {
         {{"--depth", "016"}, "bad depth '016'"},
         {{"--depth", "32bit"}, "bad depth '32bit'"},
         {{"--play=yes"}, "option '--play' takes no value"},
+        {{"--fps"}, "option '--fps' needs a value (N)"},
+        {{"--fps", "1001"},
+         "bad rate '1001' for --fps: use a whole number from 0 (no cap) to 1000"},
+        {{"--fps", "-1"}, "bad rate '-1'"},
+        {{"--fps", "60.5"}, "bad rate '60.5'"},
+        {{"--fps", "99999999999"}, "bad rate '99999999999'"},
+        {{"--fps="}, "bad rate ''"},
+        {{"--no-vsync=1"}, "option '--no-vsync' takes no value"},
         {{"--help=1"}, "option '--help' takes no value"},
         // The first fault is the one reported, also after a good --help.
         {{"--help", "--size", "1x1"}, "bad size '1x1'"},
@@ -132,10 +147,10 @@ TEST(CommandLine, BadArgumentsSayWhatIsWrong) {
 TEST(CommandLine, HelpNamesEveryOptionTheInstalledDataAndTheExitStatuses) {
     std::string help = HelpText("tolvara", "/usr/share/tolvara/Data");
     EXPECT_EQ(help.rfind("Usage: tolvara [OPTION]...\n", 0), 0u);
-    for (const char* word :
-         {"--help", "--version", "--data DIR", "--fullscreen", "--window", "--size WxH",
-          "--depth BITS", "--play", "--mouse-sensitivity F", "--invert-mouse",
-          "tolvara/tolvara.conf", "TOLVARA_DATA", "/usr/share/tolvara/Data", "Exit status"})
+    for (const char* word : {"--help", "--version", "--data DIR", "--fullscreen", "--window",
+                             "--size WxH", "--depth BITS", "--play", "--mouse-sensitivity F",
+                             "--invert-mouse", "--fps N", "--no-vsync", "tolvara/tolvara.conf",
+                             "TOLVARA_DATA", "/usr/share/tolvara/Data", "Exit status"})
         EXPECT_NE(help.find(word), std::string::npos) << word;
     // Every line fits a terminal of 80 columns.
     size_t start = 0;

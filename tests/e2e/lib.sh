@@ -105,6 +105,96 @@ start_xvfb() {
     return 1
 }
 
+# The dummy video driver's modes: the desktop at 1280 x 1024, and the game's.
+XORG_MODES="1280x1024 1024x768 800x600 640x480"
+
+# Why Xorg with the dummy driver cannot run here, or nothing when it can.
+xorg_dummy_missing() {
+    command -v Xorg >/dev/null || { echo "no Xorg (xserver-xorg-core)" && return; }
+    [ -e /usr/lib/xorg/modules/drivers/dummy_drv.so ] ||
+        { echo "no dummy video driver (xserver-xorg-video-dummy)" && return; }
+    command -v xrandr >/dev/null || echo "no xrandr (x11-xserver-utils)"
+}
+
+# Writes the dummy server's configuration to $WORK/xorg.conf: one output with
+# the four modes at 60 Hz, the desktop in the first; no input devices.
+write_xorg_dummy_config() {
+    cat >"$WORK/xorg.conf" <<'CONF'
+Section "Device"
+    Identifier "dummy"
+    Driver "dummy"
+    VideoRam 32768
+EndSection
+Section "Monitor"
+    Identifier "monitor"
+    HorizSync 5.0 - 1000.0
+    VertRefresh 5.0 - 200.0
+    Modeline "1280x1024" 108.00 1280 1328 1440 1688 1024 1025 1028 1066 +hsync +vsync
+    Modeline "1024x768" 65.00 1024 1048 1184 1344 768 771 777 806 -hsync -vsync
+    Modeline "800x600" 40.00 800 840 968 1056 600 601 605 628 +hsync +vsync
+    Modeline "640x480" 25.175 640 656 752 800 480 490 492 525 -hsync -vsync
+EndSection
+Section "Screen"
+    Identifier "screen"
+    Device "dummy"
+    Monitor "monitor"
+    DefaultDepth 24
+    SubSection "Display"
+        Depth 24
+        Virtual 1280 1024
+        Modes "1280x1024" "1024x768" "800x600" "640x480"
+    EndSubSection
+EndSection
+Section "ServerLayout"
+    Identifier "layout"
+    Screen "screen"
+EndSection
+Section "ServerFlags"
+    Option "AutoAddDevices" "false"
+    Option "AutoEnableDevices" "false"
+    Option "DontVTSwitch" "true"
+EndSection
+CONF
+}
+
+# Starts Xorg with the dummy video driver (a real X server with RandR display
+# modes) on the first free display from :71 on, and waits until it answers.
+# Its PID goes to XVFB_PID, the private X server's, so that everything that
+# stops Xvfb stops it too. It shares the current virtual terminal and never
+# switches to another, also when run as root.
+start_xorg_dummy() {
+    local n _
+    write_xorg_dummy_config
+    for n in $(seq 71 170); do
+        if [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; then
+            continue
+        fi
+        Xorg ":$n" -config "$WORK/xorg.conf" -noreset -nolisten tcp -sharevts -novtswitch \
+            -logfile "$WORK/xorg.log" >"$WORK/xorg.out" 2>&1 &
+        XVFB_PID=$!
+        for _ in $(seq 1 150); do
+            kill -0 "$XVFB_PID" 2>/dev/null || break
+            if [ "$(tr -d ' \n' 2>/dev/null <"/tmp/.X$n-lock")" = "$XVFB_PID" ] &&
+                xdpyinfo -display ":$n" >/dev/null 2>&1; then
+                export DISPLAY=":$n"
+                return 0
+            fi
+            sleep 0.1
+        done
+        kill "$XVFB_PID" 2>/dev/null
+        wait "$XVFB_PID" 2>/dev/null
+        XVFB_PID=""
+        # A display taken by a server we cannot see (its lock file gone, its
+        # socket only in the abstract namespace) means trying the next one;
+        # any other fatal error would come again on every display.
+        if grep -q "Fatal server error" "$WORK/xorg.log" 2>/dev/null &&
+            ! grep -q "Cannot establish any listening sockets" "$WORK/xorg.log"; then
+            return 1
+        fi
+    done
+    return 1
+}
+
 # Should this script be killed outright (no trap runs), the watchdog still
 # stops the X server.
 start_watchdog() {
@@ -143,9 +233,11 @@ new_run() {
     cp -R "$DATA" "$RUN/Data"
 }
 
-# Starts the game in $RUN under timeout, with the arguments given.
+# Starts the game in $RUN under timeout, with GAME_OPTIONS (an array a script
+# may set) and then the arguments given.
+# shellcheck disable=SC2120 # most runs give none
 start_game() {
-    (cd "$RUN" && exec timeout -k 5 "$GAME_LIMIT" "$TOLVARA" "$@") \
+    (cd "$RUN" && exec timeout -k 5 "$GAME_LIMIT" "$TOLVARA" ${GAME_OPTIONS[@]+"${GAME_OPTIONS[@]}"} "$@") \
         >"$RUN/stdout" 2>"$RUN/stderr" </dev/null &
     GAME_PID=$!
 }

@@ -1,0 +1,147 @@
+// FramePacing: the wait at the end of each cycle of the main loop.
+#include "game/FramePacing.h"
+
+#include "platform/Platform.h"
+#include "world/MapandVars.h"
+
+#include <algorithm>
+
+TFramePacing FramePacing = {kFpsDisplay, true};
+
+static constexpr int64_t kNanosecondsPerSecond = 1000000000;
+static constexpr double kNanosecondsPerMillisecond = 1e6;
+// Whether the buffer swap already paces the frames to the display: while the
+// limiter does not sleep, each cycle that comes in well inside one refresh
+// interval counts against it; most of the last few doing so means vsync is
+// not honoured here (software rendering, some drivers and virtual machines),
+// and the limiter sleeps from then on.
+static constexpr int kCyclesWatched = 8;
+static constexpr int kShortCyclesForNoVsync = 6;
+static constexpr double kShortCycle = 0.85; // of a refresh interval
+
+static FrameLimiter limiter;
+static bool windowShown = true;
+static bool windowFocused = true;
+static bool swapPaces = false;   // the swap is taken to wait for the display
+static uint32_t shortCycles = 0; // one bit a cycle, newest lowest: it was short
+static int cyclesWatched = 0;
+
+void SetLimiterInterval(FrameLimiter& l, int64_t interval) {
+    if (interval == l.interval)
+        return;
+    l.interval = interval;
+    l.deadline = l.cycleStart + interval;
+}
+
+int64_t WaitForNextCycle(FrameLimiter& l) {
+    int64_t now = ClockNow();
+    if (l.cycleStart == 0) {
+        l.cycleStart = now;
+        l.deadline = now + l.interval;
+        return 0;
+    }
+    // On time: sleep to the deadline. Late by less than half an interval (a
+    // late wake-up on a busy machine): no sleep, and the deadlines stay where
+    // they were, so such jitter costs no frames. Later than that (an
+    // overrun): the deadlines start again from now, and nothing is caught up.
+    int64_t next = l.deadline + l.interval;
+    if (l.interval > 0 && now < l.deadline) {
+        SleepUntil(l.deadline);
+        now = ClockNow();
+    } else if (now - l.deadline >= l.interval / 2) {
+        next = now + l.interval;
+    }
+    const int64_t cycle = now - l.cycleStart;
+    l.cycleStart = now;
+    l.deadline = next;
+    return cycle;
+}
+
+void ResetFramePacing() {
+    FramePacing = TFramePacing{kFpsDisplay, true};
+    limiter = FrameLimiter{};
+    windowShown = windowFocused = true;
+    swapPaces = false;
+    shortCycles = 0;
+    cyclesWatched = 0;
+}
+
+void StartFramePacing() {
+    const int swapInterval = SetSwapInterval(FramePacing.Vsync);
+    limiter = FrameLimiter{};
+    windowShown = windowFocused = true;
+    // Trusted until the cycles show otherwise.
+    swapPaces = FramePacing.Vsync && swapInterval != 0;
+    shortCycles = 0;
+    cyclesWatched = 0;
+    WaitForNextCycle(limiter);
+}
+
+void NoteWindowMessage(const PlatformMessage& message) {
+    if (message.kind == MessageKind::Visible)
+        windowShown = message.a != 0;
+    else if (message.kind == MessageKind::Focus)
+        windowFocused = message.a != 0;
+}
+
+bool GameWindowShown() {
+    return windowShown;
+}
+
+bool GameWindowFocused() {
+    return windowFocused;
+}
+
+static int64_t IntervalOf(int32_t framesPerSecond) {
+    return framesPerSecond > 0 ? kNanosecondsPerSecond / framesPerSecond : 0;
+}
+
+// Takes note of one cycle the limiter did not sleep in.
+static void WatchUnsleptCycle(int64_t cycle, int64_t refresh) {
+    shortCycles = (shortCycles << 1) | (cycle < kShortCycle * refresh ? 1u : 0u);
+    if (++cyclesWatched < kCyclesWatched)
+        return;
+    int short_ = 0;
+    for (int n = 0; n < kCyclesWatched; ++n)
+        short_ += (shortCycles >> n) & 1u;
+    if (short_ >= kShortCyclesForNoVsync)
+        swapPaces = false;
+}
+
+void EndGameCycle() {
+    int32_t display = DisplayRefreshRate();
+    if (display <= 0)
+        display = kDefaultRefreshRate;
+    const int64_t refresh = IntervalOf(display);
+    const int32_t chosen = FramePacing.Fps == kFpsDisplay ? display : FramePacing.Fps;
+    // One ordinary frame: what a step may count after a cycle without moving.
+    const int64_t ordinary = chosen > 0 ? IntervalOf(chosen) : refresh;
+
+    int64_t cycle = 0;
+    if (!windowShown) {
+        // Nothing was drawn: wait for a message instead, then begin afresh.
+        WaitForMessage(kHiddenWait);
+        SetLimiterInterval(limiter, 0);
+        cycle = WaitForNextCycle(limiter);
+    } else if (!windowFocused) {
+        const int32_t rate = chosen > 0 ? std::min(chosen, kUnfocusedFps) : kUnfocusedFps;
+        SetLimiterInterval(limiter, IntervalOf(rate));
+        cycle = WaitForNextCycle(limiter);
+    } else if (chosen > 0 && chosen >= display && swapPaces) {
+        // The swap waits for the display, which is the rate asked for.
+        SetLimiterInterval(limiter, 0);
+        cycle = WaitForNextCycle(limiter);
+        WatchUnsleptCycle(cycle, refresh);
+    } else {
+        SetLimiterInterval(limiter, IntervalOf(chosen));
+        cycle = WaitForNextCycle(limiter);
+    }
+    const bool moved = windowShown && windowFocused;
+    if (!moved)
+        cycle = std::min(cycle, ordinary);
+    FrameTime = static_cast<float>(static_cast<double>(cycle) / kNanosecondsPerMillisecond);
+}
+
+int64_t PacingInterval() {
+    return limiter.interval;
+}

@@ -1,0 +1,346 @@
+// DisplayModeWatcher: the process that gives the desktop its mode back.
+//
+// The game's side holds one end of a socket pair and the watcher's process
+// id; the watcher holds the other end and the recorded mode, nothing else.
+// What goes over the socket: "ready\n" or "error: REASON\n" from the watcher
+// once it has recorded the mode; 'R' from the game (a second close signal)
+// asks for the mode back at once, answered by 'r'; the socket closing means
+// the game is gone.
+#include "platform/DisplayModeWatcher.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+const char* const kDisplayModeWatcherArgument = "--display-mode-watcher";
+
+// How long the game waits for the watcher to record the mode, and a second
+// close signal for it to give the mode back.
+static constexpr int kReadyTimeoutMs = 3000;
+static constexpr int kRestoreTimeoutMs = 2000;
+
+// ---- The game's side -------------------------------------------------------
+
+static std::string watcherProgram;
+static volatile int watcherSocket = -1;
+static pid_t watcherPid = -1;
+
+void SetDisplayModeWatcherProgram(const std::string& path) {
+    watcherProgram = path;
+}
+
+// Takes the watcher's first line, at most kReadyTimeoutMs from now.
+static std::string ReadFirstLine(int fd) {
+    std::string line;
+    char c = 0;
+    while (line.size() < 200) {
+        pollfd waiting{fd, POLLIN, 0};
+        int ready = poll(&waiting, 1, kReadyTimeoutMs);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return line.empty() ? "error: no answer within 3 s" : line;
+        ssize_t got = read(fd, &c, 1);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return line.empty() ? "error: it ended at once" : line;
+        if (c == '\n')
+            return line;
+        line += c;
+    }
+    return line;
+}
+
+static void ForgetWatcher() {
+    if (watcherSocket >= 0)
+        close(watcherSocket);
+    watcherSocket = -1;
+    // Reaped if it is already gone; otherwise it finishes on its own, and
+    // the program's end hands it to init.
+    if (watcherPid > 0)
+        waitpid(watcherPid, nullptr, WNOHANG);
+    watcherPid = -1;
+}
+
+bool StartDisplayModeWatcher() {
+    if (watcherSocket >= 0 || watcherProgram.empty())
+        return watcherSocket >= 0;
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+        std::fprintf(stderr, "tolvara: cannot start the display-mode watcher: %s\n",
+                     std::strerror(errno));
+        return false;
+    }
+    // The watcher's end stays open across its exec; ours does not.
+    fcntl(ends[1], F_SETFD, 0);
+    std::string argument = std::string(kDisplayModeWatcherArgument) + "=" + std::to_string(ends[1]);
+    char name[] = "tolvara";
+    char* argv[] = {name, argument.data(), nullptr};
+
+    // A session of its own: the terminal's Ctrl+C and hang-up reach the game
+    // only, and the watcher outlives them to restore the mode.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGINT);
+    sigaddset(&defaults, SIGTERM);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes,
+                             POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = -1;
+    int error = posix_spawn(&pid, watcherProgram.c_str(), nullptr, &attributes, argv, environ);
+    posix_spawnattr_destroy(&attributes);
+    close(ends[1]);
+    if (error != 0) {
+        close(ends[0]);
+        std::fprintf(stderr,
+                     "tolvara: cannot start the display-mode watcher (%s): %s; if the game is "
+                     "killed, the desktop may keep the game's mode\n",
+                     watcherProgram.c_str(), std::strerror(error));
+        return false;
+    }
+    watcherSocket = ends[0];
+    watcherPid = pid;
+    const std::string answer = ReadFirstLine(ends[0]);
+    if (answer != "ready") {
+        std::fprintf(stderr,
+                     "tolvara: the display-mode watcher did not start (%s); if the game is "
+                     "killed, the desktop may keep the game's mode\n",
+                     answer.c_str());
+        ForgetWatcher();
+        return false;
+    }
+    return true;
+}
+
+void StopDisplayModeWatcher() {
+    ForgetWatcher();
+}
+
+void AskWatcherToRestoreNow() {
+    const int fd = watcherSocket;
+    if (fd < 0)
+        return;
+    // Only calls that are safe in a signal handler.
+    if (send(fd, "R", 1, MSG_NOSIGNAL) != 1)
+        return;
+    pollfd waiting{fd, POLLIN, 0};
+    if (poll(&waiting, 1, kRestoreTimeoutMs) > 0) {
+        char answer = 0;
+        ssize_t got = read(fd, &answer, 1);
+        (void)got;
+    }
+}
+
+// ---- The watcher's side ----------------------------------------------------
+
+// The configuration of the output the game plays on, as the desktop had it.
+struct RecordedMode {
+    RRCrtc crtc = 0;
+    RRMode mode = 0;
+    int x = 0, y = 0;
+    Rotation rotation = RR_Rotate_0;
+    std::vector<RROutput> outputs;
+    int screenWidth = 0, screenHeight = 0;     // pixels
+    int screenWidthMm = 0, screenHeightMm = 0; // millimetres
+    std::string outputName;
+};
+
+// Xlib's default error handler ends the process; the watcher says what went
+// wrong and goes on.
+static int lastXError = 0;
+static int NoteXError(Display*, XErrorEvent* event) {
+    lastXError = event->error_code;
+    return 0;
+}
+
+// The output SDL puts the game on: the primary one, else the first with a
+// mode set. False with reason when there is none.
+static bool RecordMode(Display* display, RecordedMode& recorded, std::string& reason) {
+    int eventBase = 0, errorBase = 0;
+    if (!XRRQueryExtension(display, &eventBase, &errorBase)) {
+        reason = "the X server has no RandR";
+        return false;
+    }
+    const Window root = DefaultRootWindow(display);
+    XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display, root);
+    if (resources == nullptr) {
+        reason = "RandR gives no screen resources";
+        return false;
+    }
+    std::vector<RROutput> candidates;
+    if (RROutput primary = XRRGetOutputPrimary(display, root))
+        candidates.push_back(primary);
+    for (int n = 0; n < resources->noutput; ++n)
+        candidates.push_back(resources->outputs[n]);
+    bool found = false;
+    for (RROutput output : candidates) {
+        XRROutputInfo* info = XRRGetOutputInfo(display, resources, output);
+        if (info == nullptr)
+            continue;
+        if (info->connection == RR_Connected && info->crtc != 0) {
+            if (XRRCrtcInfo* crtc = XRRGetCrtcInfo(display, resources, info->crtc)) {
+                if (crtc->mode != 0) {
+                    recorded.crtc = info->crtc;
+                    recorded.mode = crtc->mode;
+                    recorded.x = crtc->x;
+                    recorded.y = crtc->y;
+                    recorded.rotation = crtc->rotation;
+                    recorded.outputs.assign(crtc->outputs, crtc->outputs + crtc->noutput);
+                    recorded.outputName.assign(info->name, static_cast<size_t>(info->nameLen));
+                    found = true;
+                }
+                XRRFreeCrtcInfo(crtc);
+            }
+        }
+        XRRFreeOutputInfo(info);
+        if (found)
+            break;
+    }
+    XRRFreeScreenResources(resources);
+    if (!found) {
+        reason = "no output of the X server shows a mode";
+        return false;
+    }
+    const int screen = DefaultScreen(display);
+    recorded.screenWidth = DisplayWidth(display, screen);
+    recorded.screenHeight = DisplayHeight(display, screen);
+    recorded.screenWidthMm = DisplayWidthMM(display, screen);
+    recorded.screenHeightMm = DisplayHeightMM(display, screen);
+    return true;
+}
+
+// Sets the recorded mode again where it is no longer set: the screen first
+// made large enough for both the current and the recorded configuration,
+// then the output's mode, then the screen's recorded size.
+static void RestoreMode(const RecordedMode& recorded) {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        std::fprintf(stderr, "tolvara: display-mode watcher: cannot open the X display to "
+                             "restore the desktop's mode\n");
+        return;
+    }
+    XSetErrorHandler(NoteXError);
+    lastXError = 0;
+    const Window root = DefaultRootWindow(display);
+    const int screen = DefaultScreen(display);
+    XGrabServer(display);
+    XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display, root);
+    XRRCrtcInfo* crtc =
+        resources != nullptr ? XRRGetCrtcInfo(display, resources, recorded.crtc) : nullptr;
+    const bool modeKept = crtc != nullptr && crtc->mode == recorded.mode && crtc->x == recorded.x &&
+                          crtc->y == recorded.y && crtc->rotation == recorded.rotation;
+    const int width = DisplayWidth(display, screen), height = DisplayHeight(display, screen);
+    const bool sizeKept = width == recorded.screenWidth && height == recorded.screenHeight;
+    if (resources != nullptr && !(modeKept && sizeKept)) {
+        const int bothWidth = std::max(width, recorded.screenWidth);
+        const int bothHeight = std::max(height, recorded.screenHeight);
+        if (bothWidth != width || bothHeight != height)
+            XRRSetScreenSize(display, root, bothWidth, bothHeight, DisplayWidthMM(display, screen),
+                             DisplayHeightMM(display, screen));
+        if (!modeKept)
+            XRRSetCrtcConfig(display, resources, recorded.crtc, CurrentTime, recorded.x, recorded.y,
+                             recorded.mode, recorded.rotation,
+                             const_cast<RROutput*>(recorded.outputs.data()),
+                             static_cast<int>(recorded.outputs.size()));
+        if (bothWidth != recorded.screenWidth || bothHeight != recorded.screenHeight)
+            XRRSetScreenSize(display, root, recorded.screenWidth, recorded.screenHeight,
+                             recorded.screenWidthMm, recorded.screenHeightMm);
+    }
+    XUngrabServer(display);
+    XSync(display, False);
+    if (!(modeKept && sizeKept)) {
+        if (lastXError != 0)
+            std::fprintf(stderr,
+                         "tolvara: display-mode watcher: X error %d while restoring the mode of "
+                         "%s\n",
+                         lastXError, recorded.outputName.c_str());
+        else
+            std::fprintf(stderr, "tolvara: display-mode watcher: gave %s its %dx%d desktop back\n",
+                         recorded.outputName.c_str(), recorded.screenWidth, recorded.screenHeight);
+    }
+    if (crtc != nullptr)
+        XRRFreeCrtcInfo(crtc);
+    if (resources != nullptr)
+        XRRFreeScreenResources(resources);
+    XCloseDisplay(display);
+}
+
+static void Say(int fd, const std::string& text) {
+    size_t sent = 0;
+    while (sent < text.size()) {
+        ssize_t n = send(fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        sent += static_cast<size_t>(n);
+    }
+}
+
+int RunDisplayModeWatcher(int fd) {
+    // Signals meant for the game, or for the terminal it was started from.
+    std::signal(SIGINT, SIG_IGN);
+    std::signal(SIGHUP, SIG_IGN);
+    std::signal(SIGQUIT, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
+    // Nothing of the game's but the socket: no X connection, no files.
+    if (fd > 3)
+        close_range(3, static_cast<unsigned>(fd) - 1, 0);
+    close_range(static_cast<unsigned>(fd) + 1, ~0U, 0);
+
+    RecordedMode recorded;
+    std::string reason;
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        reason = "cannot open the X display";
+    else
+        XSetErrorHandler(NoteXError);
+    const bool recordedOk = display != nullptr && RecordMode(display, recorded, reason);
+    if (display != nullptr)
+        XCloseDisplay(display);
+    if (!recordedOk) {
+        Say(fd, "error: " + reason + "\n");
+        return 1;
+    }
+    Say(fd, "ready\n");
+
+    for (;;) {
+        char request = 0;
+        ssize_t got = read(fd, &request, 1);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got == 1) {
+            if (request == 'R') {
+                RestoreMode(recorded);
+                Say(fd, "r");
+            }
+            continue;
+        }
+        // The game is gone, however it ended.
+        RestoreMode(recorded);
+        return 0;
+    }
+}

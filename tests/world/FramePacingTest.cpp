@@ -1,0 +1,262 @@
+// Frame pacing on a fake clock: the limiter's deadlines, and the main loop's
+// cycles while the window is shown, hidden or without the keyboard focus.
+#include "game/FramePacing.h"
+#include "game/Unit1.h"
+#include "platform/Platform.h"
+#include "tests/support/GLTest.h"
+#include "world/MapandVars.h"
+#include "world/myFunctions.h"
+
+#include <GL/gl.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int64_t kMs = 1000000; // nanoseconds
+
+// The fake clock: time moves only when the code under test sleeps or waits,
+// or when a test says the frame's work took so long.
+struct FakeClock {
+    int64_t now = 1000 * kMs;
+    int64_t lateWake = 0; // how long after its deadline a sleep returns
+    std::vector<int64_t> sleptTo;
+    std::vector<int64_t> waitedFor;
+    std::deque<PlatformMessage> arrivingDuringWait; // delivered by the next wait
+};
+FakeClock fake;
+std::deque<PlatformMessage> pending;
+
+const PlatformClock kFakeClock = {
+    [] { return fake.now; },
+    [](int64_t deadline) {
+        fake.sleptTo.push_back(deadline);
+        if (deadline > fake.now)
+            fake.now = deadline + fake.lateWake;
+    },
+    [](int64_t timeout) {
+        fake.waitedFor.push_back(timeout);
+        if (!fake.arrivingDuringWait.empty()) {
+            fake.now += timeout / 4;
+            pending.insert(pending.end(), fake.arrivingDuringWait.begin(),
+                           fake.arrivingDuringWait.end());
+            fake.arrivingDuringWait.clear();
+        } else {
+            fake.now += timeout;
+        }
+    },
+};
+
+bool TakeFakeMessage(PlatformMessage& message) {
+    if (pending.empty())
+        return false;
+    message = pending.front();
+    pending.pop_front();
+    return true;
+}
+
+class Limiter : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        fake = FakeClock{};
+        SetPlatformClock(&kFakeClock);
+    }
+    void TearDown() override { SetPlatformClock(nullptr); }
+};
+
+TEST_F(Limiter, SleepsToDeadlinesWithoutDriftOrCatchUp) {
+    // One cycle: the interval set before it, how long its work takes, and
+    // the cycle length and sleep that must follow.
+    struct Cycle {
+        int64_t interval, work;
+        int64_t wantLength;
+        bool wantSleep;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Cycle> cycles;
+    } cases[] = {
+        {"on time", {{20, 5, 20, true}, {20, 5, 20, true}, {20, 19, 20, true}}},
+        {"an overrun: no catch-up burst after it",
+         {{20, 5, 20, true}, {20, 45, 45, false}, {20, 5, 20, true}, {20, 5, 20, true}}},
+        {"a frame late by less than half an interval keeps the deadlines",
+         {{20, 21, 21, false}, {20, 5, 19, true}, {20, 5, 20, true}}},
+        {"a little late keeps the deadlines, much later restarts them",
+         {{20, 25, 25, false}, {20, 12, 15, true}, {20, 38, 38, false}, {20, 5, 20, true}}},
+        {"a changed rate counts from the cycle's start",
+         {{20, 5, 20, true}, {50, 5, 50, true}, {50, 5, 50, true}, {10, 5, 10, true}}},
+        {"a shorter interval already passed is an overrun",
+         {{50, 30, 50, true}, {20, 30, 30, false}}},
+        {"--fps 0: never sleeps", {{0, 7, 7, false}, {0, 3, 3, false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake = FakeClock{};
+        FrameLimiter limiter;
+        SetLimiterInterval(limiter, c.cycles.front().interval * kMs);
+        EXPECT_EQ(WaitForNextCycle(limiter), 0); // only begins the first cycle
+        for (size_t n = 0; n < c.cycles.size(); ++n) {
+            const Cycle& cycle = c.cycles[n];
+            SetLimiterInterval(limiter, cycle.interval * kMs);
+            fake.now += cycle.work * kMs;
+            const size_t sleepsBefore = fake.sleptTo.size();
+            EXPECT_EQ(WaitForNextCycle(limiter), cycle.wantLength * kMs) << "cycle " << n;
+            EXPECT_EQ(fake.sleptTo.size() > sleepsBefore, cycle.wantSleep) << "cycle " << n;
+        }
+    }
+}
+
+TEST_F(Limiter, LateWakeUpsDoNotAddUp) {
+    // Sleeps that return 0.3 ms late and a rate that is no whole number of
+    // nanoseconds: a thousand cycles at 60 a second still take 1000 intervals.
+    constexpr int64_t kInterval = 1000 * kMs / 60;
+    fake.lateWake = kMs * 3 / 10;
+    FrameLimiter limiter;
+    SetLimiterInterval(limiter, kInterval);
+    WaitForNextCycle(limiter);
+    const int64_t start = fake.now;
+    for (int n = 0; n < 1000; ++n) {
+        fake.now += 4 * kMs;
+        WaitForNextCycle(limiter);
+    }
+    EXPECT_EQ(fake.now, start + 1000 * kInterval + fake.lateWake);
+}
+
+// The main loop's cycles on the fake clock, with no window: the display's rate
+// is unknown (60 a second), and nothing makes the swap wait for it.
+class PacedLoop : public GLTest {
+  protected:
+    void SetUp() override {
+        GLTest::SetUp();
+        fake = FakeClock{};
+        pending.clear();
+        SetPlatformClock(&kFakeClock);
+        SetMessageSource(TakeFakeMessage);
+        ResetFramePacing();
+        PlaceViewer(20, 20);
+        StartFramePacing();
+    }
+    void TearDown() override {
+        pending.clear();
+        PlatformMessage leftover{};
+        while (TakeOneMessage(leftover)) {
+        }
+        SetMessageSource(nullptr);
+        SetPlatformClock(nullptr);
+        ResetFramePacing();
+        GLTest::TearDown();
+    }
+
+    // Runs one cycle with these messages pending and a frame's work of 4 ms.
+    // Returns whether the cycle drew: the colour buffer was filled with
+    // magenta before it, which every frame clears to black.
+    static bool Cycle(std::vector<PlatformMessage> messages) {
+        pending.insert(pending.end(), messages.begin(), messages.end());
+        glClearColor(1, 0, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glClearColor(0, 0, 0, 1);
+        fake.now += 4 * kMs;
+        RunGameCycle();
+        glFinish();
+        GLubyte pixel[4] = {};
+        glReadPixels(320, 400, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+        return !(pixel[0] == 255 && pixel[1] == 0 && pixel[2] == 255);
+    }
+    static float Walked(float startZ) { return PosZ - startZ; }
+};
+
+constexpr int kUp = 38;
+const PlatformMessage kUpDown{MessageKind::KeyDown, kUp, 0};
+const PlatformMessage kHidden{MessageKind::Visible, 0, 0};
+const PlatformMessage kShown{MessageKind::Visible, 1, 0};
+const PlatformMessage kFocusLost{MessageKind::Focus, 0, 0};
+const PlatformMessage kFocusGained{MessageKind::Focus, 1, 0};
+constexpr float kOrdinaryStep = (1000.0f / 60.0f) / 80.0f; // one 60 Hz frame's walk
+
+TEST_F(PacedLoop, AShownFocusedWindowDrawsSixtyFramesASecondAndWalksAtFullSpeed) {
+    Cycle({kUpDown});
+    const int64_t start = fake.now;
+    const float startZ = PosZ;
+    for (int n = 0; n < 60; ++n)
+        EXPECT_TRUE(Cycle({}));
+    EXPECT_NEAR(static_cast<double>(fake.now - start), 1000.0 * kMs, kMs);
+    EXPECT_EQ(PacingInterval(), 1000 * kMs / 60);
+    // 12.5 units a second, whatever the rate.
+    EXPECT_NEAR(Walked(startZ), 12.5f, 0.01f);
+}
+
+TEST_F(PacedLoop, FpsZeroRunsAsFastAsFramesAreDrawn) {
+    FramePacing.Fps = 0;
+    Cycle({kUpDown});
+    const int64_t start = fake.now;
+    const float startZ = PosZ;
+    for (int n = 0; n < 100; ++n)
+        Cycle({});
+    EXPECT_TRUE(fake.sleptTo.empty());
+    EXPECT_EQ(fake.now - start, 100 * 4 * kMs);
+    EXPECT_NEAR(Walked(startZ), 0.4f * 12.5f, 0.01f);
+}
+
+TEST_F(PacedLoop, AHiddenWindowDrawsNothingAndWaitsOnMessages) {
+    Keys[kUp] = true;
+    EXPECT_TRUE(Cycle({}));
+    const float startZ = PosZ;
+    EXPECT_FALSE(Cycle({kHidden}));
+    fake.sleptTo.clear();
+    for (int n = 0; n < 20; ++n)
+        EXPECT_FALSE(Cycle({}));
+    // Blocked on messages, never longer than 100 ms at a time; no frame
+    // deadlines meanwhile; and nobody walks in a window nobody sees.
+    ASSERT_FALSE(fake.waitedFor.empty());
+    for (int64_t timeout : fake.waitedFor)
+        EXPECT_LE(timeout, 100 * kMs);
+    EXPECT_TRUE(fake.sleptTo.empty());
+    EXPECT_EQ(Walked(startZ), 0.0f);
+
+    // A message arriving during the wait ends it and acts in the next cycle.
+    fake.arrivingDuringWait.push_back(kShown);
+    EXPECT_FALSE(Cycle({}));
+    const float backZ = PosZ;
+    EXPECT_TRUE(Cycle({}));
+    // The first step back is at most an ordinary one, however long it was hidden.
+    EXPECT_GT(Walked(backZ), 0.0f);
+    EXPECT_LE(Walked(backZ), kOrdinaryStep + 1e-4f);
+}
+
+TEST_F(PacedLoop, AWindowWithoutTheFocusDrawsTenFramesASecondAndNothingMoves) {
+    Cycle({kUpDown});
+    const float startZ = PosZ;
+    const float startYaw = Yaw;
+    Cycle({kFocusLost});
+    EXPECT_FALSE(Keys[kUp]); // the held key was let go with the focus
+    const int64_t start = fake.now;
+    for (int n = 0; n < 10; ++n)
+        EXPECT_TRUE(Cycle({{MessageKind::MouseMove, 50, 0}, kUpDown}));
+    EXPECT_EQ(fake.now - start, 1000 * kMs);
+    EXPECT_EQ(PacingInterval(), 100 * kMs);
+    EXPECT_EQ(Yaw, startYaw);
+    EXPECT_EQ(Walked(startZ), 0.0f);
+
+    // Back in focus: the first step is an ordinary one, not the 100 ms cycle's.
+    const float backZ = PosZ;
+    Cycle({kFocusGained, kUpDown});
+    EXPECT_LE(Walked(backZ), kOrdinaryStep + 1e-4f);
+    EXPECT_GT(Walked(backZ), 0.0f);
+    Cycle({{MessageKind::MouseMove, 50, 0}});
+    EXPECT_NE(Yaw, startYaw);
+    EXPECT_EQ(PacingInterval(), 1000 * kMs / 60);
+}
+
+TEST_F(PacedLoop, AStoppedProcessWalksNoFurtherThanTheMovementCap) {
+    // SIGSTOP for five seconds between two cycles: the next step counts 250 ms.
+    Cycle({kUpDown});
+    const float startZ = PosZ;
+    fake.now += 5000 * kMs;
+    Cycle({});
+    Cycle({});
+    EXPECT_NEAR(Walked(startZ), 250.0f / 80.0f + kOrdinaryStep, 0.01f);
+}
+
+} // namespace
