@@ -249,6 +249,22 @@ TEST_F(PacedLoop, AWindowWithoutTheFocusDrawsTenFramesASecondAndNothingMoves) {
     EXPECT_EQ(PacingInterval(), 1000 * kMs / 60);
 }
 
+// W is held by its place on the keyboard, not by a key code: it too is let go
+// with the focus, so the viewer does not walk on by itself when it comes back.
+TEST_F(PacedLoop, AKeyHeldByPositionIsLetGoWithTheFocus) {
+    constexpr int kScancodeW = 26;
+    Cycle({{MessageKind::KeyDown, -1, kScancodeW}});
+    const float heldZ = PosZ;
+    Cycle({});
+    ASSERT_GT(Walked(heldZ), 0.0f); // W walks forward while held
+    Cycle({kFocusLost});
+    Cycle({kFocusGained});
+    const float backZ = PosZ;
+    for (int n = 0; n < 5; ++n)
+        Cycle({});
+    EXPECT_EQ(Walked(backZ), 0.0f);
+}
+
 TEST_F(PacedLoop, AStoppedProcessWalksNoFurtherThanTheMovementCap) {
     // SIGSTOP for five seconds between two cycles: the next step counts 250 ms.
     Cycle({kUpDown});
