@@ -24,6 +24,7 @@ enum Scancode {
     kScanQ = 20,
     kScanS = 22,
     kScanW = 26,
+    kScanZ = 29,
     kScanEscape = 41,
     kScanF2 = 59,
     kScanF5 = 62,
@@ -41,6 +42,7 @@ enum Scancode {
 
 // Virtual-key codes of the keys the game has always known by them.
 enum VirtualKey {
+    kVkControl = 17,
     kVkEscape = 27,
     kVkLeft = 37,
     kVkUp = 38,
@@ -157,9 +159,16 @@ bool ActionHeld(Action action) {
     return false;
 }
 
+// A letter pressed with Ctrl held is a shortcut (Ctrl+S saves, Ctrl+Z undoes),
+// not a step: S must not walk the author back while the level is saved.
+static bool IsShortcut(const PlatformMessage& message) {
+    return message.kind == MessageKind::KeyDown && Keys[kVkControl] && message.b >= kScanA &&
+           message.b <= kScanZ;
+}
+
 ActionSet ActionsPressedBy(const PlatformMessage& message) {
     ActionSet pressed;
-    if (message.kind == MessageKind::KeyDown) {
+    if (message.kind == MessageKind::KeyDown && !IsShortcut(message)) {
         for (const ActionKey& key : kActionKeys)
             if ((key.scancode != 0 && key.scancode == message.b) ||
                 (key.virtualKey != 0 && key.virtualKey == message.a))
@@ -183,7 +192,7 @@ void TakeControlMessage(const PlatformMessage& message) {
     switch (message.kind) {
     case MessageKind::KeyDown:
     case MessageKind::KeyUp:
-        if (message.b > 0 && message.b < kScancodeCount)
+        if (message.b > 0 && message.b < kScancodeCount && !IsShortcut(message))
             ScanKeys[message.b] = message.kind == MessageKind::KeyDown;
         break;
     case MessageKind::PadAdded:

@@ -145,6 +145,22 @@ TEST_F(Controls, WAndUpTogetherWalkOnceAndEitherAloneKeepsWalking) {
     EXPECT_NEAR(EyeZ(), 50, 1e-4);
 }
 
+// Ctrl+S saves and Ctrl+Z undoes in edit mode: with Ctrl held, a letter is a
+// shortcut and moves nothing; the same letter alone walks as before.
+TEST_F(Controls, ALetterWithCtrlHeldIsAShortcutNotAStep) {
+    constexpr int kVkControl = 17, kScanLeftCtrl = 224;
+    KeyDown(kVkControl, kScanLeftCtrl);
+    KeyDown('S', kScanS);
+    const ActionSet pressed = ActionsPressedBy({MessageKind::KeyDown, 'S', kScanS});
+    ApplyControls(pressed);
+    EXPECT_NEAR(EyeZ(), 54, 1e-4) << "Ctrl+S walked";
+    KeyUp('S', kScanS);
+    KeyUp(kVkControl, kScanLeftCtrl);
+    KeyDown('S', kScanS);
+    ApplyControls();
+    EXPECT_NEAR(EyeZ(), 55, 1e-4) << "S alone walks back";
+}
+
 TEST_F(Controls, AFullKeyboardTurnTakesThreeSecondsAtAnyFrameRate) {
     for (int fps : {30, 60, 200}) {
         for (int scancode : {kScanE, kScanQ}) {
