@@ -276,14 +276,21 @@ bool CanEdit() {
     return file.loaded;
 }
 
-void PlacePiece() {
+// The cell a place or a clear acts on: false, with the reason said, when the
+// file cannot be edited or nothing is in aim.
+static bool AimedEditTarget(EditTarget& target) {
     if (!CanEdit())
-        return;
-    const EditTarget target = CurrentEditTarget();
-    if (!target.found) {
+        return false;
+    target = CurrentEditTarget();
+    if (!target.found)
         Say("nothing in aim: look at the ground or a wall within 10 cells");
+    return target.found;
+}
+
+void PlacePiece() {
+    EditTarget target;
+    if (!AimedEditTarget(target))
         return;
-    }
     const Piece& piece = kPieces[edit.storey][edit.piece[edit.storey]];
     const int column = target.placeColumn, row = target.placeRow;
     const std::string where = CellName(column, row);
@@ -307,13 +314,9 @@ void PlacePiece() {
 }
 
 void ClearCell() {
-    if (!CanEdit())
+    EditTarget target;
+    if (!AimedEditTarget(target))
         return;
-    const EditTarget target = CurrentEditTarget();
-    if (!target.found) {
-        Say("nothing in aim: look at the ground or a wall within 10 cells");
-        return;
-    }
     const int column = target.column, row = target.row;
     EditedFile& file = edit.files[edit.storey];
     const char before = file.cells.At(column, row);

@@ -18,18 +18,6 @@ MINIMAP="0,0 245,245"
 
 # ---- Helpers ------------------------------------------------------------------
 
-# wait_for_stderr PATTERN COUNT: waits until the game has printed COUNT lines
-# matching PATTERN on stderr.
-wait_for_stderr() {
-    local _
-    for _ in $(seq 1 $((WAIT_LIMIT * 10))); do
-        [ "$(grep -c -- "$1" "$RUN/stderr")" -ge "$2" ] && return 0
-        alive "$GAME_PID" || return 1
-        sleep 0.1
-    done
-    return 1
-}
-
 # put_letter FILE COLUMN ROW LETTER: changes one cell of a level file in place.
 put_letter() {
     python3 - "$@" <<'PYTHON'
@@ -41,18 +29,6 @@ line[column - 1] = ord(letter)
 lines[row - 1] = bytes(line)
 open(path, "wb").write(b"\r\n".join(lines))
 PYTHON
-}
-
-# changed_pixels A B [GEOMETRY]: how many pixels differ, in the crop
-# WIDTHxHEIGHT+X+Y when given.
-changed_pixels() {
-    if [ $# -eq 3 ]; then
-        convert "$1" -crop "$3" +repage "$WORK/crop-a.png" &&
-            convert "$2" -crop "$3" +repage "$WORK/crop-b.png" &&
-            differing_pixels "$WORK/crop-a.png" "$WORK/crop-b.png"
-    else
-        differing_pixels "$1" "$2"
-    fi
 }
 
 # without_minimap IN OUT: the picture with the minimap blacked out.

@@ -23,25 +23,6 @@ e2e_game_and_data "$1" "$2"
 
 # ---- Helpers ------------------------------------------------------------------
 
-# wait_for_stderr PATTERN COUNT: waits until the game has printed COUNT lines
-# matching PATTERN on stderr.
-wait_for_stderr() {
-    local _
-    for _ in $(seq 1 $((WAIT_LIMIT * 10))); do
-        [ "$(grep -c -- "$1" "$RUN/stderr")" -ge "$2" ] && return 0
-        alive "$GAME_PID" || return 1
-        sleep 0.1
-    done
-    return 1
-}
-
-# changed_pixels A B GEOMETRY: how many pixels differ in the crop WIDTHxHEIGHT+X+Y.
-changed_pixels() {
-    convert "$1" -crop "$3" +repage "$WORK/crop-a.png" &&
-        convert "$2" -crop "$3" +repage "$WORK/crop-b.png" &&
-        differing_pixels "$WORK/crop-a.png" "$WORK/crop-b.png"
-}
-
 # cell FILE COLUMN ROW: the character of one cell of a level file.
 cell() {
     python3 - "$@" <<'PYTHON'

@@ -18,8 +18,8 @@ e2e_game_and_data "$@"
 # Seconds within which the game must start or say why.
 ANSWER_LIMIT=10
 
-# wait_for_stderr PATTERN SECONDS: waits until the game printed PATTERN.
-wait_for_stderr() {
+# wait_for_stderr_within PATTERN SECONDS: waits until the game printed PATTERN.
+wait_for_stderr_within() {
     local _
     for _ in $(seq 1 $(($2 * 10))); do
         grep -q -- "$1" "$RUN/stderr" && return 0
@@ -103,7 +103,7 @@ case_reload_fifo() {
     mkfifo "$RUN/Data/Level2.dat"
     start=$(date +%s.%N)
     xdotool key F5
-    if wait_for_stderr "cannot read the levels again" 2; then
+    if wait_for_stderr_within "cannot read the levels again" 2; then
         took=$(seconds_since "$start")
         grep "cannot read the levels again" "$RUN/stderr" |
             grep -qF "Data/Level2.dat: not a regular file (a FIFO)" ||
@@ -117,7 +117,7 @@ case_reload_fifo() {
     truncate -s 4G "$RUN/Data/Level.dat"
     start=$(date +%s.%N)
     xdotool key F5
-    if wait_for_stderr "levels were read again" 2; then
+    if wait_for_stderr_within "levels were read again" 2; then
         took="$took, 4 GiB: $(seconds_since "$start")"
     else
         add_problem "no reload of a 4 GiB Level.dat within 2 s"
@@ -148,7 +148,7 @@ case_screenshot_past_dangling_links() {
     done
     local problem="" saved
     xdotool key F12
-    if wait_for_stderr "screenshot saved as\|no screenshot" 5; then
+    if wait_for_stderr_within "screenshot saved as\|no screenshot" 5; then
         saved=$(sed -n 's/^.*screenshot saved as //p' "$RUN/stderr")
         if [ -z "$saved" ]; then
             add_problem "$(grep 'no screenshot' "$RUN/stderr")"

@@ -78,29 +78,38 @@ e2e_game_and_data() {
 
 # ---- The X server -----------------------------------------------------------
 
+# Waits up to TRIES tenths of a second for the server XVFB_PID just started on
+# display :N to answer, and makes it DISPLAY. When it does not (it died, or a
+# neighbour took the number first), stops it, clears XVFB_PID and fails.
+await_own_server() {
+    local n=$1 tries=$2 _
+    for _ in $(seq 1 "$tries"); do
+        kill -0 "$XVFB_PID" 2>/dev/null || break
+        # The lock names the server that owns the display: ours, not a
+        # neighbour's that took the number first.
+        if [ "$(tr -d ' \n' 2>/dev/null <"/tmp/.X$n-lock")" = "$XVFB_PID" ] &&
+            xdpyinfo -display ":$n" >/dev/null 2>&1; then
+            export DISPLAY=":$n"
+            return 0
+        fi
+        sleep 0.1
+    done
+    kill "$XVFB_PID" 2>/dev/null
+    wait "$XVFB_PID" 2>/dev/null
+    XVFB_PID=""
+    return 1
+}
+
 # Starts Xvfb on the first free display from :71 on and waits until it answers.
 start_xvfb() {
-    local n _
+    local n
     for n in $(seq 71 170); do
         if [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; then
             continue
         fi
         Xvfb ":$n" -screen 0 1024x768x24 -noreset -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
         XVFB_PID=$!
-        for _ in $(seq 1 100); do
-            kill -0 "$XVFB_PID" 2>/dev/null || break
-            # The lock names the server that owns the display: ours, not a
-            # neighbour's that took the number first.
-            if [ "$(tr -d ' \n' 2>/dev/null <"/tmp/.X$n-lock")" = "$XVFB_PID" ] &&
-                xdpyinfo -display ":$n" >/dev/null 2>&1; then
-                export DISPLAY=":$n"
-                return 0
-            fi
-            sleep 0.1
-        done
-        kill "$XVFB_PID" 2>/dev/null
-        wait "$XVFB_PID" 2>/dev/null
-        XVFB_PID=""
+        await_own_server "$n" 100 && return 0
     done
     return 1
 }
@@ -163,7 +172,7 @@ CONF
 # stops Xvfb stops it too. It shares the current virtual terminal and never
 # switches to another, also when run as root.
 start_xorg_dummy() {
-    local n _
+    local n
     write_xorg_dummy_config
     for n in $(seq 71 170); do
         if [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; then
@@ -172,18 +181,7 @@ start_xorg_dummy() {
         Xorg ":$n" -config "$WORK/xorg.conf" -noreset -nolisten tcp -sharevts -novtswitch \
             -logfile "$WORK/xorg.log" >"$WORK/xorg.out" 2>&1 &
         XVFB_PID=$!
-        for _ in $(seq 1 150); do
-            kill -0 "$XVFB_PID" 2>/dev/null || break
-            if [ "$(tr -d ' \n' 2>/dev/null <"/tmp/.X$n-lock")" = "$XVFB_PID" ] &&
-                xdpyinfo -display ":$n" >/dev/null 2>&1; then
-                export DISPLAY=":$n"
-                return 0
-            fi
-            sleep 0.1
-        done
-        kill "$XVFB_PID" 2>/dev/null
-        wait "$XVFB_PID" 2>/dev/null
-        XVFB_PID=""
+        await_own_server "$n" 150 && return 0
         # A display taken by a server we cannot see (its lock file gone, its
         # socket only in the abstract namespace) means trying the next one;
         # any other fatal error would come again on every display.
@@ -375,6 +373,30 @@ shot() { import -window "$1" "$2" 2>/dev/null; }
 
 # differing_pixels A B: how many pixels of two pictures differ.
 differing_pixels() { compare -metric AE "$1" "$2" null: 2>&1 | cut -d' ' -f1; }
+
+# changed_pixels A B [GEOMETRY]: how many pixels differ, in the crop
+# WIDTHxHEIGHT+X+Y when given.
+changed_pixels() {
+    if [ $# -eq 3 ]; then
+        convert "$1" -crop "$3" +repage "$WORK/crop-a.png" &&
+            convert "$2" -crop "$3" +repage "$WORK/crop-b.png" &&
+            differing_pixels "$WORK/crop-a.png" "$WORK/crop-b.png"
+    else
+        differing_pixels "$1" "$2"
+    fi
+}
+
+# wait_for_stderr PATTERN COUNT: waits until the game has printed COUNT lines
+# matching PATTERN on stderr.
+wait_for_stderr() {
+    local _
+    for _ in $(seq 1 $((WAIT_LIMIT * 10))); do
+        [ "$(grep -c -- "$1" "$RUN/stderr")" -ge "$2" ] && return 0
+        alive "$GAME_PID" || return 1
+        sleep 0.1
+    done
+    return 1
+}
 
 # The close request a window manager's close button sends (there is no window
 # manager on Xvfb); needs a small helper built here.

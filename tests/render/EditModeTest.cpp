@@ -6,6 +6,7 @@
 #include "offscreen/DataFolders.h"
 #include "platform/Platform.h"
 #include "tests/render/Scene.h"
+#include "tests/support/KeyPresses.h"
 #include "world/LevelText.h"
 
 #include <filesystem>
@@ -14,7 +15,7 @@
 
 namespace {
 
-constexpr int kF2 = 113, kTab = 9, kEnter = 13, kDelete = 46, kControl = 17;
+constexpr int kF2 = 113, kTab = 9, kEnter = 13, kDelete = 46;
 
 // The levels in Data/ of a folder of its own, which the test works in.
 class EditModeTest : public SceneTest {
@@ -41,15 +42,6 @@ class EditModeTest : public SceneTest {
         PlaceViewer(40, 19);
     }
 
-    static void Key(int code) {
-        GameWndProc({MessageKind::KeyDown, code, 0});
-        GameWndProc({MessageKind::KeyUp, code, 0});
-    }
-    static void Control(int letter) {
-        GameWndProc({MessageKind::KeyDown, kControl, 0});
-        Key(letter);
-        GameWndProc({MessageKind::KeyUp, kControl, 0});
-    }
     static void Click(int button) {
         GameWndProc({MessageKind::MouseDown, button, 0});
         GameWndProc({MessageKind::MouseUp, button, 0});
@@ -97,14 +89,14 @@ TEST_F(EditModeTest, AWallPlacedWithTheMouseShowsInTheNextFrameAndOnTheMapAndUnd
     ASSERT_TRUE(Shows(Centre(), kGround));
     EXPECT_EQ(YellowPixels(), 0) << "no outline before F2";
 
-    Key(kF2);
+    TapKey(kF2);
     ASSERT_TRUE(EditModeOn());
     RenderFrame();
     EXPECT_GT(YellowPixels(), 100) << "the target cell is outlined in the world";
     EXPECT_TRUE(YellowNear(MapX(40) + 4, MapY(17))) << "and on the minimap";
     EXPECT_FALSE(Shows(Pixel(MapX(40), MapY(17)), kMapGrey));
 
-    Key('1'); // R wall
+    TapKey('1'); // R wall
     Click(kMouseButtonLeft);
     ASSERT_EQ(WallCount, 1);
     EXPECT_FLOAT_EQ(Walls[0].X, CellX(40));
@@ -116,7 +108,7 @@ TEST_F(EditModeTest, AWallPlacedWithTheMouseShowsInTheNextFrameAndOnTheMapAndUnd
     EXPECT_TRUE(HitsObstacle(-1) == false);
     // F5 would throw the edit away: it waits, and says so.
     testing::internal::CaptureStderr();
-    Key(116);
+    TapKey(116);
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(WallCount, 1);
     EXPECT_NE(EditMessageLine(640).find("F5: not read again"), std::string::npos);
@@ -128,18 +120,18 @@ TEST_F(EditModeTest, AWallPlacedWithTheMouseShowsInTheNextFrameAndOnTheMapAndUnd
     EXPECT_TRUE(Shows(Centre(), kGround));
 
     // Undo brings the wall back, undo again takes it away; then nothing more.
-    Control('Z');
+    TapWithControl('Z');
     EXPECT_EQ(WallCount, 1);
     RenderFrame();
     EXPECT_TRUE(Shows(Centre(), kMuro01));
-    Control('Z');
+    TapWithControl('Z');
     EXPECT_EQ(WallCount, 0);
     RenderFrame();
     EXPECT_TRUE(Shows(Centre(), kGround));
     EXPECT_FALSE(Shows(Pixel(MapX(40), MapY(17)), kMapGrey));
     EXPECT_NE(EditStatusLine(640).find("saved"), std::string::npos);
     EXPECT_EQ(EditStatusLine(640).find("unsaved"), std::string::npos) << EditStatusLine(640);
-    Control('Z');
+    TapWithControl('Z');
     EXPECT_EQ(WallCount, 0);
     EXPECT_NE(EditMessageLine(640).find("nothing to undo"), std::string::npos);
 
@@ -147,17 +139,17 @@ TEST_F(EditModeTest, AWallPlacedWithTheMouseShowsInTheNextFrameAndOnTheMapAndUnd
     Click(kMouseButtonLeft);
     Click(kMouseButtonRight);
     PlaceViewer(40, 17);
-    Control('Z');
+    TapWithControl('Z');
     EXPECT_EQ(WallCount, 0);
     EXPECT_NE(EditMessageLine(640).find("where you stand"), std::string::npos);
     PlaceViewer(40, 19);
-    Control('Z');
+    TapWithControl('Z');
     EXPECT_EQ(WallCount, 1);
-    Control('Z');
+    TapWithControl('Z');
     EXPECT_EQ(WallCount, 0);
 
     // F2 again: the outline goes, the world stays as edited; nothing was saved.
-    Key(kF2);
+    TapKey(kF2);
     RenderFrame();
     EXPECT_EQ(YellowPixels(), 0);
     EXPECT_EQ(Read("Data/Level.dat"), UniformLevel('.'));
@@ -168,33 +160,33 @@ TEST_F(EditModeTest, KeysChooseThePieceEnterPlacesInFrontOfAFaceAndDeleteClears)
     LevelCells cells = CellsOfLevelText(UniformLevel('.'));
     cells.Set(40, 16, 'B');
     StartWith(WriteLevelCells(UniformLevel('.'), cells), UniformLevel('.'));
-    Key(kF2);
-    Key('3'); // an invisible block, in front of the face hit: cell (40, 17)
-    Key(kEnter);
+    TapKey(kF2);
+    TapKey('3'); // an invisible block, in front of the face hit: cell (40, 17)
+    TapKey(kEnter);
     ASSERT_EQ(BlockCount, 1);
     EXPECT_FLOAT_EQ(Blocks[0].Z, CellZ(17));
     EXPECT_EQ(WallCount, 1);
     EXPECT_NE(EditStatusLine(640).find("cell 40,17"), std::string::npos) << EditStatusLine(640);
 
     // Delete clears the cell hit: the block's cell now stops the ray.
-    Key(kDelete);
+    TapKey(kDelete);
     EXPECT_EQ(BlockCount, 0);
-    Key(kDelete);
+    TapKey(kDelete);
     EXPECT_EQ(WallCount, 0) << "then the wall behind it";
-    Key(kDelete);
+    TapKey(kDelete);
     EXPECT_NE(EditMessageLine(640).find("nothing in aim"), std::string::npos)
         << EditMessageLine(640);
 
     // A floor tile with 4, the ground one cell ahead; the digits do nothing
     // outside edit mode.
     Pitch = static_cast<float>(std::atan2(3.0, 6.0) * 180.0 / M_PI);
-    Key('4');
-    Key(kEnter);
+    TapKey('4');
+    TapKey(kEnter);
     ASSERT_EQ(FloorCount, 1);
     EXPECT_FLOAT_EQ(Floors[0].Z, CellZ(18));
-    Key(kF2);
-    Key('1');
-    Key(kEnter);
+    TapKey(kF2);
+    TapKey('1');
+    TapKey(kEnter);
     Click(kMouseButtonLeft);
     EXPECT_EQ(WallCount, 0);
     EXPECT_EQ(FloorCount, 1);
@@ -202,7 +194,7 @@ TEST_F(EditModeTest, KeysChooseThePieceEnterPlacesInFrontOfAFaceAndDeleteClears)
 
 TEST_F(EditModeTest, BlockingPiecesAreRefusedOnTheViewersCellAndTheStartCell) {
     StartWith(UniformLevel('.'), UniformLevel('.'));
-    Key(kF2);
+    TapKey(kF2);
     struct Case {
         const char* name;
         float eyeX, eyeZ, yaw, pitch;
@@ -228,7 +220,7 @@ TEST_F(EditModeTest, BlockingPiecesAreRefusedOnTheViewersCellAndTheStartCell) {
         Yaw = c.yaw;
         Pitch = c.pitch;
         const int32_t before = WallCount + BlockCount + FloorCount;
-        Key(c.key);
+        TapKey(c.key);
         Click(kMouseButtonLeft);
         EXPECT_EQ(WallCount + BlockCount + FloorCount, before + (c.placed ? 1 : 0));
         EXPECT_NE(EditMessageLine(640).find(c.said), std::string::npos) << EditMessageLine(640);
@@ -239,10 +231,10 @@ TEST_F(EditModeTest, BlockingPiecesAreRefusedOnTheViewersCellAndTheStartCell) {
 TEST_F(EditModeTest, TabEditsTheStoreysAboveAtTheSameCell) {
     StartWith(UniformLevel('.'), UniformLevel('.'));
     Pitch = 14.0f; // cell (40, 17)
-    Key(kF2);
-    Key(kTab);
+    TapKey(kF2);
+    TapKey(kTab);
     EXPECT_NE(EditStatusLine(640).find("Level2.dat"), std::string::npos) << EditStatusLine(640);
-    Key('3'); // L tower
+    TapKey('3'); // L tower
     Click(kMouseButtonLeft);
     ASSERT_EQ(TowerCount, 1);
     EXPECT_FLOAT_EQ(Towers[0].Z, CellZ(17));
@@ -254,14 +246,14 @@ TEST_F(EditModeTest, TabEditsTheStoreysAboveAtTheSameCell) {
     Pitch = -89.0f;
     RenderFrame();
     EXPECT_TRUE(Shows(Centre(), kPiso));
-    Key(kTab);
-    Key('1');
+    TapKey(kTab);
+    TapKey('1');
     Pitch = 14.0f;
     PlaceViewer(40, 19);
     Click(kMouseButtonLeft);
     EXPECT_EQ(WallCount, 1);
     EXPECT_EQ(TowerCount, 1) << "each storey keeps its own piece and its own file";
-    Key(kTab);
+    TapKey(kTab);
     Click(kMouseButtonRight); // the wall's cell in Level2.dat: the tower above it goes
     EXPECT_EQ(TowerCount, 0);
     EXPECT_EQ(WallCount, 1);
@@ -270,8 +262,8 @@ TEST_F(EditModeTest, TabEditsTheStoreysAboveAtTheSameCell) {
 TEST_F(EditModeTest, TheBottomLineSaysFilePieceCellAndFitsTheWindow) {
     StartWith(UniformLevel('.'), UniformLevel('.'));
     Pitch = 14.0f;
-    Key(kF2);
-    Key('2');
+    TapKey(kF2);
+    TapKey('2');
     EXPECT_EQ(EditStatusLine(640), "Edit Level.dat | 2 B wall | cell 40,17 | saved");
     Pitch = -30.0f;
     EXPECT_EQ(EditStatusLine(640), "Edit Level.dat | 2 B wall | cell - | saved");
@@ -287,14 +279,14 @@ TEST_F(EditModeTest, ALevelFileTooLargeToEditIsRefusedWithTheReasonAndTheOtherSt
     const std::string huge = UniformLevel('.') + std::string(size_t{1} << 20, '#');
     StartWith(UniformLevel('.'), huge);
     Pitch = 14.0f;
-    Key(kF2);
+    TapKey(kF2);
     EXPECT_NE(EditMessageLine(1024).find("Level2.dat"), std::string::npos) << EditMessageLine(1024);
-    Key(kTab);
+    TapKey(kTab);
     Click(kMouseButtonLeft);
     EXPECT_EQ(SlabCount, 0);
     EXPECT_NE(EditMessageLine(1024).find("larger than the game edits"), std::string::npos)
         << EditMessageLine(1024);
-    Key(kTab);
+    TapKey(kTab);
     Click(kMouseButtonLeft);
     EXPECT_EQ(WallCount, 1) << "Level.dat is edited as before";
 }

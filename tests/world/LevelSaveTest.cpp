@@ -12,6 +12,7 @@
 #include "platform/Files.h"
 #include "platform/Platform.h"
 #include "tests/support/GLTest.h"
+#include "tests/support/KeyPresses.h"
 #include "world/LevelText.h"
 #include "world/MapandVars.h"
 #include "world/myFunctions.h"
@@ -40,7 +41,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kF2 = 113, kControl = 17;
+constexpr int kF2 = 113;
 
 std::string Read(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -109,22 +110,13 @@ class LevelSaveTest : public GLTest {
         BuildWorldLists();
         PlaceViewer(40, 19);
         Pitch = 14.0f;
-        Key(kF2);
-    }
-    static void Key(int code) {
-        GameWndProc({MessageKind::KeyDown, code, 0});
-        GameWndProc({MessageKind::KeyUp, code, 0});
-    }
-    static void Control(int letter) {
-        GameWndProc({MessageKind::KeyDown, kControl, 0});
-        Key(letter);
-        GameWndProc({MessageKind::KeyUp, kControl, 0});
+        TapKey(kF2);
     }
     static void PlaceWall() { GameWndProc({MessageKind::MouseDown, kMouseButtonLeft, 0}); }
     // Ctrl+S, with what it said on stderr.
     static std::string Save() {
         testing::internal::CaptureStderr();
-        Control('S');
+        TapWithControl('S');
         return testing::internal::GetCapturedStderr();
     }
 
@@ -192,12 +184,12 @@ TEST_F(LevelSaveTest, SavingWritesOnlyTheEditedCellsAndKeepsTheFirstSavesOldFile
     }
 
     // A second save in the run keeps the first .bak; undo stops at the save.
-    Key('2');
+    TapKey('2');
     Pitch = 30.0f; // the ground one cell ahead, (40, 18)
     PlaceWall();
     Save();
     EXPECT_EQ(Read("Data/Level.dat.bak"), "R\n..\n") << "the file from before the run";
-    Control('Z');
+    TapWithControl('Z');
     EXPECT_NE(EditMessageLine(640).find("nothing to undo"), std::string::npos);
     // Nothing edited since: Ctrl+S writes nothing.
     const auto before = fs::last_write_time("Data/Level.dat");
@@ -235,7 +227,7 @@ TEST_F(LevelSaveTest, AReadOnlyDataFolderSendsTheSaveToThePlayersOwnCopyWithTheP
     PlaceWall();
     Save();
     EXPECT_EQ(CellsOfLevelText(Read(own_ + "/Level.dat")).At(40, 18), 'R');
-    Key(116); // F5
+    TapKey(116); // F5
     EXPECT_EQ(WallCount, 2) << "F5 reads the own copy";
     ASSERT_FALSE(PlayerDataFolder().empty());
     EXPECT_EQ(PlayerDataFolder(), own_);
@@ -345,7 +337,7 @@ TEST_F(LevelSaveTest, EveryFailedSaveLeavesTheOldFilesAndTheEditsAndSaysWhy) {
                 << name;
         EXPECT_FALSE(fs::exists(own_ + "/Level.dat"));
         // The edit can still be undone.
-        Control('Z');
+        TapWithControl('Z');
         EXPECT_EQ(WallCount, 3);
     }
 }

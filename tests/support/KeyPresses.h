@@ -1,0 +1,20 @@
+// Keys pressed and let go through the window procedure, as the platform
+// reports them: a virtual-key code and no position.
+#pragma once
+
+#include "game/EditMode.h"
+#include "game/Unit1.h"
+#include "platform/Platform.h"
+
+// One key pressed and let go.
+inline void TapKey(int code) {
+    GameWndProc({MessageKind::KeyDown, code, 0});
+    GameWndProc({MessageKind::KeyUp, code, 0});
+}
+
+// One key pressed and let go with Ctrl held (Ctrl+S, Ctrl+Z).
+inline void TapWithControl(int code) {
+    GameWndProc({MessageKind::KeyDown, kKeyControl, 0});
+    TapKey(code);
+    GameWndProc({MessageKind::KeyUp, kKeyControl, 0});
+}
