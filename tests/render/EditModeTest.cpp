@@ -15,6 +15,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -320,15 +321,26 @@ TEST_F(EditModeTest, TheBottomLinesReadOverABrickWallWithAContrastOfAtLeast4Poin
     // A row of brick wall (R) right ahead of the start, filling the view.
     std::string level = UniformLevel('.');
     const size_t rowLength = level.find('\n') + 1;
-    for (int column = 30; column <= 50; ++column)
-        level[18 * rowLength + static_cast<size_t>(column)] = 'R';
-    StartWith(level, UniformLevel('.'));
+    for (int column = 30; column <= 50; ++column) // row 18, columns counted from 1
+        level[17 * rowLength + static_cast<size_t>(column - 1)] = 'R';
+    // The brick picture as shipped, in place before the level is read.
     ASSERT_TRUE(TextureFromFile(ShippedDataDir() + "/muro01.jpg", TexMuro01));
+    StartWith(level, UniformLevel('.'));
+    Pitch = -10.0f; // the bottom of the view on the wall, not the ground before it
     Frame();
-    // The brick is what the lines would sit on: dark and red, far from the
-    // pale stone floor the black text was first read on.
-    const Rgba brick = Pixel(kCentreX, 465);
-    ASSERT_GT(brick.r, brick.g + 30) << "not brick behind the bottom line";
+    // The brick is what the lines sit on: many shades, red on the whole,
+    // far from the pale stone floor the black text was first read on.
+    std::set<uint32_t> shades;
+    long red = 0, green = 0;
+    for (int y = 420; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) {
+            const Rgba p = Pixel(x, y);
+            shades.insert(uint32_t(p.r) << 16 | uint32_t(p.g) << 8 | p.b);
+            red += p.r;
+            green += p.g;
+        }
+    ASSERT_GT(shades.size(), 100u) << "no brick picture behind the bottom lines";
+    ASSERT_GT(red, green * 3 / 2) << "not red brick behind the bottom lines";
 
     TapKey(kF2);
     TapWithControl('Z'); // "nothing to undo" on the message line
