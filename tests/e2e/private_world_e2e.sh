@@ -49,6 +49,7 @@ touch "$HOSTILE/.before"
 LEVEL_TOOL=$(readlink -f "$3")
 e2e_game_and_data "$1" "$2"
 trap 'cleanup; rm -rf "$HOSTILE"' EXIT
+RUN="$WORK" # for the cases that run no game
 
 # Files of the hostile home written or changed since it was made.
 hostile_changes() { find "$HOSTILE" -newer "$HOSTILE/.before" ! -path "$HOSTILE" -printf '%P '; }
@@ -103,15 +104,18 @@ case_game() {
     verdict "$name"
 }
 
+# TOLVARA_DATA (which the library clears) is left out here too, so that only
+# the home could lead the search astray.
 case_data_search() {
     local name="the data search from an empty folder never reaches the player's own copy" problem=""
     mkdir -p "$WORK/empty"
-    (cd "$WORK/empty" && timeout 20 "$LEVEL_TOOL" check) >"$WORK/level.out" 2>&1
+    (cd "$WORK/empty" && env -u TOLVARA_DATA timeout 20 "$LEVEL_TOOL" check) >"$WORK/level.out" 2>&1
     grep -qF "$HOSTILE" "$WORK/level.out" &&
         add_problem "tolvara-level: $(grep -F "$HOSTILE" "$WORK/level.out" | head -n 1)"
-    (cd "$WORK/empty" && env -u DISPLAY timeout 20 "$TOLVARA" --play) >"$WORK/game.out" 2>&1
-    grep -qF "$HOSTILE" "$WORK/game.out" &&
-        add_problem "tolvara: $(grep -F "$HOSTILE" "$WORK/game.out" | head -n 1)"
+    (cd "$WORK/empty" && env -u DISPLAY -u TOLVARA_DATA timeout 20 "$TOLVARA" --play) \
+        >"$WORK/game.out" 2>&1
+    grep -qF -e "$HOSTILE" -e /nonexistent "$WORK/game.out" &&
+        add_problem "tolvara: $(grep -F -e "$HOSTILE" -e /nonexistent "$WORK/game.out" | head -n 1)"
     [ -z "$(hostile_changes)" ] || add_problem "written in the hostile home: $(hostile_changes)"
     verdict "$name"
 }
