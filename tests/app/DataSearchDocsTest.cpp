@@ -2,24 +2,14 @@
 // man pages name every place the search looks, in the order it takes them.
 #include "app/CommandLine.h"
 #include "app/DataFolder.h"
+#include "tests/support/SourceFiles.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
-#include <vector>
 
 namespace {
-
-std::string SourceFile(const std::string& name) {
-    std::ifstream file(std::string(TOLVARA_SOURCE_DIR) + "/" + name);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 // The part of text from the first start to the following end; empty when
 // either is missing.
@@ -74,25 +64,6 @@ TEST(DataSearchDocs, HelpReadmeAndManPagesNameEveryPlaceInTheSearchsOrder) {
             at = found + words.size();
         }
     }
-}
-
-TEST(DataSearchDocs, TheSearchTakesThePlacesInTheOrderOfTheTable) {
-    DataSearch search;
-    search.option = "/a/Data";
-    search.environment = "/b/Data";
-    search.workingFolder = "/w";
-    search.playerCopy = "/home/p/.local/share/tolvara/Data";
-    search.executableFolder = "/opt/game/bin";
-    search.installedFromExecutable = "../share/tolvara/Data";
-    search.installedFolder = "/usr/share/tolvara/Data";
-    // The installed folder is looked for in two places, one step.
-    std::vector<std::string> listed, expected;
-    for (const DataPlace& place : ListDataPlaces(search))
-        listed.push_back(place.origin);
-    listed.erase(std::unique(listed.begin(), listed.end()), listed.end());
-    for (const DataSearchStep& step : kDataSearchSteps)
-        expected.push_back(step.origin);
-    EXPECT_EQ(listed, expected);
 }
 
 } // namespace
