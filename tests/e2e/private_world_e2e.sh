@@ -107,6 +107,7 @@ case_game() {
 # TOLVARA_DATA (which the library clears) is left out here too, so that only
 # the home could lead the search astray.
 case_data_search() {
+    # shellcheck disable=SC2034 # add_problem and verdict read it
     local name="the data search from an empty folder never reaches the player's own copy" problem=""
     mkdir -p "$WORK/empty"
     (cd "$WORK/empty" && env -u TOLVARA_DATA timeout 20 "$LEVEL_TOOL" check) >"$WORK/level.out" 2>&1

@@ -23,10 +23,11 @@ repo="$WORK/repo"
 mkdir -p "$repo/Data"
 printf 'committed level\n' >"$repo/Data/Level.dat"
 printf 'committed picture\n' >"$repo/Data/muro01.jpg"
-git -C "$repo" init -q &&
-    git -C "$repo" add Data &&
-    git -C "$repo" -c user.name=test -c user.email=test@example.org commit -q -m levels ||
-    { echo "FAIL: cannot make a git checkout" && exit 1; }
+if ! { git -C "$repo" init -q && git -C "$repo" add Data &&
+    git -C "$repo" -c user.name=test -c user.email=test@example.org commit -q -m levels; }; then
+    echo "FAIL: cannot make a git checkout"
+    exit 1
+fi
 printf 'edited with Ctrl+S\n' >"$repo/Data/Level.dat"
 rm "$repo/Data/muro01.jpg"
 printf 'new\n' >"$repo/Data/Level.dat.bak"
