@@ -8,7 +8,8 @@
 #   make fuzz      the level reader and picture decoder fuzzers, FUZZ_SECONDS each
 #   make bench     the frame and edit benchmarks (needs the test packages), then time and
 #                  memory of tolvara-level check on hostile level files (bench/hostile_files.sh)
-#   make package   a .deb for /usr (programs in /usr/games), built in $(BUILD_DIR)-deb (CPack)
+#   make package   a .deb for /usr (programs in /usr/games), built in $(BUILD_DIR)-deb (CPack),
+#                  with Data/ as committed at HEAD
 #   make install   builds for PREFIX (default /usr/local) and installs there
 
 BUILD_DIR ?= build
@@ -42,10 +43,13 @@ bench: build-test
 	bench/hostile_files.sh $(BUILD_DIR)/tools/tolvara-level Data
 
 # The game looks for its installed data where it was built to be installed,
-# so the .deb has its own build for /usr.
+# so the .deb has its own build for /usr. It carries Data/ as committed at
+# HEAD (scripts/committed-data.sh), not edits saved into the checkout since.
+PACKAGE_DATA_DIR = $(abspath $(BUILD_DIR)-deb)/committed
 package: deps-package
+	./scripts/committed-data.sh . $(PACKAGE_DATA_DIR)
 	cmake -S . -B $(BUILD_DIR)-deb -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-		-DTOLVARA_TESTS=OFF -DTOLVARA_TOOLS=OFF
+		-DTOLVARA_TESTS=OFF -DTOLVARA_TOOLS=OFF -DTOLVARA_DATA_SOURCE=$(PACKAGE_DATA_DIR)/Data
 	cmake --build $(BUILD_DIR)-deb -j $(JOBS)
 	cd $(BUILD_DIR)-deb && cpack -G DEB
 

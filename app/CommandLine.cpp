@@ -2,6 +2,8 @@
 // the help text.
 #include "app/CommandLine.h"
 
+#include "app/DataFolder.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -204,6 +206,25 @@ std::string UsageText(const std::string& program) {
            " --help' for more information.\n";
 }
 
+std::string WrapWords(const std::string& paragraph, const std::string& indent) {
+    const size_t kColumns = 76 - indent.size();
+    std::string text, line;
+    size_t start = 0;
+    while (start < paragraph.size()) {
+        size_t end = paragraph.find(' ', start);
+        if (end == std::string::npos)
+            end = paragraph.size();
+        const std::string word = paragraph.substr(start, end - start);
+        if (!line.empty() && line.size() + 1 + word.size() > kColumns) {
+            text += indent + line + "\n";
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+        start = end + 1;
+    }
+    return line.empty() ? text : text + indent + line + "\n";
+}
+
 std::string HelpText(const std::string& program, const std::string& installedDataFolder,
                      const std::string& controls) {
     std::string text = "Usage: " + program + " [OPTION]...\n";
@@ -218,9 +239,11 @@ std::string HelpText(const std::string& program, const std::string& installedDat
         left.resize(std::max<size_t>(left.size() + 2, 24), ' ');
         text += left + rule.help + "\n";
     }
-    text += "\nThe data folder is the first of these that holds Level.dat: --data DIR,\n";
-    text += "$TOLVARA_DATA, Data in the working directory, Data beside the program,\n";
-    text += installedDataFolder + ".\n\n";
+    text +=
+        "\n" +
+        WrapWords("The data folder is the first of these that holds Level.dat, in this order: " +
+                  DataSearchForHelp(installedDataFolder) + ".") +
+        "\n";
     text += "Settings are read from $XDG_CONFIG_HOME/tolvara/tolvara.conf, by default\n";
     text += "~/.config/tolvara/tolvara.conf: lines 'name = value' with the long option\n";
     text += "names, as 'size = 800x600' or 'play = true'; the command line wins.\n";

@@ -51,6 +51,10 @@ std::string ApplySetting(CommandLine& options, const std::string& name, const st
 // The synopsis and a pointer to --help: what a bad command line gets.
 std::string UsageText(const std::string& program);
 
+// A paragraph broken at its spaces into lines of at most 76 columns, indent
+// included; every line starts with indent and ends with a newline.
+std::string WrapWords(const std::string& paragraph, const std::string& indent = "");
+
 // The full help: synopsis, every option, where the data is looked for (the
 // installed data folder is named), the settings file, the controls and the
 // exit statuses. controls lists them (one line each); empty, the help gives

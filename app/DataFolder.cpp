@@ -26,9 +26,6 @@ namespace fs = std::filesystem;
 // The game opens its files as "Data/<name>" from the working directory.
 static const char* const kDataFolderName = "Data";
 static const char* const kLevelFileName = "Level.dat";
-// The origins of the folders the player names; such a folder is used or none is.
-static const char* const kOptionOrigin = "--data";
-static const char* const kEnvironmentOrigin = "TOLVARA_DATA";
 
 // A path without "." and ".." steps and without a trailing separator.
 static fs::path NormalFolder(const fs::path& path) {
@@ -50,19 +47,43 @@ std::vector<DataPlace> ListDataPlaces(const DataSearch& search) {
                 return;
         places.push_back({normal, origin});
     };
-    add(search.option.value_or(""), kOptionOrigin);
-    add(search.environment.value_or(""), kEnvironmentOrigin);
-    add(kDataFolderName, "working directory");
-    // The levels an author saved from the installed game come before it.
-    add(search.playerCopy, "your own copy");
-    if (!search.executableFolder.empty()) {
-        add((fs::path(search.executableFolder) / kDataFolderName).string(), "beside the program");
-        if (!search.installedFromExecutable.empty())
-            add((fs::path(search.executableFolder) / search.installedFromExecutable).string(),
-                "installed");
+    for (const DataSearchStep& step : kDataSearchSteps) {
+        switch (step.kind) {
+        case DataPlaceKind::Option:
+            add(search.option.value_or(""), step.origin);
+            break;
+        case DataPlaceKind::Environment:
+            add(search.environment.value_or(""), step.origin);
+            break;
+        case DataPlaceKind::WorkingDirectory:
+            add(kDataFolderName, step.origin);
+            break;
+        case DataPlaceKind::PlayerCopy:
+            // The levels an author saved from the installed game come before it.
+            add(search.playerCopy, step.origin);
+            break;
+        case DataPlaceKind::BesideProgram:
+            if (!search.executableFolder.empty())
+                add((fs::path(search.executableFolder) / kDataFolderName).string(), step.origin);
+            break;
+        case DataPlaceKind::Installed:
+            // Relative to the executable first, so that a moved install still finds it.
+            if (!search.executableFolder.empty() && !search.installedFromExecutable.empty())
+                add((fs::path(search.executableFolder) / search.installedFromExecutable).string(),
+                    step.origin);
+            add(search.installedFolder, step.origin);
+            break;
+        }
     }
-    add(search.installedFolder, "installed");
     return places;
+}
+
+std::string DataSearchForHelp(const std::string& installedFolder) {
+    std::string text;
+    for (const DataSearchStep& step : kDataSearchSteps)
+        text += (text.empty() ? "" : ", ") +
+                (step.helpName[0] != '\0' ? std::string(step.helpName) : installedFolder);
+    return text;
 }
 
 // The folder that holds the Data folder: the game's working directory. Empty
@@ -101,8 +122,12 @@ std::string DataFolderProblem(const std::string& folder) {
     return "";
 }
 
+// A folder the player names (--data, TOLVARA_DATA) is used or none is.
 static bool IsExplicit(const DataPlace& place) {
-    return place.origin == kOptionOrigin || place.origin == kEnvironmentOrigin;
+    for (const DataSearchStep& step : kDataSearchSteps)
+        if (place.origin == step.origin)
+            return step.kind == DataPlaceKind::Option || step.kind == DataPlaceKind::Environment;
+    return false;
 }
 
 std::optional<DataPlace> FindDataFolder(const std::vector<DataPlace>& places) {

@@ -16,6 +16,40 @@ struct DataPlace {
     std::string origin; // why it is looked at: "--data", "TOLVARA_DATA", ...
 };
 
+// The kinds of place the search looks at.
+enum class DataPlaceKind {
+    Option,           // --data DIR
+    Environment,      // TOLVARA_DATA
+    WorkingDirectory, // Data in the working directory
+    PlayerCopy,       // the player's own copy, which edit mode saves to
+    BesideProgram,    // Data beside the executable
+    Installed,        // where the build installs it
+};
+
+// One step of the search: what it looks at, how a place found there is named
+// (DataPlace::origin) and how --help names the step.
+struct DataSearchStep {
+    DataPlaceKind kind;
+    const char* origin;
+    const char* helpName; // the installed folder's own path when empty
+};
+
+// The steps in the order the search takes them. The search and --help both
+// read this table, so that what --help lists is what the search does.
+inline constexpr DataSearchStep kDataSearchSteps[] = {
+    {DataPlaceKind::Option, "--data", "--data DIR"},
+    {DataPlaceKind::Environment, "TOLVARA_DATA", "$TOLVARA_DATA"},
+    {DataPlaceKind::WorkingDirectory, "working directory", "Data in the working directory"},
+    {DataPlaceKind::PlayerCopy, "your own copy",
+     "your own copy, $XDG_DATA_HOME/tolvara/Data (by default ~/.local/share/tolvara/Data)"},
+    {DataPlaceKind::BesideProgram, "beside the program", "Data beside the program"},
+    {DataPlaceKind::Installed, "installed", ""},
+};
+
+// The steps of the search as --help names them, in order and separated by
+// commas, with the installed folder named as given.
+std::string DataSearchForHelp(const std::string& installedFolder);
+
 // What the list of places is made from.
 struct DataSearch {
     std::optional<std::string> option;      // --data DIR
@@ -64,9 +98,8 @@ struct DataLookup {
 };
 
 // Looks for the Data folder as every Tolvara program does, the game and
-// tolvara-level alike: the given --data folder (if any), TOLVARA_DATA from the
-// environment, Data in the working directory, Data beside this program, and
-// the installed Data folder this build was made for.
+// tolvara-level alike, through the places of kDataSearchSteps; the installed
+// Data folder is the one this build was made for.
 DataLookup LookForDataFolder(const std::optional<std::string>& option);
 
 // Makes the folder that holds the Data folder the working directory. Returns

@@ -366,10 +366,10 @@ void DrawFrame() {
 
     DrawText2D(ScreenWidth / 2, kCreditLineY, ScreenWidth, ScreenHeight, kCreditLine);
     if (EditModeOn()) {
-        DrawText2D(ScreenWidth / 2, ScreenHeight - kEditLineLift, ScreenWidth, ScreenHeight,
-                   EditStatusLine(ScreenWidth));
-        DrawText2D(ScreenWidth / 2, ScreenHeight - kEditLineLift - kEditLineHeight, ScreenWidth,
-                   ScreenHeight, EditMessageLine(ScreenWidth));
+        DrawTextOnBackdrop2D(ScreenWidth / 2, ScreenHeight - kEditLineLift, ScreenWidth,
+                             ScreenHeight, EditStatusLine(ScreenWidth));
+        DrawTextOnBackdrop2D(ScreenWidth / 2, ScreenHeight - kEditLineLift - kEditLineHeight,
+                             ScreenWidth, ScreenHeight, EditMessageLine(ScreenWidth));
     }
 }
 

@@ -193,8 +193,19 @@ bool CreateFontListsFromFile(const std::string& fontFile) {
 
 // ---- Drawing ---------------------------------------------------------------
 
-void DrawText2D(int32_t cx, int32_t y, int32_t width, int32_t height, const std::string& text) {
-    glPushAttrib(GL_ENABLE_BIT);
+// The backdrop behind a line drawn on one: a pale grey, mostly opaque, so that
+// the black text stands out over sky, stone and brick alike and the world
+// still shows faintly through. Over black its blend is still light enough for
+// a contrast of about 10 : 1.
+static constexpr float kBackdropColour[4] = {0.95f, 0.95f, 0.92f, 0.85f};
+static constexpr double kBackdropMargin = 3.0;  // pixels around the glyphs
+static constexpr double kBackdropAscent = 15.0; // pixels above the baseline
+static constexpr double kBackdropDescent = 5.0; // and below it
+
+// One line of text in black, on the backdrop when asked.
+static void DrawLine2D(int32_t cx, int32_t y, int32_t width, int32_t height,
+                       const std::string& text, bool onBackdrop) {
+    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT);
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_LIGHTING);
     glDisable(GL_BLEND);
@@ -208,10 +219,22 @@ void DrawText2D(int32_t cx, int32_t y, int32_t width, int32_t height, const std:
     glPushMatrix();
     glLoadIdentity();
 
-    // The colour must be set before the raster position, which latches it.
-    glColor3f(0.0f, 0.0f, 0.0f);
     const GLsizei count =
         text.size() > static_cast<size_t>(INT_MAX) ? INT_MAX : static_cast<GLsizei>(text.size());
+    if (onBackdrop && count > 0) {
+        const double halfWidth = kHalfGlyphWidth * count + kBackdropMargin;
+        const double baseline = y - kBaselineLift;
+        glDisable(GL_CULL_FACE);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glColor4fv(kBackdropColour);
+        glRectd(cx - halfWidth, baseline - kBackdropAscent - kBackdropMargin, cx + halfWidth,
+                baseline + kBackdropDescent);
+        glDisable(GL_BLEND);
+        glEnable(GL_CULL_FACE);
+    }
+    // The colour must be set before the raster position, which latches it.
+    glColor3f(0.0f, 0.0f, 0.0f);
     glRasterPos3d(cx - kHalfGlyphWidth * count, y - kBaselineLift, 0.0);
     // A raster position outside the window is invalid and the line is not drawn.
     if (count > 0)
@@ -226,6 +249,15 @@ void DrawText2D(int32_t cx, int32_t y, int32_t width, int32_t height, const std:
                    kWorldNear, kWorldFar);
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
+}
+
+void DrawText2D(int32_t cx, int32_t y, int32_t width, int32_t height, const std::string& text) {
+    DrawLine2D(cx, y, width, height, text, false);
+}
+
+void DrawTextOnBackdrop2D(int32_t cx, int32_t y, int32_t width, int32_t height,
+                          const std::string& text) {
+    DrawLine2D(cx, y, width, height, text, true);
 }
 
 // ---- Shut-down -------------------------------------------------------------

@@ -27,5 +27,10 @@ bool CreateFontListsFromFile(const std::string& fontFile);
 // the client size. Restores the world projection afterwards.
 void DrawText2D(int32_t cx, int32_t y, int32_t width, int32_t height, const std::string& text);
 
+// The same on a pale backdrop just larger than the line, so that it reads over
+// any part of the world; an empty text draws nothing.
+void DrawTextOnBackdrop2D(int32_t cx, int32_t y, int32_t width, int32_t height,
+                          const std::string& text);
+
 // Deletes the glyph display lists and releases the font.
 void FreeFontLists();

@@ -8,6 +8,7 @@
 // named. The files are read with the game's own reader and walked with its
 // own collision test (world/LevelCheck). Needs no display and no OpenGL
 // context.
+#include "app/CommandLine.h"
 #include "app/DataFolder.h"
 #include "gfx/PngFile.h"
 #include "platform/Files.h"
@@ -25,19 +26,22 @@
 
 namespace fs = std::filesystem;
 
-static const char* const kUsage =
-    "usage: tolvara-level check [DIR | --data DATA]\n"
-    "       tolvara-level map [DIR | --data DATA] OUT.png\n"
-    "  DIR is the folder that holds Data/Level.dat and Data/Level2.dat. Without it\n"
-    "  the Data folder is looked for as the game looks for it: DATA given with\n"
-    "  --data, the TOLVARA_DATA environment variable, Data in the working\n"
-    "  directory, Data beside this program, the installed Data folder; the\n"
-    "  folder read is named first.\n"
-    "  check  reports each finding as FILE:ROW:COLUMN: text; exits 0 when there is\n"
-    "         none, 1 with findings, 2 when a file cannot be read.\n"
-    "  map    draws both levels from above into OUT.png: one colour per letter, the\n"
-    "         start, and the cells the player can never reach; exits 0 when written,\n"
-    "         1 when OUT.png cannot be written, 2 when a file cannot be read.\n";
+// The usage, with the places of the Data folder's search from the table the
+// search reads.
+static std::string Usage() {
+    return "usage: tolvara-level check [DIR | --data DATA]\n"
+           "       tolvara-level map [DIR | --data DATA] OUT.png\n" +
+           WrapWords("DIR is the folder that holds Data/Level.dat and Data/Level2.dat. Without it "
+                     "the Data folder is looked for as the game looks for it, in this order: " +
+                         DataSearchForHelp("the installed Data folder") +
+                         "; the folder read is named first.",
+                     "  ") +
+           "  check  reports each finding as FILE:ROW:COLUMN: text; exits 0 when there is\n"
+           "         none, 1 with findings, 2 when a file cannot be read.\n"
+           "  map    draws both levels from above into OUT.png: one colour per letter, the\n"
+           "         start, and the cells the player can never reach; exits 0 when written,\n"
+           "         1 when OUT.png cannot be written, 2 when a file cannot be read.\n";
+}
 
 // Findings of one kind in one file shown before the rest are only counted.
 static constexpr int kShownPerKind = 10;
@@ -230,7 +234,7 @@ int main(int argc, char** argv) {
     const ToolArguments arguments = ParseArguments(argc, argv);
     const std::string& command = arguments.command;
     if (command == "--help" || command == "-h") {
-        std::fputs(kUsage, stdout);
+        std::fputs(Usage().c_str(), stdout);
         return 0;
     }
     // check takes an optional DIR, map an optional DIR and OUT.png.
@@ -258,6 +262,6 @@ int main(int argc, char** argv) {
     else
         std::fprintf(stderr, "tolvara-level: too many or too few arguments for %s\n",
                      command.c_str());
-    std::fputs(kUsage, stderr);
+    std::fputs(Usage().c_str(), stderr);
     return 2;
 }

@@ -6,6 +6,7 @@
 #include "app/CommandLine.h"
 #include "game/Controls.h"
 #include "platform/Platform.h"
+#include "tests/support/SourceFiles.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -16,13 +17,6 @@
 #include <string>
 
 namespace {
-
-std::string SourceFile(const std::string& name) {
-    std::ifstream file(std::string(TOLVARA_SOURCE_DIR) + "/" + name);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 TEST(ControlsDocs, TheReadmeAndTheManPageShowTheTablesTheGameUses) {
     const std::string readme = SourceFile("README.md");

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -61,17 +62,37 @@ TEST(DataPlaces, ComeInTheirOrderOnceEachAndAbsolute) {
         EXPECT_EQ(Describe(ListDataPlaces(c.search)), c.expected) << c.name;
 }
 
-TEST(DataPlaces, ThePlayersOwnCopyComesBeforeTheInstalledFolders) {
+// A search with every place but --data and TOLVARA_DATA set.
+static DataSearch SearchOfEveryFoundPlace() {
     DataSearch search;
     search.workingFolder = "/w";
     search.executableFolder = "/opt/game/bin";
     search.installedFromExecutable = "../share/tolvara/Data";
     search.installedFolder = "/usr/share/tolvara/Data";
     search.playerCopy = "/home/p/.local/share/tolvara/Data";
-    EXPECT_EQ(Describe(ListDataPlaces(search)),
+    return search;
+}
+
+TEST(DataPlaces, ThePlayersOwnCopyComesBeforeTheInstalledFolders) {
+    EXPECT_EQ(Describe(ListDataPlaces(SearchOfEveryFoundPlace())),
               "/w/Data (working directory)\n/home/p/.local/share/tolvara/Data (your own copy)\n"
               "/opt/game/bin/Data (beside the program)\n"
               "/opt/game/share/tolvara/Data (installed)\n/usr/share/tolvara/Data (installed)\n");
+}
+
+// The search takes its places in the order of the table --help reads.
+TEST(DataPlaces, ComeInTheOrderOfTheTableHelpReads) {
+    DataSearch search = SearchOfEveryFoundPlace();
+    search.option = "/a/Data";
+    search.environment = "/b/Data";
+    // The installed folder is looked for in two places, one step.
+    std::vector<std::string> listed, expected;
+    for (const DataPlace& place : ListDataPlaces(search))
+        listed.push_back(place.origin);
+    listed.erase(std::unique(listed.begin(), listed.end()), listed.end());
+    for (const DataSearchStep& step : kDataSearchSteps)
+        expected.push_back(step.origin);
+    EXPECT_EQ(listed, expected);
 }
 
 // A scratch folder, and the working directory put back afterwards.

@@ -28,6 +28,24 @@ STATUS=""   # exit status of the last game, or "hung"
 passed=0
 failed=0
 
+# Gives every program a script starts a world of its own in $WORK: a fresh
+# HOME, XDG_CONFIG_HOME, XDG_DATA_HOME and XDG_CACHE_HOME, and a pictures
+# folder inside that home, so that nothing in the player's real home (settings,
+# a saved town, controller mappings, the pictures folder) reaches a test, and
+# no test writes there. Variables that steer the game or SDL from outside go
+# too; a case that is about one of them sets it for its own run.
+e2e_private_world() {
+    local home="$WORK/home"
+    mkdir -p "$home/.config" "$home/.local/share" "$home/.cache" "$home/Pictures"
+    # shellcheck disable=SC2016 # $HOME is for the game to expand
+    printf 'XDG_PICTURES_DIR="$HOME/Pictures"\n' >"$home/.config/user-dirs.dirs"
+    export HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
+        XDG_CACHE_HOME="$home/.cache"
+    unset XDG_PICTURES_DIR TOLVARA_DATA TOLVARA_DISPLAY_MODE_LOG TOLVARA_REPORT_FRAMES \
+        SDL_GAMECONTROLLERCONFIG SDL_GAMECONTROLLERCONFIG_FILE
+}
+e2e_private_world
+
 pass() {
     echo "PASS: $1"
     passed=$((passed + 1))

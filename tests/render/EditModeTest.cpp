@@ -3,14 +3,19 @@
 // above, and what the next frame shows: the new wall in the world and on
 // the minimap, the target's outline, the bottom line.
 #include "game/EditMode.h"
+#include "gfx/FontUnit.h"
+#include "gfx/Textures.h"
 #include "offscreen/DataFolders.h"
 #include "platform/Platform.h"
 #include "tests/render/Scene.h"
 #include "tests/support/KeyPresses.h"
 #include "world/LevelText.h"
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -289,6 +294,86 @@ TEST_F(EditModeTest, ALevelFileTooLargeToEditIsRefusedWithTheReasonAndTheOtherSt
     TapKey(kTab);
     Click(kMouseButtonLeft);
     EXPECT_EQ(WallCount, 1) << "Level.dat is edited as before";
+}
+
+// Relative luminance of an sRGB pixel, as the WCAG contrast ratio takes it.
+double Luminance(Rgba p) {
+    auto linear = [](uint8_t channel) {
+        const double c = channel / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(p.r) + 0.7152 * linear(p.g) + 0.0722 * linear(p.b);
+}
+
+double ContrastRatio(Rgba a, Rgba b) {
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The glyph lists for one test.
+struct FontListsForTest {
+    FontListsForTest() { CreateFontLists(); }
+    ~FontListsForTest() { FreeFontLists(); }
+};
+
+TEST_F(EditModeTest, TheBottomLinesReadOverABrickWallWithAContrastOfAtLeast4Point5) {
+    const FontListsForTest font;
+    // A row of brick wall (R) right ahead of the start, filling the view.
+    std::string level = UniformLevel('.');
+    const size_t rowLength = level.find('\n') + 1;
+    for (int column = 30; column <= 50; ++column) // row 18, columns counted from 1
+        level[17 * rowLength + static_cast<size_t>(column - 1)] = 'R';
+    // The brick picture as shipped, in place before the level is read.
+    ASSERT_TRUE(TextureFromFile(ShippedDataDir() + "/muro01.jpg", TexMuro01));
+    StartWith(level, UniformLevel('.'));
+    Pitch = -10.0f; // the bottom of the view on the wall, not the ground before it
+    Frame();
+    // The brick is what the lines sit on: many shades, red on the whole,
+    // far from the pale stone floor the black text was first read on.
+    std::set<uint32_t> shades;
+    long red = 0, green = 0;
+    for (int y = 420; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) {
+            const Rgba p = Pixel(x, y);
+            shades.insert(uint32_t(p.r) << 16 | uint32_t(p.g) << 8 | p.b);
+            red += p.r;
+            green += p.g;
+        }
+    ASSERT_GT(shades.size(), 100u) << "no brick picture behind the bottom lines";
+    ASSERT_GT(red, green * 3 / 2) << "not red brick behind the bottom lines";
+
+    TapKey(kF2);
+    TapWithControl('Z'); // "nothing to undo" on the message line
+    ASSERT_NE(EditMessageLine(640), "");
+    RenderFrame();
+
+    // The glyphs are drawn black, unblended; every other pixel touching one
+    // is what the text is read against.
+    int textPixels = 0;
+    double worst = 1e9;
+    int worstX = 0, worstY = 0;
+    for (int y = 420; y < 480; ++y)
+        for (int x = 1; x < 639; ++x) {
+            if (!Near(Pixel(x, y), 0, 0, 0, 0))
+                continue;
+            ++textPixels;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const Rgba behind = Pixel(x + dx, std::min(y + dy, 479));
+                    if (Near(behind, 0, 0, 0, 0))
+                        continue;
+                    const double ratio = ContrastRatio(Pixel(x, y), behind);
+                    if (ratio < worst) {
+                        worst = ratio;
+                        worstX = x + dx;
+                        worstY = y + dy;
+                    }
+                }
+        }
+    ASSERT_GT(textPixels, 400) << "both lines hold many glyphs";
+    const Rgba at = Pixel(worstX, worstY);
+    EXPECT_GE(worst, 4.5) << "the text against (" << int(at.r) << ", " << int(at.g) << ", "
+                          << int(at.b) << ") at " << worstX << "," << worstY;
 }
 
 } // namespace
