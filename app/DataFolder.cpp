@@ -59,7 +59,9 @@ std::vector<DataPlace> ListDataPlaces(const DataSearch& search) {
             add(kDataFolderName, step.origin);
             break;
         case DataPlaceKind::PlayerCopy:
-            // The levels an author saved from the installed game come before it.
+            // The levels an author saved from the installed game come before it
+            // (and before any other folder the copy notes it was made from:
+            // PreferPlayerCopy).
             add(search.playerCopy, step.origin);
             break;
         case DataPlaceKind::BesideProgram:
@@ -188,7 +190,28 @@ DataLookup LookForDataFolder(const std::optional<std::string>& option) {
     DataLookup lookup;
     lookup.places = ListDataPlaces(search);
     lookup.found = FindDataFolder(lookup.places);
+    PreferPlayerCopy(lookup, search.playerCopy);
     return lookup;
+}
+
+void PreferPlayerCopy(DataLookup& lookup, const std::string& copy) {
+    if (!lookup.found || copy.empty())
+        return;
+    std::error_code error;
+    const fs::path found = fs::canonical(lookup.found->folder, error);
+    if (error || fs::equivalent(found, copy, error))
+        return;
+    std::string origin;
+    if (!ReadRegularFile((fs::path(copy) / kPlayerCopyOriginName).string(), 4096, origin).empty())
+        return;
+    if (!origin.empty() && origin.back() == '\n')
+        origin.pop_back();
+    if (origin != found.string() || !DataFolderProblem(copy).empty())
+        return;
+    lookup.note = "reads your own copy " + EscapeForMessage(copy) + " instead of " +
+                  EscapeForMessage(lookup.found->folder) +
+                  ", which it was copied from when edits could not be saved there";
+    lookup.found = DataPlace{NormalFolder(copy).string(), "your own copy"};
 }
 
 std::string EnterDataFolder(const std::string& folder) {

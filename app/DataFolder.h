@@ -66,6 +66,10 @@ struct DataSearch {
     std::string playerCopy = {};
 };
 
+// The file in the player's own copy that names the folder it was copied from
+// (one absolute path and a newline).
+constexpr const char* kPlayerCopyOriginName = ".tolvara-copied-from";
+
 // The player's own copy of the data: $XDG_DATA_HOME/tolvara/Data, or
 // ~/.local/share/tolvara/Data when XDG_DATA_HOME is unset, empty or relative.
 // Empty when there is no home folder to put it in.
@@ -95,7 +99,13 @@ std::string DataNotFoundMessage(const std::vector<DataPlace>& places);
 struct DataLookup {
     std::vector<DataPlace> places;
     std::optional<DataPlace> found; // nullopt when no place will do
+    std::string note;               // for stderr: the player's own copy is read in found's stead
 };
+
+// When the player's own copy (copy) notes that it was copied from the folder
+// found, because the game could not save there: the copy becomes the one
+// found, and note says so. Anything else is left as it is.
+void PreferPlayerCopy(DataLookup& lookup, const std::string& copy);
 
 // Looks for the Data folder as every Tolvara program does, the game and
 // tolvara-level alike, through the places of kDataSearchSteps; the installed

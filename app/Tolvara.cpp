@@ -10,6 +10,7 @@
 #include "app/Setup.h"
 #include "game/Controls.h"
 #include "game/LevelSave.h"
+#include "game/SaveJournal.h"
 #include "platform/Files.h"
 #include "game/FramePacing.h"
 #include "platform/DisplayModeWatcher.h"
@@ -56,11 +57,16 @@ static bool StartBesideData(const CommandLine& options) {
         ReportStartFailure(DataNotFoundMessage(lookup.places));
         return false;
     }
+    if (!lookup.note.empty())
+        std::fprintf(stderr, "%s: %s\n", kProgram, lookup.note.c_str());
     std::string problem = EnterDataFolder(lookup.found->folder);
     if (!problem.empty()) {
         ReportStartFailure("Cannot use the game's data: " + problem);
         return false;
     }
+    // A save cut short (the game killed, the power gone) is finished or undone first.
+    for (const std::string& done : RecoverInterruptedSave("Data"))
+        std::fprintf(stderr, "%s: %s\n", kProgram, done.c_str());
     return true;
 }
 

@@ -10,7 +10,10 @@
 
 #include <GL/gl.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -537,18 +540,21 @@ void DrawEditMapOutline() {
 bool SaveEdits() {
     std::vector<LevelFileWrite> writes;
     std::vector<int> storeys;
+    bool anyLoaded = false;
     for (int storey = 0; storey < 2; ++storey) {
         const EditedFile& file = edit.files[storey];
-        if (!file.loaded)
+        anyLoaded = anyLoaded || file.loaded;
+        // Only the files this run edited: another program's change to the other stays.
+        if (!file.loaded || file.cells == file.savedCells)
             continue;
-        writes.push_back({kFileNames[storey], WriteLevelCells(file.saved, file.cells)});
+        writes.push_back({kFileNames[storey], WriteLevelCells(file.saved, file.cells), file.saved});
         storeys.push_back(storey);
     }
-    if (writes.empty()) {
+    if (!anyLoaded) {
         Say("nothing to save: no level file could be read for editing");
         return false;
     }
-    if (!HasUnsavedEdits()) {
+    if (writes.empty()) {
         Say("no unsaved edits");
         return true;
     }
@@ -564,8 +570,9 @@ bool SaveEdits() {
             reason = PreparePlayerCopy(folder, own);
         folder = own;
     }
+    std::vector<std::string> mine;
     if (reason.empty())
-        reason = WriteLevelFiles(folder, writes, edit.backedUp);
+        reason = WriteLevelFiles(folder, writes, edit.backedUp, &mine);
     if (!reason.empty()) {
         Say("NOT saved: " + reason + "; the edits are kept");
         std::fprintf(stderr, "tolvara: Ctrl+S: not saved: %s; the edits are kept in the game.\n",
@@ -574,7 +581,9 @@ bool SaveEdits() {
     }
     for (size_t n = 0; n < writes.size(); ++n) {
         EditedFile& file = edit.files[storeys[n]];
-        file.saved = writes[n].bytes;
+        // Beside another program's file, what this run read stays what a later save expects.
+        if (mine.empty())
+            file.saved = writes[n].bytes;
         file.savedCells = file.cells;
     }
     if (folder != edit.folder) {
@@ -585,10 +594,47 @@ bool SaveEdits() {
                      folder.c_str());
     }
     edit.undo.clear();
+    if (!mine.empty()) {
+        std::string names;
+        for (const std::string& path : mine)
+            names += (names.empty() ? "" : " and ") + path;
+        Say("changed by another program since read: kept; your edits saved as " + names);
+        std::fprintf(stderr,
+                     "tolvara: Ctrl+S: the level files were changed by another program since the "
+                     "game read them; they are kept as they are, and your edits are saved as "
+                     "%s.\n",
+                     names.c_str());
+        return true;
+    }
+    std::string names;
+    for (const LevelFileWrite& write : writes)
+        names += (names.empty() ? "" : " and ") + write.name;
     Say("saved in " + edit.folder);
-    std::fprintf(stderr, "tolvara: Ctrl+S: saved %s/Level.dat and Level2.dat\n",
-                 edit.folder.c_str());
+    std::fprintf(stderr, "tolvara: Ctrl+S: saved %s in %s\n", names.c_str(), edit.folder.c_str());
     return true;
+}
+
+// The system's folder for temporary files: TMPDIR when it is absolute, else /tmp.
+static std::string TemporaryFolder() {
+    const char* folder = std::getenv("TMPDIR");
+    return folder != nullptr && folder[0] == '/' ? folder : "/tmp";
+}
+
+// Writes bytes to folder/name.unsaved, or the first free .unsaved.N, never over a file, with
+// the given mode. Empty (path set) or why not.
+static std::string WriteUnsavedIn(const std::string& folder, const std::string& name,
+                                  const std::string& bytes, int mode, std::string& path) {
+    std::string reason = "no free name for " + name + ".unsaved in " + folder;
+    for (int n = 0; n < 100; ++n) {
+        path = FileBesideLevel(folder + "/" + name, ".unsaved", n);
+        bool taken = false;
+        std::string tried = WriteNewFile(path, bytes, &taken, mode);
+        if (tried.empty())
+            return "";
+        if (!taken)
+            return tried; // no space, no permission: not a matter of the name
+    }
+    return reason;
 }
 
 void KeepUnsavedEdits() {
@@ -597,26 +643,37 @@ void KeepUnsavedEdits() {
         if (!file.loaded || file.cells == file.savedCells)
             continue;
         const std::string bytes = WriteLevelCells(file.saved, file.cells);
-        std::string path = PathOf(storey) + ".unsaved";
-        std::string reason = WriteFileReplacing(path, bytes);
-        if (!reason.empty() && !FolderWritable(edit.folder)) {
-            // Beside the installed files is no place to write: the player's own folder.
-            const std::string own = PlayerDataFolder();
-            std::error_code error;
-            if (!own.empty())
-                std::filesystem::create_directories(own, error);
-            if (!own.empty() && !error) {
-                path = own + "/" + kFileNames[storey] + ".unsaved";
-                reason = WriteFileReplacing(path, bytes);
+        struct stat status;
+        const int mode = ::stat(PathOf(storey).c_str(), &status) == 0
+                             ? static_cast<int>(status.st_mode & 07777)
+                             : kDefaultFileMode;
+        // Beside the level file; else the player's own folder; else the temporary folder.
+        std::vector<std::string> folders{edit.folder};
+        const std::string own = PlayerDataFolder();
+        std::error_code error;
+        if (!own.empty() && !SameFolder(own, edit.folder) &&
+            (std::filesystem::create_directories(own, error), !error))
+            folders.push_back(own);
+        folders.push_back(TemporaryFolder());
+        std::string path, reasons;
+        bool kept = false;
+        for (const std::string& folder : folders) {
+            std::string reason = WriteUnsavedIn(folder, kFileNames[storey], bytes, mode, path);
+            if (reason.empty()) {
+                kept = true;
+                break;
             }
+            reasons += (reasons.empty() ? "" : "; ") + reason;
         }
-        if (reason.empty())
+        if (kept)
             std::fprintf(stderr,
                          "tolvara: unsaved edits of %s kept in %s; the level file itself is "
                          "unchanged.\n",
                          PathOf(storey).c_str(), path.c_str());
         else
             std::fprintf(stderr, "tolvara: unsaved edits of %s are lost: %s\n",
-                         PathOf(storey).c_str(), reason.c_str());
+                         PathOf(storey).c_str(), reasons.c_str());
+        if (kept && !reasons.empty())
+            std::fprintf(stderr, "tolvara: (not written beside it: %s)\n", reasons.c_str());
     }
 }

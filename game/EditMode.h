@@ -98,10 +98,14 @@ void DrawEditOutline();
 // The outline of the target cell on the minimap: drawn in the map's pass.
 void DrawEditMapOutline();
 
-// Ctrl+S: writes both level files (see game/LevelSave). True when saved.
+// Ctrl+S: writes the edited level files (see game/LevelSave), or beside them
+// as .mine when another program changed them since they were read. True when
+// the edits are on disk.
 bool SaveEdits();
 
 // When the game ends with unsaved edits: writes them beside the level files
-// as Level.dat.unsaved and Level2.dat.unsaved (never over the files) and says
-// so on stderr. Does nothing without unsaved edits.
+// as Level.dat.unsaved and Level2.dat.unsaved (never over the files nor an
+// older .unsaved: the next free name .unsaved.N), else in the player's own
+// copy's folder, else in the temporary folder, with the level file's mode,
+// and says where on stderr. Does nothing without unsaved edits.
 void KeepUnsavedEdits();

@@ -1,7 +1,10 @@
 // LevelSave: writing the edited level files, with backups and the player's copy.
 #include "game/LevelSave.h"
 
+#include "game/SaveJournal.h"
 #include "platform/Files.h"
+
+#include <sys/stat.h>
 
 #include <unistd.h>
 
@@ -37,54 +40,137 @@ static bool ReadOldFile(const std::string& path, std::string& old, std::string& 
     return true;
 }
 
-std::string WriteLevelFiles(const std::string& folder, const std::vector<LevelFileWrite>& files,
-                            std::set<std::string>& backedUp) {
-    struct Target {
-        std::string path;
-        bool existed;
-        std::string old;
-    };
-    std::vector<Target> targets;
-    for (const LevelFileWrite& file : files) {
-        Target target{(fs::path(folder) / file.name).string(), false, ""};
+// Why a name beside the level files cannot take a copy (not a regular file), or empty.
+static std::string NotRegularFileThere(const std::string& path) {
+    struct stat status;
+    if (::lstat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode))
+        return "";
+    return EscapeForMessage(path) + ": not a regular file (" + FileKindName(status.st_mode) + ")";
+}
+
+std::string FileBesideLevel(const std::string& path, const std::string& ending, int n) {
+    return path + ending + (n == 0 ? "" : "." + std::to_string(n));
+}
+
+// How many numbered names are tried for a copy that never replaces a file.
+static constexpr int kFreeNameTries = 100;
+
+// Writes each file's bytes beside it as name + ".mine" (or ".mine.1", ...: the first
+// number free for all of them, so that the pair keeps one name), never over a file.
+static std::string WriteBesideAsMine(const std::vector<std::string>& paths,
+                                     const std::vector<std::string>& bytes,
+                                     const std::vector<int>& modes,
+                                     std::vector<std::string>& written) {
+    for (int n = 0; n < kFreeNameTries; ++n) {
+        bool free = true;
+        struct stat status;
+        for (const std::string& path : paths)
+            free = free && ::lstat(FileBesideLevel(path, ".mine", n).c_str(), &status) != 0;
+        if (!free)
+            continue;
+        written.clear();
         std::string reason;
-        target.existed = ReadOldFile(target.path, target.old, reason);
+        bool taken = false;
+        for (size_t i = 0; i < paths.size() && reason.empty(); ++i) {
+            const std::string mine = FileBesideLevel(paths[i], ".mine", n);
+            reason = WriteNewFile(mine, bytes[i], &taken, modes[i]);
+            if (reason.empty())
+                written.push_back(mine);
+        }
+        if (reason.empty())
+            return "";
+        for (const std::string& mine : written)
+            ::unlink(mine.c_str());
+        written.clear();
+        if (!taken) // another program took the name meanwhile: the next number
+            return reason;
+    }
+    return "no free name for the copy beside " + EscapeForMessage(paths.front());
+}
+
+std::string WriteLevelFiles(const std::string& folder, const std::vector<LevelFileWrite>& files,
+                            std::set<std::string>& backedUp, std::vector<std::string>* mine) {
+    struct Target {
+        std::string path; // the name in the folder
+        std::string real; // the file written: the path, or where its link leads
+        bool existed = false;
+        std::string old;
+        int mode = kDefaultFileMode;
+        bool changed = false; // not what this run read or last saved
+    };
+    // Every check first: nothing is written unless all pass.
+    std::vector<Target> targets;
+    bool changedMeanwhile = false;
+    for (const LevelFileWrite& file : files) {
+        Target target;
+        target.path = target.real = (fs::path(folder) / file.name).string();
+        struct stat status;
+        if (::lstat(target.path.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
+            // Saved through the link: the file it leads to is replaced, the link stays.
+            std::error_code error;
+            const fs::path real = fs::canonical(target.path, error);
+            if (error)
+                return "cannot follow the link " + EscapeForMessage(target.path) + ": " +
+                       error.message();
+            target.real = real.string();
+        }
+        std::string reason;
+        target.existed = ReadOldFile(target.real, target.old, reason);
         if (!reason.empty())
             return "cannot read the old file: " + reason;
+        if (target.existed && ::stat(target.real.c_str(), &status) == 0)
+            target.mode = static_cast<int>(status.st_mode & 07777);
+        target.changed = file.expected && (!target.existed || target.old != *file.expected);
+        changedMeanwhile = changedMeanwhile || target.changed;
         if (target.existed && backedUp.count(target.path) == 0) {
-            reason = WriteFileReplacing(target.path + ".bak", target.old);
+            reason = NotRegularFileThere(target.path + ".bak");
             if (!reason.empty())
                 return "cannot keep a backup: " + reason;
         }
-        backedUp.insert(target.path);
         targets.push_back(std::move(target));
     }
-    for (size_t n = 0; n < files.size(); ++n) {
-        std::string reason = WriteFileReplacing(targets[n].path, files[n].bytes);
-        if (reason.empty())
-            continue;
-        // Put back the ones already written.
-        for (size_t back = 0; back < n; ++back) {
-            const Target& target = targets[back];
-            std::string undone;
-            if (target.existed)
-                undone = WriteFileReplacing(target.path, target.old);
-            else if (::unlink(target.path.c_str()) != 0)
-                undone = target.path + ": " + SystemReason(errno);
-            if (!undone.empty())
-                reason += "; and the new " + target.path + " could not be undone: " + undone;
+
+    if (changedMeanwhile) {
+        // Another program changed a file since this run read it: theirs stays.
+        std::vector<std::string> paths, bytes, written;
+        std::vector<int> modes;
+        for (size_t n = 0; n < files.size(); ++n) {
+            paths.push_back(targets[n].path);
+            bytes.push_back(files[n].bytes);
+            modes.push_back(targets[n].mode);
         }
+        std::string reason = WriteBesideAsMine(paths, bytes, modes, written);
+        if (reason.empty() && mine != nullptr)
+            *mine = written;
         return reason;
     }
-    return "";
+
+    for (const Target& target : targets) {
+        if (!target.existed || backedUp.count(target.path) != 0)
+            continue;
+        std::string reason = WriteFileReplacing(target.path + ".bak", target.old, target.mode);
+        if (!reason.empty())
+            return "cannot keep a backup: " + reason;
+        backedUp.insert(target.path);
+    }
+    std::vector<JournalFile> change;
+    for (size_t n = 0; n < files.size(); ++n)
+        change.push_back({targets[n].real, files[n].bytes, targets[n].mode});
+    return ReplaceFilesTogether(folder, change);
 }
 
 // The files a save or an exit leaves beside the level files.
 static bool IsSaveLeftover(const std::string& name) {
-    for (const char* ending : {".bak", ".tmp", ".unsaved"}) {
-        const std::string end = ending;
-        if (name.size() >= end.size() &&
-            name.compare(name.size() - end.size(), end.size(), end) == 0)
+    if (name == kSaveJournalName || name == kPlayerCopyOriginName)
+        return true;
+    for (const std::string ending : {".bak", ".tmp", ".unsaved", ".mine"}) {
+        // The ending itself, or it with a number after it (".mine.2").
+        const std::size_t at = name.rfind(ending);
+        if (at == std::string::npos)
+            continue;
+        const std::string rest = name.substr(at + ending.size());
+        if (rest.empty() || (rest.size() > 1 && rest[0] == '.' &&
+                             rest.find_first_not_of("0123456789", 1) == std::string::npos))
             return true;
     }
     return false;
@@ -115,6 +201,14 @@ std::string PreparePlayerCopy(const std::string& gameFolder, const std::string& 
             reason = WriteFileReplacing(copy.string(), bytes);
         if (!reason.empty())
             return "cannot copy the data: " + reason;
+    }
+    // Which folder the copy stands in for, so that later runs that find it read the copy.
+    const std::string origin = (fs::path(playerFolder) / kPlayerCopyOriginName).string();
+    const fs::path from = fs::canonical(gameFolder, error);
+    if (!error && !fs::exists(fs::symlink_status(origin, error))) {
+        const std::string reason = WriteNewFile(origin, from.string() + "\n");
+        if (!reason.empty())
+            return "cannot note where the copy comes from: " + reason;
     }
     return "";
 }

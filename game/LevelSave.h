@@ -1,8 +1,11 @@
 // LevelSave: where and how the edited level files are written.
 //
-// Every file goes through WriteFileReplacing (platform/Files), so a level
-// file is at every moment either the old one or the new one. The first save
-// of a run into a folder keeps the file that was there as name + ".bak".
+// The files of a save are replaced as one change (game/SaveJournal), so the
+// level files are at every moment the old pair or the new one. A file is
+// replaced only while it still holds what this run read or last saved; else
+// the save goes beside it as name + ".mine". A level file that is a symlink is
+// saved through to the file it leads to. The first save of a run into a
+// folder keeps the file that was there as name + ".bak", with its mode.
 // When the game's Data folder cannot be written (an installed game's), the
 // files go to the player's own copy of the data instead, with the rest of
 // the Data folder (the pictures) copied there first. Owns nothing between
@@ -13,6 +16,7 @@
 #include "world/MapandVars.h"
 
 #include <cstddef>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -26,6 +30,9 @@ constexpr std::size_t kMaxEditableLevelBytes = kLevelByteLimit;
 struct LevelFileWrite {
     std::string name;
     std::string bytes;
+    // What the file held when this run read or last saved it: it is replaced
+    // only while it still holds exactly that. nullopt: replaced whatever it holds.
+    std::optional<std::string> expected = std::nullopt;
 };
 
 // Whether new files can be made in folder (false for a read-only one).
@@ -34,18 +41,26 @@ bool FolderWritable(const std::string& folder);
 // Whether two paths name the same existing folder.
 bool SameFolder(const std::string& one, const std::string& other);
 
-// Writes the files into folder, each through WriteFileReplacing. First the
-// files there now are read, and before a file is replaced the first time
-// (its path not yet in backedUp) it is kept as name + ".bak" and its path
-// added to backedUp. When a file cannot be written, those written before it
-// in this call get their old contents back, so that the folder holds the old
-// files or the new ones, not a mixture. Returns why, naming the file, or an
-// empty text.
+// Writes the files into folder as one change. First every check: the files
+// there now are read (through a link to the file it leads to), and a ".bak"
+// that would be written must be a regular file or none; nothing is written
+// unless all pass. When a file no longer holds what `expected` says, nothing
+// is replaced: every file goes beside its own as name + ".mine" (or
+// ".mine.N", the first number free for all), named in mine. Else, before a
+// file is replaced the first time (its path not yet in backedUp) it is kept
+// as name + ".bak" and its path added to backedUp. Returns why, naming the
+// file, or an empty text.
 std::string WriteLevelFiles(const std::string& folder, const std::vector<LevelFileWrite>& files,
-                            std::set<std::string>& backedUp);
+                            std::set<std::string>& backedUp,
+                            std::vector<std::string>* mine = nullptr);
+
+// A copy kept beside a level file: path + ending, then path + ending + ".N"
+// for n from 1.
+std::string FileBesideLevel(const std::string& path, const std::string& ending, int n);
 
 // Makes the player's copy folder (with its parents) and copies into it every
 // regular file of the game's Data folder that it does not hold yet (the
-// pictures and the level files; not the ".bak", ".tmp" and ".unsaved" files).
-// Returns why it could not, or an empty text.
+// pictures and the level files; not the ".bak", ".tmp", ".unsaved" and
+// ".mine" files), and notes in it the folder it comes from (the data search
+// then prefers the copy). Returns why it could not, or an empty text.
 std::string PreparePlayerCopy(const std::string& gameFolder, const std::string& playerFolder);

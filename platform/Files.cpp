@@ -275,16 +275,19 @@ static void SyncFolderOf(const std::string& path) {
     }
 }
 
-// Makes the complete temporary file, leaving it in place; empty, or why not.
+// Makes the complete temporary file, leaving it in place; empty, or why not. mode, when not
+// kDefaultFileMode, is given to it as it is (no umask); else the old file's, when there is one.
 static std::string WriteTemporary(const std::string& path, const std::string& bytes,
-                                  const struct stat* old, std::string& temporary) {
+                                  const struct stat* old, int mode, std::string& temporary) {
     const int fd = CreateTemporaryBeside(path, temporary);
     if (fd < 0) {
         temporary.clear();
         return Named(path, "cannot create a temporary file beside it: " + SystemReason(errno));
     }
-    // The new file keeps the old one's permissions.
-    if (old != nullptr)
+    // The new file keeps the old one's permissions, or takes those asked for.
+    if (mode != kDefaultFileMode)
+        ::fchmod(fd, static_cast<mode_t>(mode) & 07777);
+    else if (old != nullptr)
         ::fchmod(fd, old->st_mode & 07777);
     std::string reason = WriteAllAndSync(fd, bytes);
     if (::close(fd) != 0 && reason.empty())
@@ -297,7 +300,21 @@ static std::string WriteTemporary(const std::string& path, const std::string& by
     return "";
 }
 
-std::string WriteFileReplacing(const std::string& path, const std::string& bytes) {
+std::string WriteTemporaryBeside(const std::string& path, const std::string& bytes, int mode,
+                                 std::string& temporary) {
+    struct stat status;
+    const bool exists = ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+    return WriteTemporary(path, bytes, exists ? &status : nullptr, mode, temporary);
+}
+
+std::string PutTemporaryInPlace(const std::string& temporary, const std::string& path) {
+    if (::rename(temporary.c_str(), path.c_str()) != 0)
+        return Named(path, SystemReason(errno));
+    SyncFolderOf(path);
+    return "";
+}
+
+std::string WriteFileReplacing(const std::string& path, const std::string& bytes, int mode) {
     struct stat status;
     const bool exists = ::lstat(path.c_str(), &status) == 0;
     if (!exists && errno != ENOENT)
@@ -305,7 +322,7 @@ std::string WriteFileReplacing(const std::string& path, const std::string& bytes
     if (exists && !S_ISREG(status.st_mode))
         return Named(path, NotRegular(status.st_mode) + "; left as it is");
     std::string temporary;
-    std::string problem = WriteTemporary(path, bytes, exists ? &status : nullptr, temporary);
+    std::string problem = WriteTemporary(path, bytes, exists ? &status : nullptr, mode, temporary);
     if (!problem.empty())
         return problem;
     if (::rename(temporary.c_str(), path.c_str()) != 0) {
@@ -317,7 +334,8 @@ std::string WriteFileReplacing(const std::string& path, const std::string& bytes
     return "";
 }
 
-std::string WriteNewFile(const std::string& path, const std::string& bytes, bool* exists) {
+std::string WriteNewFile(const std::string& path, const std::string& bytes, bool* exists,
+                         int mode) {
     if (exists != nullptr)
         *exists = false;
     struct stat status;
@@ -327,7 +345,7 @@ std::string WriteNewFile(const std::string& path, const std::string& bytes, bool
         return Named(path, "a file of that name already exists");
     }
     std::string temporary;
-    std::string problem = WriteTemporary(path, bytes, nullptr, temporary);
+    std::string problem = WriteTemporary(path, bytes, nullptr, mode, temporary);
     if (!problem.empty())
         return problem;
     // Put it in place only if the name is still free, whatever came in meanwhile.

@@ -19,14 +19,29 @@
 std::string ReadRegularFile(const std::string& path, std::size_t limit, std::string& contents,
                             bool* cutShort = nullptr);
 
+// The mode argument of the writers below when the caller asks for none: a replaced file keeps
+// its own, a new one gets 0666 less the umask.
+constexpr int kDefaultFileMode = -1;
+
 // Writes bytes to path through a temporary file beside it (O_CREAT|O_EXCL|O_NOFOLLOW), fsync,
 // rename over the target. Refuses a target that exists and is not a regular file (a symbolic
-// link included). On failure removes only the temporary file; returns why, or empty.
-std::string WriteFileReplacing(const std::string& path, const std::string& bytes);
+// link included). mode, when given, is the new file's permissions as they are (no umask). On
+// failure removes only the temporary file; returns why, or empty.
+std::string WriteFileReplacing(const std::string& path, const std::string& bytes,
+                               int mode = kDefaultFileMode);
 
 // As WriteFileReplacing, but never replaces anything: when path already exists (a dangling
 // link included) nothing is written, exists is set and the text says so.
-std::string WriteNewFile(const std::string& path, const std::string& bytes, bool* exists = nullptr);
+std::string WriteNewFile(const std::string& path, const std::string& bytes, bool* exists = nullptr,
+                         int mode = kDefaultFileMode);
+
+// The two halves of WriteFileReplacing, for a caller that puts several files in place as one
+// change: a complete temporary file beside path, flushed to disk (named in temporary; mode as
+// above, else that of the regular file at path), and then its rename over path with the folder
+// flushed. Each returns why it failed, or empty; the first leaves nothing behind on failure.
+std::string WriteTemporaryBeside(const std::string& path, const std::string& bytes, int mode,
+                                 std::string& temporary);
+std::string PutTemporaryInPlace(const std::string& temporary, const std::string& path);
 
 // Opens a regular file for reading without blocking; anything else is refused. Returns the
 // descriptor (the caller closes it) or -1 with problem set to the file name and the reason,

@@ -10,6 +10,7 @@
 // context.
 #include "app/CommandLine.h"
 #include "app/DataFolder.h"
+#include "game/SaveJournal.h"
 #include "gfx/PngFile.h"
 #include "platform/Files.h"
 #include "tools/LevelMap.h"
@@ -37,7 +38,8 @@ static std::string Usage() {
                          "; the folder read is named first.",
                      "  ") +
            "  check  reports each finding as FILE:ROW:COLUMN: text; exits 0 when there is\n"
-           "         none, 1 with findings, 2 when a file cannot be read.\n"
+           "         none, 1 with findings, 2 when a file cannot be read. A save the game\n"
+           "         could not finish is finished or undone first, and said on stderr.\n"
            "  map    draws both levels from above into OUT.png: one colour per letter, the\n"
            "         start, and the cells the player can never reach; exits 0 when written,\n"
            "         1 when OUT.png cannot be written, 2 when a file cannot be read.\n";
@@ -124,6 +126,8 @@ static bool FindLevels(const std::optional<std::string>& dir,
         std::fprintf(stderr, "tolvara-level: %s\n", DataNotFoundMessage(lookup.places).c_str());
         return false;
     }
+    if (!lookup.note.empty())
+        std::fprintf(stderr, "tolvara-level: %s\n", lookup.note.c_str());
     std::printf("Data folder: %s (%s)\n", lookup.found->folder.c_str(),
                 lookup.found->origin.c_str());
     // The working directory's Data is named as before, "Data/Level.dat".
@@ -249,6 +253,11 @@ int main(int argc, char** argv) {
         LevelPaths paths;
         if (!FindLevels(dir, arguments.data, paths))
             return 2;
+        // A save the game could not finish is finished or undone before the files are read.
+        if (command == "check")
+            for (const std::string& done :
+                 RecoverInterruptedSave(fs::path(paths.one).parent_path().string()))
+                std::fprintf(stderr, "tolvara-level: %s\n", done.c_str());
         return command == "check" ? Check(paths) : Map(paths, arguments.rest.back());
     }
     if (command.empty())

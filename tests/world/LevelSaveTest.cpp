@@ -5,7 +5,9 @@
 // edits in the game, and says why. Unsaved edits are kept beside the files
 // when the game ends.
 #include "game/EditMode.h"
+#include "app/DataFolder.h"
 #include "game/LevelSave.h"
+#include "game/SaveJournal.h"
 #include "game/Unit1.h"
 #include "game/WorldLists.h"
 #include "offscreen/DataFolders.h"
@@ -70,7 +72,7 @@ class LevelSaveTest : public GLTest {
         saved_ = fs::current_path();
         fs::current_path(dir_->Path());
         fs::create_directory("Data");
-        for (const char* name : {"HOME", "XDG_DATA_HOME"}) {
+        for (const char* name : {"HOME", "XDG_DATA_HOME", "TMPDIR"}) {
             const char* value = std::getenv(name);
             env_.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
         }
@@ -174,7 +176,7 @@ TEST_F(LevelSaveTest, SavingWritesOnlyTheEditedCellsAndKeepsTheFirstSavesOldFile
         EXPECT_EQ(Read("Data/Level.dat"), WithCell(levelOne, 40, 17, 'R'));
         EXPECT_EQ(Read("Data/Level2.dat"), file.levelTwo) << "byte for byte";
         EXPECT_EQ(Read("Data/Level.dat.bak"), levelOne);
-        EXPECT_EQ(Read("Data/Level2.dat.bak"), file.levelTwo);
+        EXPECT_FALSE(fs::exists("Data/Level2.dat.bak")) << "level two was not edited: not saved";
         EXPECT_NE(said.find("saved"), std::string::npos) << said;
         EXPECT_FALSE(HasUnsavedEdits());
         EXPECT_NE(EditStatusLine(640).find("| saved"), std::string::npos);
@@ -259,12 +261,12 @@ TEST_F(LevelSaveTest, EveryFailedSaveLeavesTheOldFilesAndTheEditsAndSaysWhy) {
         {"a folder named like the backup",
          [](LevelSaveTest&, std::string&) { return fs::create_directory("Data/Level.dat.bak"); },
          "Level.dat.bak"},
-        {"a folder where Level2.dat was",
+        {"a link named like the backup",
          [](LevelSaveTest&, std::string&) {
-             fs::remove("Data/Level2.dat");
-             return fs::create_directory("Data/Level2.dat");
+             fs::create_symlink("Level2.dat", "Data/Level.dat.bak");
+             return true;
          },
-         "Level2.dat"},
+         "Level.dat.bak: not a regular file (a symbolic link)"},
         {"folders named like every temporary file",
          [](LevelSaveTest&, std::string&) {
              // The helper tries a hundred names, counting on from where this
@@ -443,6 +445,311 @@ TEST_F(LevelSaveTest, UnsavedEditsAreKeptBesideTheFilesWhenTheGameEnds) {
     const std::string elsewhere = testing::internal::GetCapturedStderr();
     EXPECT_EQ(Read(own_ + "/Level.dat.unsaved"), WithCell(one, 40, 17, 'R'));
     EXPECT_NE(elsewhere.find(own_), std::string::npos) << elsewhere;
+}
+
+// What this run did not read is never saved over: another program's change to
+// a file between the read and the save stays, and the edits go beside it as
+// .mine (the next free name); a file this run did not edit is not written.
+TEST_F(LevelSaveTest, ASaveKeepsWhatAnotherProgramWroteMeanwhile) {
+    struct Case {
+        const char* name;
+        const char* changed;      // the file another program rewrites after the game read it
+        bool mineThere;           // a Level.dat.mine is there already
+        const char* levelOneMine; // where the edited Level.dat goes; empty: in place
+    };
+    const Case cases[] = {
+        {"the edited file changed", "Data/Level.dat", false, "Data/Level.dat.mine"},
+        {"the edited file changed, .mine taken", "Data/Level.dat", true, "Data/Level.dat.mine.1"},
+        {"the other file changed", "Data/Level2.dat", false, ""},
+    };
+    const std::string one = "R\n..\n", two = "T\r\n", theirs = "B\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        StartEditing(one, two);
+        PlaceWall();
+        dir_->Write(c.changed, theirs); // a text editor, a second game
+        if (c.mineThere)
+            dir_->Write("Data/Level.dat.mine", "older mine");
+        const std::string said = Save();
+        const std::string ours = WithCell(one, 40, 17, 'R');
+        EXPECT_EQ(Read(c.changed), theirs) << "theirs is kept";
+        if (*c.levelOneMine != '\0') {
+            EXPECT_EQ(Read(c.levelOneMine), ours);
+            EXPECT_NE(said.find(c.levelOneMine), std::string::npos) << said;
+            EXPECT_NE(EditMessageLine(1024).find(c.levelOneMine), std::string::npos)
+                << EditMessageLine(1024);
+            EXPECT_FALSE(fs::exists("Data/Level.dat.bak")) << "nothing replaced, no backup";
+            if (c.mineThere) {
+                EXPECT_EQ(Read("Data/Level.dat.mine"), "older mine");
+            }
+        } else {
+            EXPECT_EQ(Read("Data/Level.dat"), ours);
+            EXPECT_FALSE(fs::exists("Data/Level.dat.mine"));
+        }
+        EXPECT_FALSE(HasUnsavedEdits()) << "the edits are on disk";
+        // A second save still never replaces their file.
+        Pitch = 30.0f;
+        PlaceWall();
+        Save();
+        EXPECT_EQ(Read(c.changed), theirs);
+    }
+}
+
+// A level file that is a symlink is saved through to the file it leads to;
+// the link stays, the backup is beside the link; .bak, .mine and .unsaved get
+// the level file's own mode.
+TEST_F(LevelSaveTest, LinksAreSavedThroughAndCopiesKeepTheLevelFilesMode) {
+    const std::string one = "R\n..\n", two = "T\r\n";
+    fs::create_directory("elsewhere");
+    dir_->Write("elsewhere/Level.dat", one);
+    StartEditing("", two);
+    fs::remove("Data/Level.dat");
+    fs::create_symlink("../elsewhere/Level.dat", "Data/Level.dat");
+    chmod("elsewhere/Level.dat", 0600);
+    ResetEditMode();
+    TapKey(kF2);
+    PlaceWall();
+    const std::string said = Save();
+    EXPECT_TRUE(fs::is_symlink("Data/Level.dat")) << said;
+    EXPECT_EQ(Read("elsewhere/Level.dat"), WithCell(one, 40, 17, 'R')) << said;
+    EXPECT_EQ(Read("Data/Level.dat.bak"), one);
+    auto modeOf = [](const std::string& path) {
+        struct stat status {};
+        stat(path.c_str(), &status);
+        return status.st_mode & 07777;
+    };
+    EXPECT_EQ(modeOf("elsewhere/Level.dat"), 0600u);
+    EXPECT_EQ(modeOf("Data/Level.dat.bak"), 0600u);
+    for (const std::string& folder : {std::string("Data"), std::string("elsewhere")})
+        for (const std::string& name : Names(folder))
+            EXPECT_EQ(name.find(".tmp"), std::string::npos) << folder << "/" << name;
+
+    // Another program's change: .mine with the same mode.
+    Pitch = 30.0f;
+    PlaceWall();
+    dir_->Write("elsewhere/Level.dat", "theirs\n");
+    Save();
+    EXPECT_EQ(modeOf("Data/Level.dat.mine"), 0600u);
+    // Unsaved at the end: .unsaved with the same mode.
+    Yaw = 180.0f; // behind the start cell, (40, 20)
+    PlaceWall();
+    ASSERT_TRUE(HasUnsavedEdits());
+    testing::internal::CaptureStderr();
+    KeepUnsavedEdits();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(modeOf("Data/Level.dat.unsaved"), 0600u);
+}
+
+// Both files edited: a save killed after any step leaves, once the next start
+// has looked at the folder, the old pair or the new pair, and no temporary
+// file; the same for a full disk while the second file is written.
+TEST_F(LevelSaveTest, ASaveOfBothFilesKilledAtEveryStepEndsAsOnePair) {
+    const std::string oldOne = "old one\r\n", oldTwo = "old two\n";
+    const std::string newOne = "R new one\r\n", newTwo = "T new two\n";
+    static int killAtStep;
+    for (bool linked : {false, true}) {
+        // Steps: two temporary files, the journal, two renames, the journal removed.
+        for (int step = 1; step <= 7; ++step) {
+            SCOPED_TRACE(std::string(linked ? "Level2.dat a link; " : "") + "killed after step " +
+                         std::to_string(step));
+            TearDown();
+            SetUp();
+            dir_->Write("Data/Level.dat", oldOne);
+            const std::string two = linked ? "other/Level2.dat" : "Data/Level2.dat";
+            fs::create_directories(linked ? "other" : "Data");
+            dir_->Write(two, oldTwo);
+            if (linked)
+                fs::create_symlink("../other/Level2.dat", "Data/Level2.dat");
+            killAtStep = step;
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                SetSaveStepHook([](int done) {
+                    if (done == killAtStep)
+                        raise(SIGKILL);
+                });
+                std::set<std::string> backedUp;
+                const std::string reason = WriteLevelFiles(
+                    "Data", {{"Level.dat", newOne, oldOne}, {"Level2.dat", newTwo, oldTwo}},
+                    backedUp);
+                _exit(reason.empty() ? 0 : 1);
+            }
+            int status = 0;
+            waitpid(child, &status, 0);
+            EXPECT_EQ(WIFSIGNALED(status), step <= 6) << "the save has six steps";
+            const std::vector<std::string> said = RecoverInterruptedSave("Data");
+            const std::string one = Read("Data/Level.dat"), now = Read("Data/Level2.dat");
+            const bool old = one == oldOne && now == oldTwo, fresh = one == newOne && now == newTwo;
+            EXPECT_TRUE(old || fresh) << one << " / " << now;
+            // Once the journal is written the save goes through.
+            EXPECT_EQ(fresh, step >= 3);
+            for (const std::string& folder : {std::string("Data"), std::string("other")})
+                for (const std::string& name : Names(folder))
+                    EXPECT_TRUE(name.find(".tmp") == std::string::npos && name != kSaveJournalName)
+                        << folder << "/" << name;
+            if (step <= 5) {
+                EXPECT_FALSE(said.empty()) << "the recovery says what it did";
+            }
+            EXPECT_TRUE(RecoverInterruptedSave("Data").empty()) << "nothing left to do";
+        }
+    }
+
+    // The disk fills up while the second file is written: nothing is replaced.
+    TearDown();
+    SetUp();
+    dir_->Write("Data/Level.dat", oldOne);
+    dir_->Write("Data/Level2.dat", oldTwo);
+    SetFileWriteSeam([](int fd, const void* data, std::size_t size) -> ssize_t {
+        if (size > 0 && static_cast<const char*>(data)[0] == 'T') {
+            errno = ENOSPC;
+            return -1;
+        }
+        return write(fd, data, size);
+    });
+    std::set<std::string> backedUp{"Data/Level.dat", "Data/Level2.dat"};
+    const std::string reason = WriteLevelFiles(
+        "Data", {{"Level.dat", newOne, oldOne}, {"Level2.dat", newTwo, oldTwo}}, backedUp);
+    SetFileWriteSeam(nullptr);
+    EXPECT_NE(reason.find("no space"), std::string::npos) << reason;
+    EXPECT_EQ(Read("Data/Level.dat"), oldOne);
+    EXPECT_EQ(Read("Data/Level2.dat"), oldTwo);
+    EXPECT_EQ(Names("Data"), (std::vector<std::string>{"Level.dat", "Level2.dat"}));
+}
+
+// The temporary files of a running game's save are not taken for leftovers.
+TEST_F(LevelSaveTest, TheRecoveryLeavesOtherFilesAndRunningSavesAlone) {
+    const std::string mine = "Data/.Level.dat." + std::to_string(getpid()) + ".0.tmp";
+    const std::string dead = "Data/.Level2.dat.999999999.3.tmp";
+    for (const std::string& name :
+         {mine, dead, std::string("Data/.notes.1.2.tmp"), std::string("Data/.Level.dat.x.1.tmp")})
+        dir_->Write(name, "x");
+    const std::vector<std::string> said = RecoverInterruptedSave("Data");
+    EXPECT_TRUE(fs::exists(mine)) << "a running game's";
+    EXPECT_FALSE(fs::exists(dead));
+    EXPECT_TRUE(fs::exists("Data/.notes.1.2.tmp")) << "not the game's";
+    EXPECT_TRUE(fs::exists("Data/.Level.dat.x.1.tmp"));
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].find(dead), std::string::npos) << said[0];
+    // A journal that is not one of ours is named and left.
+    dir_->Write(std::string("Data/") + kSaveJournalName, "something else");
+    const std::vector<std::string> garbled = RecoverInterruptedSave("Data");
+    ASSERT_EQ(garbled.size(), 1u);
+    EXPECT_NE(garbled[0].find("not a save journal"), std::string::npos) << garbled[0];
+    EXPECT_TRUE(fs::exists(std::string("Data/") + kSaveJournalName));
+}
+
+// A read-only folder played three runs in a row, named with --data: each run
+// reads the player's copy that the one before saved to, so no edit is lost.
+TEST_F(LevelSaveTest, AReadOnlyPlayedFolderIsReadFromThePlayersCopyInLaterRuns) {
+    const std::string game = dir_->Path() + "/game";
+    fs::create_directories(game + "/Data");
+    dir_->Write("game/Data/Level.dat", UniformLevel('.'));
+    dir_->Write("game/Data/Level2.dat", UniformLevel('.'));
+    if (!MakeReadOnly(game + "/Data"))
+        GTEST_SKIP() << "no way to make a read-only folder here";
+    // The ground at (40, 16), (40, 17), (40, 18): each run's wall nearer than the last.
+    const float pitches[3] = {9.5f, 14.0f, 30.0f};
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run + 1));
+        fs::current_path(dir_->Path());
+        DataLookup lookup = LookForDataFolder(game + "/Data");
+        ASSERT_TRUE(lookup.found);
+        EXPECT_EQ(lookup.found->folder, run == 0 ? game + "/Data" : own_);
+        EXPECT_EQ(lookup.note.empty(), run == 0) << lookup.note;
+        ASSERT_EQ(EnterDataFolder(lookup.found->folder), "");
+        ResetEditMode();
+        ReadLevelOne("Data/Level.dat");
+        ReadLevelTwo("Data/Level2.dat");
+        BuildWorldLists();
+        EXPECT_EQ(WallCount, run) << "every earlier run's wall is there";
+        PlaceViewer(40, 19);
+        Pitch = pitches[run];
+        TapKey(kF2);
+        PlaceWall();
+        Save();
+        EXPECT_FALSE(HasUnsavedEdits());
+    }
+    const LevelCells cells = CellsOfLevelText(Read(own_ + "/Level.dat"));
+    EXPECT_EQ(cells.At(40, 16), 'R');
+    EXPECT_EQ(cells.At(40, 17), 'R');
+    EXPECT_EQ(cells.At(40, 18), 'R');
+    EXPECT_EQ(Read(game + "/Data/Level.dat"), UniformLevel('.')) << "the played folder untouched";
+    EXPECT_FALSE(fs::exists(own_ + "/Level.dat.mine"));
+}
+
+// Unsaved edits at the end never replace an older .unsaved, and when they
+// cannot go beside the level file they go to the player's copy's folder, then
+// the temporary folder, and stderr says where.
+TEST_F(LevelSaveTest, UnsavedEditsFindAPlaceWhateverIsInTheWay) {
+    static std::string fullFolders[2];
+    struct Case {
+        const char* name;
+        std::function<void(LevelSaveTest&)> fault;
+        const char* where; // the file the edits must be in; OWN and TMP stand for those folders
+    };
+    const Case cases[] = {
+        {"an older .unsaved",
+         [](LevelSaveTest& t) { t.dir_->Write("Data/Level.dat.unsaved", "old"); },
+         "Data/Level.dat.unsaved.1"},
+        {"a folder and a link named .unsaved",
+         [](LevelSaveTest&) {
+             fs::create_directory("Data/Level.dat.unsaved");
+             fs::create_symlink("nowhere", "Data/Level.dat.unsaved.1");
+         },
+         "Data/Level.dat.unsaved.2"},
+        {"a full disk beside the level",
+         [](LevelSaveTest& t) { fullFolders[0] = t.dir_->Path() + "/Data/"; },
+         "OWN/Level.dat.unsaved"},
+        {"a full disk beside the level and in the own copy",
+         [](LevelSaveTest& t) {
+             fullFolders[0] = t.dir_->Path() + "/Data/";
+             fullFolders[1] = t.own_ + "/";
+         },
+         "TMP/Level.dat.unsaved"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        const std::string tmp = dir_->Path() + "/tmp";
+        fs::create_directories(tmp);
+        setenv("TMPDIR", tmp.c_str(), 1);
+        fullFolders[0] = fullFolders[1] = "";
+        std::string where = c.where;
+        if (where.rfind("OWN", 0) == 0)
+            where = own_ + where.substr(3);
+        if (where.rfind("TMP", 0) == 0)
+            where = tmp + where.substr(3);
+        const std::string one = "R\n";
+        StartEditing(one, "T\r\n");
+        PlaceWall();
+        c.fault(*this);
+        // Writes into a full folder fail as on a full disk.
+        SetFileWriteSeam([](int fd, const void* data, std::size_t size) -> ssize_t {
+            char link[64], path[4096] = {};
+            std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+            if (readlink(link, path, sizeof path - 1) < 0)
+                path[0] = '\0';
+            for (const std::string& full : fullFolders)
+                if (!full.empty() && std::string(path).rfind(full, 0) == 0) {
+                    errno = ENOSPC;
+                    return -1;
+                }
+            return write(fd, data, size);
+        });
+        testing::internal::CaptureStderr();
+        KeepUnsavedEdits();
+        const std::string said = testing::internal::GetCapturedStderr();
+        SetFileWriteSeam(nullptr);
+        EXPECT_EQ(Read(where), WithCell(one, 40, 17, 'R')) << said;
+        EXPECT_NE(said.find(where), std::string::npos) << said;
+        EXPECT_EQ(Read("Data/Level.dat"), one);
+        if (std::string(c.name) == "an older .unsaved") {
+            EXPECT_EQ(Read("Data/Level.dat.unsaved"), "old");
+        }
+    }
 }
 
 } // namespace
