@@ -26,8 +26,6 @@ namespace fs = std::filesystem;
 // The game opens its files as "Data/<name>" from the working directory.
 static const char* const kDataFolderName = "Data";
 static const char* const kLevelFileName = "Level.dat";
-// The origins of the folders the player names; such a folder is used or none is.
-static const char* const kOptionOrigin = "--data";
 static const char* const kEnvironmentOrigin = "TOLVARA_DATA";
 
 // A path without "." and ".." steps and without a trailing separator.
@@ -40,7 +38,7 @@ static fs::path NormalFolder(const fs::path& path) {
 
 std::vector<DataPlace> ListDataPlaces(const DataSearch& search) {
     std::vector<DataPlace> places;
-    auto add = [&](const std::string& folder, const char* origin) {
+    auto add = [&](const std::string& folder, const std::string& origin, bool named = false) {
         if (folder.empty())
             return;
         fs::path absolute = fs::path(search.workingFolder) / folder; // keeps an absolute folder
@@ -48,10 +46,10 @@ std::vector<DataPlace> ListDataPlaces(const DataSearch& search) {
         for (const DataPlace& place : places)
             if (place.folder == normal)
                 return;
-        places.push_back({normal, origin});
+        places.push_back({normal, origin, named});
     };
-    add(search.option.value_or(""), kOptionOrigin);
-    add(search.environment.value_or(""), kEnvironmentOrigin);
+    add(search.option.value_or(""), search.optionOrigin, true);
+    add(search.environment.value_or(""), kEnvironmentOrigin, true);
     add(kDataFolderName, "working directory");
     // The levels an author saved from the installed game come before it.
     add(search.playerCopy, "your own copy");
@@ -102,7 +100,7 @@ std::string DataFolderProblem(const std::string& folder) {
 }
 
 static bool IsExplicit(const DataPlace& place) {
-    return place.origin == kOptionOrigin || place.origin == kEnvironmentOrigin;
+    return place.named;
 }
 
 std::optional<DataPlace> FindDataFolder(const std::vector<DataPlace>& places) {
@@ -148,9 +146,11 @@ std::string PlayerDataFolder() {
     return (fs::path(home) / ".local" / "share" / "tolvara" / "Data").string();
 }
 
-DataLookup LookForDataFolder(const std::optional<std::string>& option) {
+DataLookup LookForDataFolder(const std::optional<std::string>& option,
+                             const std::string& optionOrigin) {
     DataSearch search;
     search.option = option;
+    search.optionOrigin = optionOrigin;
     if (const char* environment = std::getenv("TOLVARA_DATA"))
         search.environment = environment;
     std::error_code error;

@@ -14,6 +14,7 @@
 struct DataPlace {
     std::string folder; // absolute, normalised
     std::string origin; // why it is looked at: "--data", "TOLVARA_DATA", ...
+    bool named = false; // the player named it: it is used, or none is
 };
 
 // What the list of places is made from.
@@ -30,6 +31,8 @@ struct DataSearch {
     // when the installed Data folder cannot be written
     // ($XDG_DATA_HOME/tolvara/Data); looked at before the installed folder.
     std::string playerCopy = {};
+    // What named option in messages: "--data", or the settings file's line.
+    std::string optionOrigin = "--data";
 };
 
 // The player's own copy of the data: $XDG_DATA_HOME/tolvara/Data, or
@@ -66,8 +69,10 @@ struct DataLookup {
 // Looks for the Data folder as every Tolvara program does, the game and
 // tolvara-level alike: the given --data folder (if any), TOLVARA_DATA from the
 // environment, Data in the working directory, Data beside this program, and
-// the installed Data folder this build was made for.
-DataLookup LookForDataFolder(const std::optional<std::string>& option);
+// the installed Data folder this build was made for. optionOrigin names where
+// the option came from in messages.
+DataLookup LookForDataFolder(const std::optional<std::string>& option,
+                             const std::string& optionOrigin = "--data");
 
 // Makes the folder that holds the Data folder the working directory. Returns
 // what went wrong, or an empty text.

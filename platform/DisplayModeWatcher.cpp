@@ -23,6 +23,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -92,7 +93,7 @@ bool StartDisplayModeWatcher() {
     // The watcher's end stays open across its exec; ours does not.
     fcntl(ends[1], F_SETFD, 0);
     std::string argument = std::string(kDisplayModeWatcherArgument) + "=" + std::to_string(ends[1]);
-    char name[] = "tolvara";
+    char name[] = "tolvara-watcher"; // what ps shows
     char* argv[] = {name, argument.data(), nullptr};
 
     // A session of its own: the terminal's Ctrl+C and hang-up reach the game
@@ -133,6 +134,10 @@ bool StartDisplayModeWatcher() {
         return false;
     }
     return true;
+}
+
+int DisplayModeWatcherProcess() {
+    return watcherPid;
 }
 
 void StopDisplayModeWatcher() {
@@ -301,6 +306,8 @@ static void Say(int fd, const std::string& text) {
 }
 
 int RunDisplayModeWatcher(int fd) {
+    // Started through /proc/self/exe, the process would be named "exe".
+    prctl(PR_SET_NAME, "tolvara-watcher", 0, 0, 0);
     // Signals meant for the game, or for the terminal it was started from.
     std::signal(SIGINT, SIG_IGN);
     std::signal(SIGHUP, SIG_IGN);

@@ -27,6 +27,9 @@ void StopDisplayModeWatcher();
 // answer. Safe inside a signal handler; nothing when no watcher runs.
 void AskWatcherToRestoreNow();
 
+// The running watcher's process id, or -1 when none runs.
+int DisplayModeWatcherProcess();
+
 // The watcher's side: runs the watcher on the socket fd and returns the
 // program's exit status.
 int RunDisplayModeWatcher(int fd);

@@ -9,6 +9,7 @@
 // own collision test (world/LevelCheck). Needs no display and no OpenGL
 // context.
 #include "app/DataFolder.h"
+#include "app/Settings.h"
 #include "gfx/PngFile.h"
 #include "platform/Files.h"
 #include "tools/LevelMap.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -30,7 +32,9 @@ static const char* const kUsage =
     "       tolvara-level map [DIR | --data DATA] OUT.png\n"
     "  DIR is the folder that holds Data/Level.dat and Data/Level2.dat. Without it\n"
     "  the Data folder is looked for as the game looks for it: DATA given with\n"
-    "  --data, the TOLVARA_DATA environment variable, Data in the working\n"
+    "  --data, else the data setting of the game's settings file\n"
+    "  ($XDG_CONFIG_HOME/tolvara/tolvara.conf), the TOLVARA_DATA environment\n"
+    "  variable, Data in the working\n"
     "  directory, Data beside this program, the installed Data folder; the\n"
     "  folder read is named first.\n"
     "  check  reports each finding as FILE:ROW:COLUMN: text; exits 0 when there is\n"
@@ -115,7 +119,16 @@ static bool FindLevels(const std::optional<std::string>& dir,
         paths = PathsUnder(*dir);
         return true;
     }
-    const DataLookup lookup = LookForDataFolder(dataOption);
+    // The game's own settings: the data setting counts here as it does there.
+    SettingsFile settings;
+    const std::string settingsFolder =
+        SettingsFolder(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+    if (!settingsFolder.empty())
+        settings = ReadSettingsFile(SettingsFilePath(settingsFolder));
+    for (const std::string& problem : settings.problems)
+        std::fprintf(stderr, "tolvara-level: %s\n", problem.c_str());
+    const NamedDataFolder named = DataFolderNamed(dataOption, settings);
+    const DataLookup lookup = LookForDataFolder(named.folder, named.origin);
     if (!lookup.found) {
         std::fprintf(stderr, "tolvara-level: %s\n", DataNotFoundMessage(lookup.places).c_str());
         return false;
