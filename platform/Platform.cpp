@@ -7,6 +7,7 @@
 // event queue, one event per call of TakeOneMessage.
 #include "platform/Platform.h"
 
+#include "platform/ControllerMappingLines.h"
 #include "platform/DisplayModeWatcher.h"
 
 #include <SDL.h>
@@ -205,10 +206,28 @@ static void LetGoAllPads() {
         LetGoPad(SDL_JoystickGetDeviceInstanceID(i));
 }
 
+// The player's mappings for this platform; each is given to SDL only once a
+// controller it may fit is plugged in.
+static std::vector<std::string> playerMappings;
+
+// Gives SDL the player's mappings that may fit the joystick at a device index.
+// True when one was added.
+static bool AddMappingsFor(int deviceIndex) {
+    char guid[33] = {};
+    SDL_JoystickGetGUIDString(SDL_JoystickGetDeviceGUID(deviceIndex), guid, sizeof guid);
+    bool added = false;
+    for (const std::string& line : playerMappings)
+        if (MappingMayFitController(line, guid) && SDL_GameControllerAddMapping(line.c_str()) >= 0)
+            added = true;
+    return added;
+}
+
 std::string AddControllerMappings(const std::string& text) {
-    SDL_RWops* memory = SDL_RWFromConstMem(text.data(), static_cast<int>(text.size()));
-    if (memory == nullptr || SDL_GameControllerAddMappingsFromRW(memory, 1) < 0)
-        return SDL_GetError();
+    if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) == 0)
+        return "the game controllers are not started";
+    playerMappings = PlatformMappingLines(text, SDL_GetPlatform());
+    for (int i = 0; i < SDL_NumJoysticks(); ++i)
+        AddMappingsFor(i);
     return std::string();
 }
 
@@ -541,6 +560,12 @@ static PlatformMessage Translate(const SDL_Event& event) {
         }
         break;
     }
+    case SDL_JOYDEVICEADDED:
+        // SDL has judged it before this: with a mapping of the player's it is
+        // a controller now.
+        if (!AddMappingsFor(event.jdevice.which))
+            break;
+        [[fallthrough]];
     case SDL_CONTROLLERDEVICEADDED:
         if (TakeUpPad(event.cdevice.which, message.a)) {
             message.kind = MessageKind::PadAdded;

@@ -188,7 +188,10 @@ int VirtualKeyFromKeycode(int32_t sdlKeycode);
 std::string KeyName(int scancode);
 
 // Adds game controller mappings, one a line, in the format of SDL's
-// gamecontrollerdb.txt. Returns what was wrong, or an empty text.
+// gamecontrollerdb.txt: this platform's lines are kept, and each is given to
+// SDL only for a controller plugged in that it may fit, now or later (SDL's
+// cost grows with the square of the mappings it holds). Returns what was
+// wrong, or an empty text.
 std::string AddControllerMappings(const std::string& text);
 
 // Shows a modal message box with an OK button. Tests replace the handler.
