@@ -350,6 +350,14 @@ void ShowGameWindow() {
     PlatformMessage size{MessageKind::Size, 0, 0};
     GetClientSize(size.a, size.b);
     ownMessages.push_back(size);
+    if (requestedMode.wanted && (SDL_GetWindowFlags(gameWindow) & SDL_WINDOW_FULLSCREEN) != 0) {
+        // The mode is switched once the server has taken SDL's requests.
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (SDL_GetWindowWMInfo(gameWindow, &info) && info.subsystem == SDL_SYSWM_X11)
+            XSync(info.info.x11.display, False);
+        TellWatcherTheGameModeIsSet();
+    }
     // The controllers plugged in before the game began.
     if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) != 0) {
         int32_t id = 0;
