@@ -37,7 +37,7 @@ static fs::path NormalFolder(const fs::path& path) {
 
 std::vector<DataPlace> ListDataPlaces(const DataSearch& search) {
     std::vector<DataPlace> places;
-    auto add = [&](const std::string& folder, const char* origin) {
+    auto add = [&](const std::string& folder, const std::string& origin, bool named = false) {
         if (folder.empty())
             return;
         fs::path absolute = fs::path(search.workingFolder) / folder; // keeps an absolute folder
@@ -45,15 +45,15 @@ std::vector<DataPlace> ListDataPlaces(const DataSearch& search) {
         for (const DataPlace& place : places)
             if (place.folder == normal)
                 return;
-        places.push_back({normal, origin});
+        places.push_back({normal, origin, named});
     };
     for (const DataSearchStep& step : kDataSearchSteps) {
         switch (step.kind) {
         case DataPlaceKind::Option:
-            add(search.option.value_or(""), step.origin);
+            add(search.option.value_or(""), search.optionOrigin, true);
             break;
         case DataPlaceKind::Environment:
-            add(search.environment.value_or(""), step.origin);
+            add(search.environment.value_or(""), step.origin, true);
             break;
         case DataPlaceKind::WorkingDirectory:
             add(kDataFolderName, step.origin);
@@ -126,10 +126,7 @@ std::string DataFolderProblem(const std::string& folder) {
 
 // A folder the player names (--data, TOLVARA_DATA) is used or none is.
 static bool IsExplicit(const DataPlace& place) {
-    for (const DataSearchStep& step : kDataSearchSteps)
-        if (place.origin == step.origin)
-            return step.kind == DataPlaceKind::Option || step.kind == DataPlaceKind::Environment;
-    return false;
+    return place.named;
 }
 
 std::optional<DataPlace> FindDataFolder(const std::vector<DataPlace>& places) {
@@ -175,9 +172,11 @@ std::string PlayerDataFolder() {
     return (fs::path(home) / ".local" / "share" / "tolvara" / "Data").string();
 }
 
-DataLookup LookForDataFolder(const std::optional<std::string>& option) {
+DataLookup LookForDataFolder(const std::optional<std::string>& option,
+                             const std::string& optionOrigin) {
     DataSearch search;
     search.option = option;
+    search.optionOrigin = optionOrigin;
     if (const char* environment = std::getenv("TOLVARA_DATA"))
         search.environment = environment;
     std::error_code error;

@@ -14,6 +14,7 @@
 struct DataPlace {
     std::string folder; // absolute, normalised
     std::string origin; // why it is looked at: "--data", "TOLVARA_DATA", ...
+    bool named = false; // the player named it: it is used, or none is
 };
 
 // The kinds of place the search looks at.
@@ -37,7 +38,7 @@ struct DataSearchStep {
 // The steps in the order the search takes them. The search and --help both
 // read this table, so that what --help lists is what the search does.
 inline constexpr DataSearchStep kDataSearchSteps[] = {
-    {DataPlaceKind::Option, "--data", "--data DIR"},
+    {DataPlaceKind::Option, "--data", "--data DIR (else the data line of the settings file)"},
     {DataPlaceKind::Environment, "TOLVARA_DATA", "$TOLVARA_DATA"},
     {DataPlaceKind::WorkingDirectory, "working directory", "Data in the working directory"},
     {DataPlaceKind::PlayerCopy, "your own copy",
@@ -64,6 +65,8 @@ struct DataSearch {
     // when the installed Data folder cannot be written
     // ($XDG_DATA_HOME/tolvara/Data); looked at before the installed folder.
     std::string playerCopy = {};
+    // What named option in messages: "--data", or the settings file's line.
+    std::string optionOrigin = "--data";
 };
 
 // The file in the player's own copy that names the folder it was copied from
@@ -110,7 +113,9 @@ void PreferPlayerCopy(DataLookup& lookup, const std::string& copy);
 // Looks for the Data folder as every Tolvara program does, the game and
 // tolvara-level alike, through the places of kDataSearchSteps; the installed
 // Data folder is the one this build was made for.
-DataLookup LookForDataFolder(const std::optional<std::string>& option);
+// optionOrigin names where the option came from in messages.
+DataLookup LookForDataFolder(const std::optional<std::string>& option,
+                             const std::string& optionOrigin = "--data");
 
 // Makes the folder that holds the Data folder the working directory. Returns
 // what went wrong, or an empty text.

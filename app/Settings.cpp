@@ -57,7 +57,9 @@ static std::string ApplyLine(CommandLine& options, const std::string& line) {
 SettingsFile ParseSettings(const std::string& name, const std::string& text) {
     SettingsFile settings;
     const std::string shownName = EscapeForMessage(name);
-    size_t start = 0;
+    // Editors on some systems begin a UTF-8 file with a byte-order mark.
+    const std::string byteOrderMark = "\xEF\xBB\xBF";
+    size_t start = text.rfind(byteOrderMark, 0) == 0 ? byteOrderMark.size() : 0;
     for (int number = 1; start < text.size(); ++number) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos)
@@ -66,9 +68,13 @@ SettingsFile ParseSettings(const std::string& name, const std::string& text) {
         start = end + 1;
         if (line.empty() || line[0] == '#')
             continue;
+        const std::optional<std::string> dataBefore = settings.options.dataFolder;
         std::string problem = ApplyLine(settings.options, line);
+        const std::string where = shownName + ":" + std::to_string(number);
         if (!problem.empty())
-            settings.problems.push_back(shownName + ":" + std::to_string(number) + ": " + problem);
+            settings.problems.push_back(where + ": " + problem);
+        else if (settings.options.dataFolder != dataBefore)
+            settings.dataLine = where;
     }
     return settings;
 }
@@ -96,4 +102,11 @@ SettingsFile ReadSettingsFile(const std::string& path) {
                                     std::to_string(kSettingsFileLimit / 1024) +
                                     " KiB; the lines past that are ignored");
     return settings;
+}
+
+NamedDataFolder DataFolderNamed(const std::optional<std::string>& commandLine,
+                                const SettingsFile& settings) {
+    if (commandLine || !settings.options.dataFolder)
+        return NamedDataFolder{commandLine, "--data"};
+    return NamedDataFolder{settings.options.dataFolder, "the setting data at " + settings.dataLine};
 }

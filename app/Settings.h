@@ -11,6 +11,7 @@
 #include "app/CommandLine.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,10 +33,21 @@ constexpr std::size_t kSettingsFileLimit = 64 * 1024;
 struct SettingsFile {
     CommandLine options;
     std::vector<std::string> problems;
+    std::string dataLine; // "FILE:LINE" of the "data =" line that counts; empty: none
 };
 
 // Reads the settings text of the file named name (for the messages).
 SettingsFile ParseSettings(const std::string& name, const std::string& text);
 
 // Reads the settings file at path; a missing file gives no options and no problems.
+// A UTF-8 byte-order mark at its start is skipped.
 SettingsFile ReadSettingsFile(const std::string& path);
+
+// The Data folder the player names, and what named it, for the messages: the
+// command line's --data wins over the settings file's "data =" line.
+struct NamedDataFolder {
+    std::optional<std::string> folder;
+    std::string origin = "--data";
+};
+NamedDataFolder DataFolderNamed(const std::optional<std::string>& commandLine,
+                                const SettingsFile& settings);

@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -51,8 +52,8 @@ static void ReportStartFailure(const std::string& text) {
 
 // Finds the Data folder and makes the folder that holds it the working
 // directory. False after reporting why not.
-static bool StartBesideData(const CommandLine& options) {
-    DataLookup lookup = LookForDataFolder(options.dataFolder);
+static bool StartBesideData(const NamedDataFolder& named) {
+    DataLookup lookup = LookForDataFolder(named.folder, named.origin);
     if (!lookup.found) {
         ReportStartFailure(DataNotFoundMessage(lookup.places));
         return false;
@@ -86,13 +87,13 @@ static std::string ControlsForHelp() {
 }
 
 // The player's settings file, reported line by line where it has faults.
-static CommandLine ReadPlayerSettings(const std::string& folder) {
+static SettingsFile ReadPlayerSettings(const std::string& folder) {
     if (folder.empty())
-        return CommandLine();
+        return SettingsFile();
     SettingsFile settings = ReadSettingsFile(SettingsFilePath(folder));
     for (const std::string& problem : settings.problems)
         std::fprintf(stderr, "%s\n", problem.c_str());
-    return settings.options;
+    return settings;
 }
 
 // The player's game controller mappings, when there are any.
@@ -140,6 +141,7 @@ int main(int argc, char** argv) {
     SetDisplayModeWatcherProgram("/proc/self/exe");
 
     IgnoreFileSizeSignal(); // a screenshot past the size limit is reported, not a kill
+    IgnoreBrokenPipes();    // stderr into a pipe that closed is no reason to stop
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     ParsedCommandLine parsed = ParseCommandLine(arguments);
     if (!parsed.error.empty()) {
@@ -158,7 +160,9 @@ int main(int argc, char** argv) {
     // The command line wins over the settings file.
     const std::string settingsFolder =
         SettingsFolder(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
-    parsed = ParseCommandLine(arguments, ReadPlayerSettings(settingsFolder));
+    const std::optional<std::string> dataOnCommandLine = parsed.options.dataFolder;
+    const SettingsFile settings = ReadPlayerSettings(settingsFolder);
+    parsed = ParseCommandLine(arguments, settings.options);
     const CommandLine& options = parsed.options;
     MouseSensitivity = options.mouseSensitivity.value_or(1.0f);
     InvertMouse = options.invertMouse;
@@ -168,7 +172,7 @@ int main(int argc, char** argv) {
     if (options.vsync)
         FramePacing.Vsync = *options.vsync;
 
-    if (!StartBesideData(options))
+    if (!StartBesideData(DataFolderNamed(dataOnCommandLine, settings)))
         return kExitFailure;
     try {
         PlatformStart();

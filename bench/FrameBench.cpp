@@ -10,7 +10,8 @@
 // taking turns.
 //
 // Start-up: from a current context to the first finished frame, step by
-// step, as SetupScene runs them, with the shipped pictures and levels.
+// step, as SetupScene runs them, with the shipped pictures and levels; and
+// the player's controller database of 0, 1 and 4 MiB.
 #include "game/Unit1.h"
 #include "game/WorldLists.h"
 #include "gfx/FontUnit.h"
@@ -22,6 +23,7 @@
 #include "world/myFunctions.h"
 
 #include <GL/gl.h>
+#include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -292,6 +294,65 @@ static void PrintStartup() {
                 decoding, texturing);
 }
 
+// ---- The controller database -----------------------------------------------
+
+// A gamecontrollerdb.txt of about `bytes`: distinct controllers' lines, a
+// third each for Windows, Mac OS X and Linux as in SDL's community database,
+// or all for Linux (the worst case here). One Linux line fits the virtual
+// stick plugged in.
+static std::string ControllerDatabase(size_t bytes, bool linuxOnly, const std::string& guid) {
+    const char* const platforms[] = {"Windows", "Mac OS X", "Linux"};
+    std::string text = "# Game controller mappings\n" + guid +
+                       ",Plugged-in stick,a:b0,b:b1,leftx:a0,lefty:a1,platform:Linux,\n";
+    char line[256];
+    for (unsigned n = 0; text.size() < bytes; ++n) {
+        std::snprintf(line, sizeof line,
+                      "03000000%04x0000%04x000000000000,Controller %u,a:b0,b:b1,x:b2,y:b3,"
+                      "back:b6,start:b7,leftshoulder:b4,rightshoulder:b5,leftx:a0,lefty:a1,"
+                      "rightx:a3,righty:a4,platform:%s,\n",
+                      (n >> 16) + 1, n & 0xffff, n, linuxOnly ? "Linux" : platforms[n % 3]);
+        text += line;
+    }
+    return text;
+}
+
+// Milliseconds AddControllerMappings takes at start-up for a database of
+// `bytes`, with one stick plugged in that the database maps.
+static double TimeControllerDatabase(size_t bytes, bool linuxOnly) {
+    if (SDL_Init(SDL_INIT_GAMECONTROLLER) != 0)
+        return -1;
+    SDL_VirtualJoystickDesc desc{};
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_UNKNOWN;
+    desc.naxes = 2;
+    desc.nbuttons = 2;
+    desc.vendor_id = 0x1234;
+    desc.product_id = 0x5678;
+    desc.name = "Plugged-in stick";
+    char guid[33] = {};
+    SDL_JoystickGetGUIDString(SDL_JoystickGetDeviceGUID(SDL_JoystickAttachVirtualEx(&desc)), guid,
+                              sizeof guid);
+    const std::string text = bytes == 0 ? "" : ControllerDatabase(bytes, linuxOnly, guid);
+    const Clock::time_point start = Clock::now();
+    const std::string problem = text.empty() ? "" : AddControllerMappings(text);
+    const double elapsed = MillisecondsSince(start);
+    const bool taken = SDL_NumJoysticks() > 0 && SDL_IsGameController(0);
+    SDL_Quit();
+    if (!problem.empty() || (!text.empty() && !taken))
+        std::printf("(the stick got no mapping: %s)\n", problem.c_str());
+    return elapsed;
+}
+
+static void PrintControllerDatabaseCost() {
+    std::printf("\nstart-up: the player's gamecontrollerdb.txt added, one stick plugged in, ms:\n");
+    std::printf("%-12s %16s %16s\n", "file", "three platforms", "Linux only");
+    for (size_t mebibytes : {0, 1, 4}) {
+        const size_t bytes = mebibytes * 1024 * 1024;
+        std::printf("%-12s %16.1f %16.1f\n", (std::to_string(mebibytes) + " MiB").c_str(),
+                    TimeControllerDatabase(bytes, false), TimeControllerDatabase(bytes, true));
+    }
+}
+
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
@@ -304,6 +365,7 @@ int main(int argc, char** argv) {
     SetMessageBoxHandler(CountMessageBox);
     // First, so that its first run pays the one-time costs the game pays.
     PrintStartup();
+    PrintControllerDatabaseCost();
 
     for (const World& world : kWorlds)
         for (const Size& size : kSizes)

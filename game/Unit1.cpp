@@ -45,6 +45,8 @@ void RunGame() {
     // to close, so that it leaves through ShutdownRendering and gives the
     // display its mode back. One that comes during start-up (while a picture's
     // message box waits for its answer, say) ends the game at its first cycle.
+    // Whatever ends it at once keeps the edits first.
+    SetWorkBeforeEndingAtOnce(KeepUnsavedEdits);
     CatchCloseSignals(true);
     try {
         if (GameSettings.FullScreen)

@@ -3,15 +3,17 @@
 // The game's side holds one end of a socket pair and the watcher's process
 // id; the watcher holds the other end and the recorded mode, nothing else.
 // What goes over the socket: "ready\n" or "error: REASON\n" from the watcher
-// once it has recorded the mode; 'R' from the game (a second close signal)
-// asks for the mode back at once, answered by 'r'; the socket closing means
-// the game is gone.
+// once it has recorded the mode; 'G' from the game once its own mode is set;
+// 'R' (a second close signal) asks for the mode back at once, answered by
+// 'r'; 'Q' says the game gave the desktop its mode back itself; the socket
+// closing means the game is gone.
 #include "platform/DisplayModeWatcher.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -23,6 +25,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -92,7 +97,7 @@ bool StartDisplayModeWatcher() {
     // The watcher's end stays open across its exec; ours does not.
     fcntl(ends[1], F_SETFD, 0);
     std::string argument = std::string(kDisplayModeWatcherArgument) + "=" + std::to_string(ends[1]);
-    char name[] = "tolvara";
+    char name[] = "tolvara-watcher"; // what ps shows
     char* argv[] = {name, argument.data(), nullptr};
 
     // A session of its own: the terminal's Ctrl+C and hang-up reach the game
@@ -135,7 +140,20 @@ bool StartDisplayModeWatcher() {
     return true;
 }
 
+void TellWatcherTheGameModeIsSet() {
+    if (watcherSocket >= 0)
+        send(watcherSocket, "G", 1, MSG_NOSIGNAL);
+}
+
+int DisplayModeWatcherProcess() {
+    return watcherPid;
+}
+
 void StopDisplayModeWatcher() {
+    // The game gives the desktop back itself: whatever mode is set now is no
+    // choice of the player's.
+    if (watcherSocket >= 0)
+        send(watcherSocket, "Q", 1, MSG_NOSIGNAL);
     ForgetWatcher();
 }
 
@@ -167,6 +185,46 @@ struct RecordedMode {
     int screenWidthMm = 0, screenHeightMm = 0; // millimetres
     std::string outputName;
 };
+
+// The recorded mode as one line of text, for the display's lock file, and back.
+static std::string ModeText(const RecordedMode& m) {
+    std::string text = std::to_string(m.crtc) + " " + std::to_string(m.mode) + " " +
+                       std::to_string(m.x) + " " + std::to_string(m.y) + " " +
+                       std::to_string(m.rotation) + " " + std::to_string(m.screenWidth) + " " +
+                       std::to_string(m.screenHeight) + " " + std::to_string(m.screenWidthMm) +
+                       " " + std::to_string(m.screenHeightMm) + " " +
+                       std::to_string(m.outputs.size());
+    for (RROutput output : m.outputs)
+        text += " " + std::to_string(output);
+    return text + " " + m.outputName + "\n";
+}
+
+static bool ModeFromText(const std::string& text, RecordedMode& m) {
+    unsigned long crtc = 0, mode = 0, outputs = 0;
+    unsigned rotation = 0;
+    int used = 0;
+    if (std::sscanf(text.c_str(), "%lu %lu %d %d %u %d %d %d %d %lu%n", &crtc, &mode, &m.x, &m.y,
+                    &rotation, &m.screenWidth, &m.screenHeight, &m.screenWidthMm, &m.screenHeightMm,
+                    &outputs, &used) != 10 ||
+        crtc == 0 || mode == 0 || outputs > 64 || m.screenWidth <= 0 || m.screenHeight <= 0)
+        return false;
+    m.crtc = crtc;
+    m.mode = mode;
+    m.rotation = static_cast<Rotation>(rotation);
+    m.outputs.clear();
+    const char* rest = text.c_str() + used;
+    for (unsigned long n = 0; n < outputs; ++n) {
+        unsigned long output = 0;
+        if (std::sscanf(rest, " %lu%n", &output, &used) != 1)
+            return false;
+        m.outputs.push_back(output);
+        rest += used;
+    }
+    char name[128] = {};
+    if (std::sscanf(rest, " %127s", name) == 1)
+        m.outputName = name;
+    return true;
+}
 
 // Xlib's default error handler ends the process; the watcher says what went
 // wrong and goes on.
@@ -300,7 +358,113 @@ static void Say(int fd, const std::string& text) {
     }
 }
 
+// The display's lock file: the desktop's mode as the first of the games that
+// play on it at once recorded it. Each watcher holds a shared lock on it for
+// its life; one that gets the lock alone is the only watcher, the one that
+// records the mode and, at its end, removes the file.
+static std::string LockFilePath() {
+    std::string display = std::getenv("DISPLAY") != nullptr ? std::getenv("DISPLAY") : "";
+    for (char& c : display)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.')
+            c = '_';
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime != nullptr && runtime[0] == '/')
+        return std::string(runtime) + "/tolvara-display-mode-" + display;
+    return "/tmp/tolvara-" + std::to_string(getuid()) + "-display-mode-" + display;
+}
+
+// Opens the lock file, which must be this user's own regular file; -1 when not.
+static int OpenLockFile(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return -1;
+    struct stat status;
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != getuid()) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// True when no other watcher holds the lock file now.
+static bool AloneOnDisplay(int lock) {
+    if (lock < 0)
+        return true;
+    if (flock(lock, LOCK_EX | LOCK_NB) != 0)
+        return false;
+    flock(lock, LOCK_SH);
+    return true;
+}
+
+// Records the desktop's mode: from the lock file when another game's watcher
+// recorded it first (this game's start found the desktop in that game's
+// mode), else from the X server, written to the lock file for the next.
+static bool RecordDesktopMode(Display* display, int lock, RecordedMode& recorded,
+                              std::string& reason) {
+    if (lock >= 0 && flock(lock, LOCK_EX | LOCK_NB) != 0) {
+        flock(lock, LOCK_SH);
+        char text[1024] = {};
+        const ssize_t got = pread(lock, text, sizeof text - 1, 0);
+        if (got > 0 && ModeFromText(text, recorded))
+            return true;
+    }
+    if (!RecordMode(display, recorded, reason))
+        return false;
+    if (lock >= 0) {
+        const std::string text = ModeText(recorded);
+        if (ftruncate(lock, 0) != 0 ||
+            pwrite(lock, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size()))
+            std::fprintf(stderr, "tolvara: display-mode watcher: cannot note the desktop's mode "
+                                 "for other games\n");
+        flock(lock, LOCK_SH);
+    }
+    return true;
+}
+
+// The mode the output shows now; false when it cannot be read.
+static bool CurrentMode(RecordedMode& current) {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return false;
+    std::string reason;
+    const bool read = RecordMode(display, current, reason);
+    XCloseDisplay(display);
+    return read;
+}
+
+static bool SameMode(const RecordedMode& a, const RecordedMode& b) {
+    return a.crtc == b.crtc && a.mode == b.mode && a.screenWidth == b.screenWidth &&
+           a.screenHeight == b.screenHeight;
+}
+
+// What the watcher knows of the game's mode.
+struct GameMode {
+    bool known = false;    // the game said its mode is set ('G')
+    RecordedMode mode;     // ... and this is it
+    bool gaveBack = false; // the game gave the desktop back itself ('Q')
+};
+
+// Restores the desktop's mode, unless another game still plays on this
+// display (its watcher restores at its end) or the player chose another mode
+// while the game played (set with xrandr, say).
+static void RestoreUnlessChosen(const RecordedMode& desktop, const GameMode& game, int lock) {
+    if (!AloneOnDisplay(lock))
+        return;
+    RecordedMode current;
+    if (game.known && !game.gaveBack && CurrentMode(current) && !SameMode(current, game.mode) &&
+        !SameMode(current, desktop)) {
+        std::fprintf(stderr,
+                     "tolvara: display-mode watcher: %s shows %dx%d, a mode chosen during the "
+                     "game; left as it is\n",
+                     current.outputName.c_str(), current.screenWidth, current.screenHeight);
+        return;
+    }
+    RestoreMode(desktop);
+}
+
 int RunDisplayModeWatcher(int fd) {
+    // Started through /proc/self/exe, the process would be named "exe".
+    prctl(PR_SET_NAME, "tolvara-watcher", 0, 0, 0);
     // Signals meant for the game, or for the terminal it was started from.
     std::signal(SIGINT, SIG_IGN);
     std::signal(SIGHUP, SIG_IGN);
@@ -311,6 +475,8 @@ int RunDisplayModeWatcher(int fd) {
         close_range(3, static_cast<unsigned>(fd) - 1, 0);
     close_range(static_cast<unsigned>(fd) + 1, ~0U, 0);
 
+    const std::string lockPath = LockFilePath();
+    const int lock = OpenLockFile(lockPath);
     RecordedMode recorded;
     std::string reason;
     Display* display = XOpenDisplay(nullptr);
@@ -318,7 +484,8 @@ int RunDisplayModeWatcher(int fd) {
         reason = "cannot open the X display";
     else
         XSetErrorHandler(NoteXError);
-    const bool recordedOk = display != nullptr && RecordMode(display, recorded, reason);
+    const bool recordedOk =
+        display != nullptr && RecordDesktopMode(display, lock, recorded, reason);
     if (display != nullptr)
         XCloseDisplay(display);
     if (!recordedOk) {
@@ -327,20 +494,27 @@ int RunDisplayModeWatcher(int fd) {
     }
     Say(fd, "ready\n");
 
+    GameMode game;
     for (;;) {
         char request = 0;
         ssize_t got = read(fd, &request, 1);
         if (got < 0 && errno == EINTR)
             continue;
         if (got == 1) {
-            if (request == 'R') {
-                RestoreMode(recorded);
+            if (request == 'G')
+                game.known = CurrentMode(game.mode);
+            else if (request == 'Q')
+                game.gaveBack = true;
+            else if (request == 'R') {
+                RestoreUnlessChosen(recorded, game, lock);
                 Say(fd, "r");
             }
             continue;
         }
         // The game is gone, however it ended.
-        RestoreMode(recorded);
+        RestoreUnlessChosen(recorded, game, lock);
+        if (lock >= 0 && flock(lock, LOCK_EX | LOCK_NB) == 0)
+            unlink(lockPath.c_str()); // the last watcher on this display
         return 0;
     }
 }

@@ -7,21 +7,26 @@
 // event queue, one event per call of TakeOneMessage.
 #include "platform/Platform.h"
 
+#include "platform/ControllerMappingLines.h"
 #include "platform/DisplayModeWatcher.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <deque>
-
-#include <unistd.h>
+#include <mutex>
+#include <thread>
 
 static SDL_Window* gameWindow = nullptr;
 static SDL_GLContext renderingContext = nullptr;
@@ -201,10 +206,28 @@ static void LetGoAllPads() {
         LetGoPad(SDL_JoystickGetDeviceInstanceID(i));
 }
 
+// The player's mappings for this platform; each is given to SDL only once a
+// controller it may fit is plugged in.
+static std::vector<std::string> playerMappings;
+
+// Gives SDL the player's mappings that may fit the joystick at a device index.
+// True when one was added.
+static bool AddMappingsFor(int deviceIndex) {
+    char guid[33] = {};
+    SDL_JoystickGetGUIDString(SDL_JoystickGetDeviceGUID(deviceIndex), guid, sizeof guid);
+    bool added = false;
+    for (const std::string& line : playerMappings)
+        if (MappingMayFitController(line, guid) && SDL_GameControllerAddMapping(line.c_str()) >= 0)
+            added = true;
+    return added;
+}
+
 std::string AddControllerMappings(const std::string& text) {
-    SDL_RWops* memory = SDL_RWFromConstMem(text.data(), static_cast<int>(text.size()));
-    if (memory == nullptr || SDL_GameControllerAddMappingsFromRW(memory, 1) < 0)
-        return SDL_GetError();
+    if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) == 0)
+        return "the game controllers are not started";
+    playerMappings = PlatformMappingLines(text, SDL_GetPlatform());
+    for (int i = 0; i < SDL_NumJoysticks(); ++i)
+        AddMappingsFor(i);
     return std::string();
 }
 
@@ -327,6 +350,14 @@ void ShowGameWindow() {
     PlatformMessage size{MessageKind::Size, 0, 0};
     GetClientSize(size.a, size.b);
     ownMessages.push_back(size);
+    if (requestedMode.wanted && (SDL_GetWindowFlags(gameWindow) & SDL_WINDOW_FULLSCREEN) != 0) {
+        // The mode is switched once the server has taken SDL's requests.
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (SDL_GetWindowWMInfo(gameWindow, &info) && info.subsystem == SDL_SYSWM_X11)
+            XSync(info.info.x11.display, False);
+        TellWatcherTheGameModeIsSet();
+    }
     // The controllers plugged in before the game began.
     if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) != 0) {
         int32_t id = 0;
@@ -537,6 +568,12 @@ static PlatformMessage Translate(const SDL_Event& event) {
         }
         break;
     }
+    case SDL_JOYDEVICEADDED:
+        // SDL has judged it before this: with a mapping of the player's it is
+        // a controller now.
+        if (!AddMappingsFor(event.jdevice.which))
+            break;
+        [[fallthrough]];
     case SDL_CONTROLLERDEVICEADDED:
         if (TakeUpPad(event.cdevice.which, message.a)) {
             message.kind = MessageKind::PadAdded;
@@ -612,33 +649,184 @@ void PostQuitMessage() {
     ownMessages.push_back(PlatformMessage{MessageKind::Quit, 0, 0});
 }
 
+// ---- Ending at once ---------------------------------------------------------
+
+// A second close signal, a hang-up or a lost display end the program at once.
+// The signal handler only wakes the ender thread through a pipe; that thread
+// runs the work before the end (keeping the edits) in an ordinary thread's
+// context, where memory and files may be used. The game's thread holds
+// gameAtWork except while it waits for its next frame, so the ender meets the
+// edits between two changes; a game that does not come to its wait (stuck in
+// a message box, say) is not waited for long.
 static void ExitAtOnce(int status) {
     _exit(status);
 }
 
 static volatile ImmediateExit immediateExit = ExitAtOnce;
+static WorkBeforeEnding workBeforeEnding = nullptr;
+static std::timed_mutex gameAtWork;
+static bool gameHoldsWork = false;
+static std::thread ender;
+static int enderPipe[2] = {-1, -1};
+static constexpr int kStopEnder = 0; // written instead of a signal: the ender goes
+static constexpr int kLostDisplay = -1;
+static constexpr auto kLongestWaitForTheGame = std::chrono::milliseconds(500);
 
 void SetImmediateExit(ImmediateExit exit) {
     immediateExit = exit != nullptr ? exit : ExitAtOnce;
 }
 
-static void OnCloseSignal(int signal) {
-    if (closeSignalled) {
-        // The first is still waiting to be taken: the game does not answer,
-        // so it ends now, once the watcher has put the desktop's mode back.
-        closeSignalled = 0;
+void SetWorkBeforeEndingAtOnce(WorkBeforeEnding work) {
+    workBeforeEnding = work;
+}
+
+void IgnoreBrokenPipes() {
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+// The message-box processes SDL forks for its boxes: every child of this
+// process but the display-mode watcher (which must outlive the game).
+static void EndMessageBoxes() {
+    const pid_t self = getpid();
+    const pid_t watcher = DisplayModeWatcherProcess();
+    DIR* processes = opendir("/proc");
+    if (processes == nullptr)
+        return;
+    while (dirent* entry = readdir(processes)) {
+        char* end = nullptr;
+        const long pid = std::strtol(entry->d_name, &end, 10);
+        if (pid <= 0 || *end != '\0' || pid == watcher)
+            continue;
+        const std::string statPath = std::string("/proc/") + entry->d_name + "/stat";
+        FILE* stat = std::fopen(statPath.c_str(), "re");
+        if (stat == nullptr)
+            continue;
+        char line[512] = {};
+        const size_t got = std::fread(line, 1, sizeof line - 1, stat);
+        std::fclose(stat);
+        // "PID (NAME) STATE PPID ...": the name may hold anything, so after its last ')'.
+        const char* close = std::strrchr(line, ')');
+        int parent = 0;
+        char state = 0;
+        if (got > 0 && close != nullptr && std::sscanf(close + 1, " %c %d", &state, &parent) == 2 &&
+            parent == self)
+            kill(static_cast<pid_t>(pid), SIGKILL);
+    }
+    closedir(processes);
+}
+
+// Everything before the end, then the end itself. On the ender thread, the
+// game's thread is given a moment to come to its wait first.
+static void EndAtOnce(int status, bool onGameThread) {
+    std::unique_lock<std::timed_mutex> turn(gameAtWork, std::defer_lock);
+    if (!onGameThread) {
+        const bool gameWaits = turn.try_lock_for(kLongestWaitForTheGame);
+        (void)gameWaits; // the edits are kept either way: better a try than a loss
+    }
+    if (workBeforeEnding != nullptr)
+        workBeforeEnding();
+    EndMessageBoxes();
+    AskWatcherToRestoreNow();
+    immediateExit(status);
+}
+
+static void RunEnder(int fd) {
+    for (;;) {
+        int signal = kStopEnder;
+        const ssize_t got = read(fd, &signal, sizeof signal);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got != sizeof signal || signal == kStopEnder)
+            return;
+        if (signal == SIGHUP)
+            std::fprintf(stderr, "tolvara: hang-up: the game ends now\n");
+        else
+            std::fprintf(stderr, "tolvara: a second close signal: the game ends now\n");
+        EndAtOnce(128 + signal, false);
+    }
+}
+
+static void WakeEnder(int signal) {
+    const int fd = enderPipe[1];
+    if (fd < 0) {
+        // No ender thread: end here, with what is safe in a signal handler.
         AskWatcherToRestoreNow();
         immediateExit(128 + signal);
+        return;
+    }
+    const int saved = errno;
+    ssize_t written = write(fd, &signal, sizeof signal);
+    (void)written;
+    errno = saved;
+}
+
+static void OnCloseSignal(int signal) {
+    // The first is still waiting to be taken: the game does not answer.
+    if (signal == SIGHUP || closeSignalled) {
+        closeSignalled = 0;
+        WakeEnder(signal);
         return;
     }
     closeSignalled = 1;
 }
 
+// Xlib calls this when the X server has gone; the program may not go on.
+static int (*formerLostDisplayHandler)(Display*) = nullptr;
+static int OnLostDisplay(Display*) {
+    std::fprintf(stderr, "tolvara: the connection to the X display was lost: the game ends now\n");
+    EndAtOnce(1, true); // no X call is made in the middle of an edit
+    _exit(1);           // a test's exit seam returns; Xlib would exit() after us
+}
+
+static void StartEnder() {
+    if (pipe2(enderPipe, O_CLOEXEC) != 0) {
+        enderPipe[0] = enderPipe[1] = -1;
+        return;
+    }
+    ender = std::thread(RunEnder, enderPipe[0]);
+}
+
+static void StopEnder() {
+    if (enderPipe[1] < 0)
+        return;
+    const int stop = kStopEnder;
+    ssize_t written = write(enderPipe[1], &stop, sizeof stop);
+    (void)written;
+    ender.join();
+    close(enderPipe[0]);
+    close(enderPipe[1]);
+    enderPipe[0] = enderPipe[1] = -1;
+}
+
 void CatchCloseSignals(bool on) {
     closeSignalled = 0;
-    std::signal(SIGINT, on ? OnCloseSignal : SIG_DFL);
-    std::signal(SIGTERM, on ? OnCloseSignal : SIG_DFL);
+    if (on && !gameHoldsWork) {
+        gameAtWork.lock();
+        gameHoldsWork = true;
+        StartEnder();
+        formerLostDisplayHandler = XSetIOErrorHandler(OnLostDisplay);
+    }
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+        std::signal(signal, on ? OnCloseSignal : SIG_DFL);
+    if (!on && gameHoldsWork) {
+        XSetIOErrorHandler(formerLostDisplayHandler);
+        StopEnder();
+        gameHoldsWork = false;
+        gameAtWork.unlock();
+    }
 }
+
+// The game's thread lets the ender in while it waits.
+struct WaitingForFrame {
+    WaitingForFrame() {
+        if (gameHoldsWork)
+            gameAtWork.unlock();
+    }
+    ~WaitingForFrame() {
+        if (gameHoldsWork)
+            gameAtWork.lock();
+    }
+};
 
 uint32_t TickCount() {
     return SDL_GetTicks();
@@ -665,6 +853,7 @@ static int64_t RealNow() {
 static void RealSleepUntil(int64_t deadline) {
     if (deadline < 0)
         return;
+    WaitingForFrame waiting;
     timespec until{};
     until.tv_sec = static_cast<time_t>(deadline / kNanosecondsPerSecond);
     until.tv_nsec = static_cast<long>(deadline % kNanosecondsPerSecond);
@@ -679,6 +868,7 @@ static void RealWaitForMessage(int64_t timeout) {
     if (closeSignalled || !ownMessages.empty() || timeout <= 0)
         return;
     const int64_t milliseconds = (timeout + 999999) / 1000000;
+    WaitingForFrame waiting;
     // A null event leaves whatever arrives in the queue for TakeOneMessage.
     SDL_WaitEventTimeout(nullptr, static_cast<int>(milliseconds));
 }

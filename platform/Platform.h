@@ -127,14 +127,25 @@ void SetMessageSource(MessageSource source);
 // Queues a Quit message (the answer to a close request).
 void PostQuitMessage();
 // While on, SIGINT and SIGTERM act as a close request of the game window; a
-// second one that comes before the first was taken as a message ends the
-// program at once (status 128 + the signal), after the display-mode watcher
-// has given the desktop its mode back. Off gives them their default action.
+// second one that comes before the first was taken as a message, a SIGHUP (the
+// terminal is gone) or a lost connection to the X display end the program at
+// once: the work set with SetWorkBeforeEndingAtOnce first (the edits kept),
+// then any message box the game has open goes, the display-mode watcher gives
+// the desktop its mode back, and the program ends (status 128 + the signal, or
+// 1 for the lost display). Off gives the signals their default action.
 void CatchCloseSignals(bool on);
-// What ends the program on a second close signal: _exit(status) unless tests
-// install their own; nullptr restores _exit. It runs inside the signal handler.
+// What must be done before the program ends at once; it runs on a thread of its
+// own, once the game's thread is waiting for its next frame or has not got
+// there within half a second. nullptr: nothing.
+using WorkBeforeEnding = void (*)();
+void SetWorkBeforeEndingAtOnce(WorkBeforeEnding work);
+// What ends the program at once: _exit(status) unless tests install their own;
+// nullptr restores _exit.
 using ImmediateExit = void (*)(int status);
 void SetImmediateExit(ImmediateExit exit);
+// Sets SIGPIPE to be ignored: a message to a closed pipe (stderr into a program
+// that has ended) fails quietly instead of ending the game with the edits.
+void IgnoreBrokenPipes();
 
 // Milliseconds since an arbitrary start, wrapping at 2^32.
 uint32_t TickCount();
@@ -177,7 +188,10 @@ int VirtualKeyFromKeycode(int32_t sdlKeycode);
 std::string KeyName(int scancode);
 
 // Adds game controller mappings, one a line, in the format of SDL's
-// gamecontrollerdb.txt. Returns what was wrong, or an empty text.
+// gamecontrollerdb.txt: this platform's lines are kept, and each is given to
+// SDL only for a controller plugged in that it may fit, now or later (SDL's
+// cost grows with the square of the mappings it holds). Returns what was
+// wrong, or an empty text.
 std::string AddControllerMappings(const std::string& text);
 
 // Shows a modal message box with an OK button. Tests replace the handler.

@@ -11,6 +11,7 @@
 #include "app/CommandLine.h"
 #include "app/DataFolder.h"
 #include "game/SaveJournal.h"
+#include "app/Settings.h"
 #include "gfx/PngFile.h"
 #include "platform/Files.h"
 #include "tools/LevelMap.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -121,7 +123,16 @@ static bool FindLevels(const std::optional<std::string>& dir,
         paths = PathsUnder(*dir);
         return true;
     }
-    const DataLookup lookup = LookForDataFolder(dataOption);
+    // The game's own settings: the data setting counts here as it does there.
+    SettingsFile settings;
+    const std::string settingsFolder =
+        SettingsFolder(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+    if (!settingsFolder.empty())
+        settings = ReadSettingsFile(SettingsFilePath(settingsFolder));
+    for (const std::string& problem : settings.problems)
+        std::fprintf(stderr, "tolvara-level: %s\n", problem.c_str());
+    const NamedDataFolder named = DataFolderNamed(dataOption, settings);
+    const DataLookup lookup = LookForDataFolder(named.folder, named.origin);
     if (!lookup.found) {
         std::fprintf(stderr, "tolvara-level: %s\n", DataNotFoundMessage(lookup.places).c_str());
         return false;

@@ -205,9 +205,10 @@ TEST_F(DataFolderOnDisk, TheFirstUsablePlaceWinsAndTheMessageNamesEveryPlaceTrie
 TEST_F(DataFolderOnDisk, AFolderThePlayerNamesIsUsedOrNoneIs) {
     const std::string usable = MakeFolder("usable/Data", true).string();
     const std::string typo = (root / "typo\nError: fake").string();
-    for (const char* origin : {"--data", "TOLVARA_DATA"}) {
+    for (const char* origin :
+         {"--data", "TOLVARA_DATA", "the setting data at /home/p/.config/tolvara/tolvara.conf:3"}) {
         SCOPED_TRACE(origin);
-        const std::vector<DataPlace> places = {{typo, origin}, {usable, "working directory"}};
+        const std::vector<DataPlace> places = {{typo, origin, true}, {usable, "working directory"}};
         EXPECT_FALSE(FindDataFolder(places)) << "no fall back to the working directory";
         const std::string message = DataNotFoundMessage(places);
         EXPECT_EQ(message, "Cannot use the Data folder named by " + std::string(origin) + ": " +
@@ -217,7 +218,7 @@ TEST_F(DataFolderOnDisk, AFolderThePlayerNamesIsUsedOrNoneIs) {
         EXPECT_EQ(message.find(usable), std::string::npos) << message;
     }
     // A usable named folder is taken as before.
-    const std::vector<DataPlace> good = {{usable, "--data"}, {typo, "working directory"}};
+    const std::vector<DataPlace> good = {{usable, "--data", true}, {typo, "working directory"}};
     ASSERT_TRUE(FindDataFolder(good));
     EXPECT_EQ(FindDataFolder(good)->folder, usable);
 }

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,12 @@ TEST(Settings, EachLineSetsItsOptionOrIsNamedAndSkipped) {
         {"mouse-sensitivity = 2.5", "mouse=2.5 ", {}}, // no newline at the end
         {"data = /home/me/my levels/Data\n", "data=/home/me/my levels/Data ", {}},
         {"data = a=b\n", "data=a=b ", {}}, // the first '=' splits
+        // A byte-order mark before the first line is no part of it; elsewhere it is.
+        {"\xEF\xBB\xBFsize = 800x600\n", "size=800x600 ", {}},
+        {"\xEF\xBB\xBF# comment\nplay = true\n", "play ", {}},
+        {"size = 800x600\n\xEF\xBB\xBFplay = true\n",
+         "size=800x600 ",
+         {"tolvara.conf:2: unknown setting '"}},
         // Bad lines are named and skipped; the good ones around them still count.
         {"size = 800x600\nsize 1024x768\ndepth = 32\n",
          "size=800x600 bits=32 ",
@@ -112,6 +119,29 @@ TEST(Settings, TheCommandLineWinsOverTheFile) {
         ParsedCommandLine parsed = ParseCommandLine(c.arguments, settings.options);
         EXPECT_EQ(parsed.error, "");
         EXPECT_EQ(Describe(parsed.options), c.options) << c.arguments.size() << " arguments";
+    }
+}
+
+// A Data folder that will not do is blamed on what named it: the command
+// line's --data, else the settings file's line.
+TEST(Settings, TheDataFolderIsNamedByTheCommandLineOrTheSettingsLine) {
+    const SettingsFile settings =
+        ParseSettings("/c/tolvara.conf", "# mine\nsize = 800x600\ndata = /old\ndata = /new\n");
+    EXPECT_EQ(settings.dataLine, "/c/tolvara.conf:4");
+    struct Case {
+        std::optional<std::string> commandLine;
+        const SettingsFile& settings;
+        const char* folder; // "" for none
+        const char* origin;
+    } cases[] = {
+        {std::nullopt, settings, "/new", "the setting data at /c/tolvara.conf:4"},
+        {std::string("/given"), settings, "/given", "--data"},
+        {std::nullopt, SettingsFile(), "", "--data"},
+    };
+    for (const Case& c : cases) {
+        const NamedDataFolder named = DataFolderNamed(c.commandLine, c.settings);
+        EXPECT_EQ(named.folder.value_or(""), c.folder);
+        EXPECT_EQ(named.origin, c.origin);
     }
 }
 

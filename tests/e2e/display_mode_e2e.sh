@@ -7,7 +7,10 @@
 # 800 x 600 mode while the game runs, with its display-mode watcher beside it,
 # and the desktop's 1280 x 1024 within 2 s after the game ends, the watcher
 # gone. A second close signal before the first was taken ends the game at once
-# with the mode already back. Windowed play starts no watcher.
+# with the mode already back. Windowed play starts no watcher. Two full-screen
+# games at once give the desktop its own mode back, not the first game's,
+# whichever way they end; a mode the player sets with xrandr during play is
+# left when the game is killed.
 #
 # Skips (exit status 77) when Xorg, its dummy driver or xrandr is missing, or
 # when Xorg cannot run here.
@@ -128,6 +131,66 @@ case_second_signal() {
     reset_desktop_mode
 }
 
+# two_games END: a game at 800 x 600, then a second at 640 x 480 while the
+# first plays (it finds the desktop in the first's mode); END (a signal) ends
+# the first, then the second. The desktop's own mode must be back after both.
+two_games() {
+    local name="two full-screen games at once, each ended by SIG$1: the desktop's mode back after both"
+    local problem="" first_pid first_process _
+    if start_full_screen_game "two-games-$1"; then
+        first_pid=$GAME_PID
+        first_process=$GAME_PROCESS
+        RUN="$WORK/two-games-$1-second"
+        mkdir -p "$RUN"
+        cp -R "$DATA" "$RUN/Data"
+        start_game --play --fullscreen --size 640x480 --depth 32
+        # Its window has the first's name: two such windows tell it shows.
+        for _ in $(seq 1 $((WAIT_LIMIT * 10))); do
+            [ "$(windows_named "^$GAME_NAME_PREFIX" | wc -l)" -ge 2 ] && break
+            sleep 0.1
+        done
+        if [ "$(windows_named "^$GAME_NAME_PREFIX" | wc -l)" -ge 2 ]; then
+            sleep 0.5
+            kill -s "$1" "$first_process"
+            wait "$first_pid" 2>/dev/null
+            sleep 0.5
+            kill -s "$1" "$(game_process)"
+            wait_for_exit
+            desktop_mode_within_limit ||
+                add_problem "mode \"$(current_mode)\" ${RESTORE_LIMIT} s after both ended"
+        else
+            add_problem "the second game shows no window; it said: $(tail -n 3 "$RUN/stderr" | tr "\n" " ")"
+        fi
+        kill -KILL "$first_process" 2>/dev/null
+        wait "$first_pid" 2>/dev/null
+    fi
+    stop_game
+    verdict "$name"
+    reset_desktop_mode
+}
+
+# The player sets another mode with xrandr while the game plays; when the game
+# is killed, the watcher leaves that mode.
+case_players_mode_is_left() {
+    local name="a mode the player set with xrandr during play stays when the game is killed"
+    local problem="" _ mode
+    if start_full_screen_game players-mode; then
+        xrandr -s 1024x768
+        sleep 0.3
+        send_signal KILL
+        wait_for_exit
+        for _ in $(seq 1 $((RESTORE_LIMIT * 10))); do
+            [ -n "$WATCHER" ] && alive "$WATCHER" || break
+            sleep 0.1
+        done
+        mode=$(current_mode)
+        [ "$mode" = "1024x768 1024x768" ] || add_problem "mode \"$mode\" after the end"
+    fi
+    stop_game
+    verdict "$name"
+    reset_desktop_mode
+}
+
 case_windowed_play_starts_no_watcher() {
     local name="windowed play: no watcher, the mode untouched"
     # shellcheck disable=SC2034 # add_problem and verdict read it
@@ -165,6 +228,9 @@ if ! start_xorg_dummy; then
     exit 77
 fi
 echo "Xorg (dummy driver) on $DISPLAY (PID $XVFB_PID)"
+# The games' shared note of the desktop's mode goes here, not to the machine's.
+export XDG_RUNTIME_DIR="$WORK/runtime"
+mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 start_watchdog
 build_close_helper
 
@@ -187,6 +253,9 @@ way_out SIGSEGV 139 "send_signal SEGV"
 way_out SIGABRT 134 "send_signal ABRT"
 way_out SIGKILL 137 "send_signal KILL"
 case_second_signal
+two_games TERM
+two_games KILL
+case_players_mode_is_left
 case_windowed_play_starts_no_watcher
 
 e2e_finish

@@ -389,9 +389,10 @@ TEST_F(LevelCheck, TheProgramExitsZeroWhenCleanOneWithFindingsTwoWhenAFileCannot
 int RunToolIn(const std::string& folder, const std::string& environment,
               const std::string& arguments, std::string& out, std::string& err) {
     const std::string outFile = folder + "/.out", errFile = folder + "/.err";
-    std::string command = "cd '" + folder + "' && env -u TOLVARA_DATA " + environment + " " +
-                          TOLVARA_LEVEL_TOOL + " " + arguments + " >'" + outFile + "' 2>'" +
-                          errFile + "'";
+    // No settings file of the machine's: a case names its own.
+    std::string command = "cd '" + folder + "' && env -u TOLVARA_DATA XDG_CONFIG_HOME='" + folder +
+                          "/.no-config' " + environment + " " + TOLVARA_LEVEL_TOOL + " " +
+                          arguments + " >'" + outFile + "' 2>'" + errFile + "'";
     int status = std::system(command.c_str());
     auto slurp = [](const std::string& path) {
         std::string text;
@@ -429,6 +430,12 @@ TEST_F(LevelCheck, WithoutAFolderTheProgramReadsTheDataFolderTheGameWouldAndName
     makeData(dir.Path() + "/environment", false);
     makeData(dir.Path() + "/option", true);
     const std::string environment = "TOLVARA_DATA='" + dir.Path() + "/environment/Data'";
+    // The game's settings file names the option's folder (after a byte-order mark).
+    ASSERT_EQ(mkdir((dir.Path() + "/config").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((dir.Path() + "/config/tolvara").c_str(), 0755), 0);
+    dir.Write("config/tolvara/tolvara.conf",
+              "\xEF\xBB\xBF# mine\ndata = " + dir.Path() + "/option/Data\n");
+    const std::string settings = environment + " XDG_CONFIG_HOME='" + dir.Path() + "/config'";
     struct Case {
         const char* name;
         std::string environment, arguments;
@@ -445,6 +452,14 @@ TEST_F(LevelCheck, WithoutAFolderTheProgramReadsTheDataFolderTheGameWouldAndName
         {"--data before TOLVARA_DATA", environment, "check --data ../option/Data", 0,
          "Data folder: " + dir.Path() + "/option/Data (--data)", "/option/Data/Level.dat, "},
         {"--data=DATA", "", "check --data=" + dir.Path() + "/environment/Data", 1,
+         "Data folder: " + dir.Path() + "/environment/Data (--data)",
+         "/environment/Data/Level.dat"},
+        {"the settings file's data before TOLVARA_DATA", settings, "check", 0,
+         "Data folder: " + dir.Path() + "/option/Data (the setting data at " + dir.Path() +
+             "/config/tolvara/tolvara.conf:2)",
+         "/option/Data/Level.dat, "},
+        {"--data before the settings file", settings,
+         "check --data=" + dir.Path() + "/environment/Data", 1,
          "Data folder: " + dir.Path() + "/environment/Data (--data)",
          "/environment/Data/Level.dat"},
         {"a folder given: no search, no name", environment, "check .", 0, "",
