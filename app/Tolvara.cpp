@@ -14,7 +14,7 @@
 #include "game/FramePacing.h"
 #include "platform/DisplayModeWatcher.h"
 #include "platform/Platform.h"
-#include "world/MapandVars.h"
+#include "game/GameRuntime.h"
 
 #include <FL/Fl.H>
 

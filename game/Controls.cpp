@@ -3,18 +3,33 @@
 #include "game/Controls.h"
 
 #include "platform/Platform.h"
-#include "world/MapandVars.h"
+#include "world/Viewer.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <vector>
 
+bool Keys[256] = {};
+bool ScanKeys[kScancodeCount] = {};
+std::vector<TPad> Pads;
+float MouseSensitivity = 1.0f;
+bool InvertMouse = false;
+
+void ResetControlState() {
+    std::memset(Keys, 0, sizeof Keys);
+    std::memset(ScanKeys, 0, sizeof ScanKeys);
+    Pads.clear();
+    MouseSensitivity = 1.0f;
+    InvertMouse = false;
+}
+
 static_assert(static_cast<int>(PadAxis::Count) == kPadAxisCount,
-              "a pad's axes in the world state are the platform's");
+              "a pad's axes here are the platform's");
 static_assert(static_cast<int>(PadButton::Count) == kPadButtonCount,
-              "a pad's buttons in the world state are the platform's");
+              "a pad's buttons here are the platform's");
 
 // Scancodes: USB HID usage codes of the keys.
 enum Scancode {
@@ -224,6 +239,12 @@ void TakeControlMessage(const PlatformMessage& message) {
 
 // ---- The movement step -----------------------------------------------------
 
+void LookWithMouse(int32_t dx, int32_t dy) {
+    const float up = InvertMouse ? -1.0f : 1.0f;
+    TurnViewBy(static_cast<float>(dx) * MouseSensitivity / kMousePixelsPerDegree,
+               up * static_cast<float>(dy) * MouseSensitivity / kMousePixelsPerDegree);
+}
+
 void StickThroughDeadZone(float x, float y, float& outX, float& outY) {
     outX = outY = 0.0f;
     const float length = std::hypot(x, y);
@@ -263,24 +284,24 @@ void ApplyControls(const ActionSet& alsoPressed) {
     const float speed = held(Action::Run) ? kRunSpeed : 1.0f;
     struct Direction {
         Action action;
-        int arrow;
+        StepDirection step;
     };
-    static const Direction kDirections[] = {{Action::StepLeft, kVkLeft},
-                                            {Action::StepRight, kVkRight},
-                                            {Action::WalkForward, kVkUp},
-                                            {Action::WalkBack, kVkDown}};
+    static const Direction kDirections[] = {{Action::StepLeft, StepDirection::Left},
+                                            {Action::StepRight, StepDirection::Right},
+                                            {Action::WalkForward, StepDirection::Forward},
+                                            {Action::WalkBack, StepDirection::Back}};
     for (const Direction& direction : kDirections) {
         if (!held(direction.action))
             continue;
         float dx = 0, dz = 0;
-        KeyDelta(direction.arrow, dx, dz);
+        StepDelta(direction.step, dx, dz);
         Walk(dx, dz, speed);
     }
 
     // The left sticks walk, up to the arrows' speed at full deflection.
     float forwardX = 0, forwardZ = 0, rightX = 0, rightZ = 0;
-    KeyDelta(kVkUp, forwardX, forwardZ);
-    KeyDelta(kVkRight, rightX, rightZ);
+    StepDelta(StepDirection::Forward, forwardX, forwardZ);
+    StepDelta(StepDirection::Right, rightX, rightZ);
     for (const TPad& pad : Pads) {
         float side = 0, back = 0;
         StickThroughDeadZone(Axis(pad, PadAxis::LeftX), Axis(pad, PadAxis::LeftY), side, back);

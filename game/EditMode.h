@@ -6,7 +6,7 @@
 // since, the edits that can be undone, the message of the bottom line and the
 // folder the level files are saved in. Walking, looking and collision stay as
 // they are; an edit changes the world state's item lists and the world's
-// display lists at once (game/WorldLists), and is saved only on Ctrl+S
+// display lists at once (gfx/WorldLists), and is saved only on Ctrl+S
 // (game/LevelSave). Reads the viewer and the item lists of the world state.
 #pragma once
 

@@ -10,7 +10,7 @@
 #pragma once
 
 #include "app/DataFolder.h"
-#include "world/MapandVars.h"
+#include "world/Levels.h"
 
 #include <cstddef>
 #include <set>

@@ -5,8 +5,9 @@
 // FreeType and stored as glBitmap calls, one list per character code.
 #include "gfx/FontUnit.h"
 
+#include "gfx/Projection.h"
+
 #include <GL/gl.h>
-#include <GL/glu.h>
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -23,9 +24,6 @@ static constexpr int kFontPixels = 16;
 // DrawText2D's centring rule: glyphs are about this many pixels wide.
 static constexpr double kHalfGlyphWidth = 5.0;
 static constexpr double kBaselineLift = 4.0;
-static constexpr double kWorldFieldOfView = 45.0;
-static constexpr double kWorldNear = 0.5;
-static constexpr double kWorldFar = 250.0;
 
 static FT_Library library = nullptr;
 static FT_Face face = nullptr;
@@ -202,8 +200,7 @@ void DrawText2D(int32_t cx, int32_t y, int32_t width, int32_t height, const std:
     glEnable(GL_CULL_FACE);
 
     glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0.0, width, height, 0.0, -1.0, 100.0);
+    LoadTextProjection(width, height);
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();
@@ -219,11 +216,8 @@ void DrawText2D(int32_t cx, int32_t y, int32_t width, int32_t height, const std:
 
     glPopAttrib();
     glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
     glEnable(GL_TEXTURE_2D);
-    // Height 0 (a minimised window) gives an infinite or NaN aspect, which GL tolerates.
-    gluPerspective(kWorldFieldOfView, static_cast<double>(width) / static_cast<double>(height),
-                   kWorldNear, kWorldFar);
+    LoadWorldProjection(width, height);
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
 }

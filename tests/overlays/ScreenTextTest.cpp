@@ -1,10 +1,9 @@
 // Screen text: the glyph lists, where a line lands, what draws nothing, and
 // the world state handed back to the frame afterwards.
-#include "game/Unit1.h"
+#include "game/GameRuntime.h"
 #include "gfx/FontUnit.h"
-#include "tests/support/GLTest.h"
 #include "offscreen/DataFolders.h"
-#include "world/MapandVars.h"
+#include "tests/support/GLTest.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>

@@ -1,7 +1,7 @@
 // The coarse depth hides a box only when nearer faces cover every pixel it
 // could reach: anything peeking round an edge, through a gap, sitting on the
 // occluder's plane or reaching the near plane stays drawn.
-#include "game/CoarseDepth.h"
+#include "gfx/CoarseDepth.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // shape reference, from many places and view angles, on the shipped levels
 // and on the fullest level the files allow; and the lists keep clear of the
 // font's and follow the levels when they are read again.
-#include "game/WorldLists.h"
 #include "gfx/FontUnit.h"
+#include "gfx/WorldLists.h"
 #include "offscreen/DataFolders.h"
 #include "tests/render/Scene.h"
 
@@ -246,7 +246,7 @@ TEST_F(WorldListsTest, RebuildingOnlyTheChangedCellsChunksShowsTheWholeRebuildsP
         int32_t& count = change.upper ? TowerCount : WallCount;
         if (change.add) {
             AppendItem(list, count,
-                       TMapItem{CellX(change.column), 0.0f, CellZ(change.row), TexMuro01});
+                       TMapItem{CellX(change.column), 0.0f, CellZ(change.row), Material::Muro01});
         } else {
             auto at = std::find_if(list.begin(), list.begin() + count, [&](const TMapItem& item) {
                 return item.X == CellX(change.column) && item.Z == CellZ(change.row);

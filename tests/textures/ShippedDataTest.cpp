@@ -1,12 +1,13 @@
 // The game's shipped data: the eleven pictures load at start-up, the sky
 // faces meet without seams, the repeated pictures tile, and the two levels
 // make a walkable place.
-#include "game/Unit1.h"
+#include "game/GameRuntime.h"
+#include "gfx/Materials.h"
 #include "gfx/Textures.h"
-#include "tests/support/GLTest.h"
 #include "offscreen/DataFolders.h"
-#include "world/MapandVars.h"
-#include "world/myFunctions.h"
+#include "tests/support/GLTest.h"
+#include "world/Levels.h"
+#include "world/Viewer.h"
 
 #include <GL/gl.h>
 
@@ -226,8 +227,6 @@ TEST(ShippedPictures, RepeatedPicturesTileWithoutASeam) {
 }
 
 // ---- The levels -----------------------------------------------------------------
-
-static constexpr int kStartColumn = 40, kStartRow = 19;
 
 TEST(ShippedLevels, AreFortyLinesOfFortyCellsEndingInCrLf) {
     for (const char* name : {"Level.dat", "Level2.dat"}) {

@@ -3,11 +3,12 @@
 // mouse sensitivity and inversion, and the controllers' sticks through their
 // dead zone (fed as the platform's messages).
 #include "game/Controls.h"
-#include "game/Unit1.h"
+#include "game/GameRuntime.h"
 #include "platform/Platform.h"
 #include "tests/support/WorldFixtures.h"
-#include "world/MapandVars.h"
-#include "world/myFunctions.h"
+#include "world/Grid.h"
+#include "world/Levels.h"
+#include "world/Viewer.h"
 
 #include <gtest/gtest.h>
 
@@ -244,7 +245,7 @@ TEST_F(Controls, RunningIntoAWallNeverPassesIt) {
             PlaceViewer(20, 20);
             Yaw = c.yaw;
             ScanKeys[kScanW] = ScanKeys[kScanLeftShift] = true;
-            const float faceZ = 54 - 6 + 3.7f; // the wall's reach, from the south
+            const float faceZ = 54 - 6 + kCollisionHalf; // the wall's reach, from the south
             FrameTime = 1000.0f / static_cast<float>(fps);
             // Up to the wall first (2.3 units at most), then two seconds along it.
             for (int n = 0; n < fps; ++n) {

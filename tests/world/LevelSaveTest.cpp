@@ -5,17 +5,18 @@
 // edits in the game, and says why. Unsaved edits are kept beside the files
 // when the game ends.
 #include "game/EditMode.h"
+#include "game/GameRuntime.h"
 #include "game/LevelSave.h"
-#include "game/Unit1.h"
-#include "game/WorldLists.h"
+#include "gfx/WorldLists.h"
 #include "offscreen/DataFolders.h"
 #include "platform/Files.h"
 #include "platform/Platform.h"
 #include "tests/support/GLTest.h"
 #include "tests/support/KeyPresses.h"
+#include "world/Grid.h"
 #include "world/LevelText.h"
-#include "world/MapandVars.h"
-#include "world/myFunctions.h"
+#include "world/Levels.h"
+#include "world/Viewer.h"
 
 #include <signal.h>
 #include <sys/mount.h>
@@ -108,7 +109,7 @@ class LevelSaveTest : public GLTest {
         ReadLevelOne("Data/Level.dat");
         ReadLevelTwo("Data/Level2.dat");
         BuildWorldLists();
-        PlaceViewer(40, 19);
+        PlaceViewer(kStartColumn, kStartRow);
         Pitch = 14.0f;
         TapKey(kF2);
     }
