@@ -9,7 +9,6 @@
 #include "world/Viewer.h"
 
 #include <GL/gl.h>
-#include <GL/glu.h>
 
 #include <cmath>
 #include <string>
@@ -24,8 +23,7 @@ class MinimapTest : public GLTest {
         glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrtho(0, ScreenWidth, 0, ScreenHeight, -1, 50);
+        LoadMapProjection(ScreenWidth, ScreenHeight);
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
         glDisable(GL_TEXTURE_2D);
@@ -165,8 +163,7 @@ TEST_F(MinimapTest, OnlyAWorldSurfaceVeryNearTheEyeCoversTheMap) {
         DrawMinimap();
 
         glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        gluPerspective(45, 640.0 / 480.0, 0.5, 250);
+        LoadWorldProjection(640, 480);
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
         glCullFace(GL_BACK);

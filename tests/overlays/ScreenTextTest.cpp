@@ -2,11 +2,11 @@
 // the world state handed back to the frame afterwards.
 #include "game/GameRuntime.h"
 #include "gfx/FontUnit.h"
+#include "gfx/Projection.h"
 #include "offscreen/DataFolders.h"
 #include "tests/support/GLTest.h"
 
 #include <GL/gl.h>
-#include <GL/glu.h>
 
 #include <algorithm>
 #include <array>
@@ -33,8 +33,7 @@ Matrix Current(GLenum which) {
 Matrix WorldProjection() {
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
-    glLoadIdentity();
-    gluPerspective(45, 640.0 / 480.0, 0.5, 250);
+    LoadWorldProjection(640, 480);
     Matrix m = Current(GL_PROJECTION_MATRIX);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
@@ -214,8 +213,7 @@ TEST_F(ScreenTextTest, WorldDrawnAfterTheTextLooksAsUsual) {
         glEnd();
     };
     glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(45, 640.0 / 480.0, 0.5, 250);
+    LoadWorldProjection(640, 480);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glCullFace(GL_BACK);

@@ -1,8 +1,7 @@
 // Whole frames: the sky, the ground and its fence, what the frame writes to
 // the depth buffer, odd window sizes, and the state a frame leaves behind.
+#include "gfx/Projection.h"
 #include "tests/render/Scene.h"
-
-#include <GL/glu.h>
 
 namespace {
 
@@ -135,8 +134,7 @@ TEST_F(FrameTest, LeavesTheWorldProjectionAndTheWorldState) {
     GLdouble left[16], world[16];
     glGetDoublev(GL_PROJECTION_MATRIX, left);
     glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(45.0, 640.0 / 480.0, 0.5, 250.0);
+    LoadWorldProjection(640, 480);
     glGetDoublev(GL_PROJECTION_MATRIX, world);
     glMatrixMode(GL_MODELVIEW);
     for (int i = 0; i < 16; ++i)
