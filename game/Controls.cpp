@@ -2,6 +2,7 @@
 // state of each action, and the movement step that reads them.
 #include "game/Controls.h"
 
+#include "platform/KeyCodes.h"
 #include "platform/Platform.h"
 #include "world/Viewer.h"
 
@@ -30,43 +31,6 @@ static_assert(static_cast<int>(PadAxis::Count) == kPadAxisCount,
               "a pad's axes here are the platform's");
 static_assert(static_cast<int>(PadButton::Count) == kPadButtonCount,
               "a pad's buttons here are the platform's");
-
-// Scancodes: USB HID usage codes of the keys.
-enum Scancode {
-    kScanA = 4,
-    kScanD = 7,
-    kScanE = 8,
-    kScanQ = 20,
-    kScanS = 22,
-    kScanW = 26,
-    kScanZ = 29,
-    kScanEscape = 41,
-    kScanF2 = 59,
-    kScanF5 = 62,
-    kScanF12 = 69,
-    kScanHome = 74,
-    kScanPageUp = 75,
-    kScanPageDown = 78,
-    kScanRight = 79,
-    kScanLeft = 80,
-    kScanDown = 81,
-    kScanUp = 82,
-    kScanLeftShift = 225,
-    kScanRightShift = 229,
-};
-
-// Virtual-key codes of the keys the game has always known by them.
-enum VirtualKey {
-    kVkControl = 17,
-    kVkEscape = 27,
-    kVkLeft = 37,
-    kVkUp = 38,
-    kVkRight = 39,
-    kVkDown = 40,
-    kVkF2 = 113,
-    kVkF5 = 116,
-    kVkF12 = 123,
-};
 
 static const ActionKey kActionKeys[] = {
     {Action::WalkForward, kScanW, 0, "W"},
@@ -203,12 +167,22 @@ static TPad* FindPad(int32_t id) {
     return nullptr;
 }
 
-void TakeControlMessage(const PlatformMessage& message) {
+ActionSet TakeControlMessage(const PlatformMessage& message) {
     switch (message.kind) {
     case MessageKind::KeyDown:
     case MessageKind::KeyUp:
+        if (message.a >= 0 && message.a < 256)
+            Keys[message.a] = message.kind == MessageKind::KeyDown;
         if (message.b > 0 && message.b < kScancodeCount && !IsShortcut(message))
             ScanKeys[message.b] = message.kind == MessageKind::KeyDown;
+        break;
+    case MessageKind::Focus:
+        if (message.a == 0) { // keys held when the focus went are let go
+            for (bool& key : Keys)
+                key = false;
+            for (bool& key : ScanKeys)
+                key = false;
+        }
         break;
     case MessageKind::PadAdded:
         if (FindPad(message.a) == nullptr)
@@ -235,6 +209,7 @@ void TakeControlMessage(const PlatformMessage& message) {
     default:
         break;
     }
+    return ActionsPressedBy(message);
 }
 
 // ---- The movement step -----------------------------------------------------

@@ -130,9 +130,11 @@ bool ActionHeld(Action action);
 // none for other messages.
 ActionSet ActionsPressedBy(const PlatformMessage& message);
 
-// The window procedure's part: keys held by position and the controllers'
-// sticks and buttons, from their messages.
-void TakeControlMessage(const PlatformMessage& message);
+// The window procedure's part, the one place a message becomes input state
+// and actions: keys held by code and by position, the controllers' sticks and
+// buttons, and every key let go when the window loses the focus. Returns the
+// actions the message presses (ActionsPressedBy, after the keys are taken).
+ActionSet TakeControlMessage(const PlatformMessage& message);
 
 // One movement step from everything held: keyboard turning and looking, then
 // walking with the keys (Left, Right, forward, back, as the arrows always

@@ -132,19 +132,19 @@ struct EditState {
     EditedFile files[2];
     std::vector<CellChange> undo; // since the last save
     std::string message;          // what the last action said, shown above the bottom line
-    uint32_t messageTick = 0;     // when it was said
+    int64_t messageTime = 0;      // when it was said, on the pacing clock (ClockNow)
     std::string folder = kGameDataFolder;
     std::set<std::string> backedUp; // paths given a .bak in this run
 };
 
 EditState edit;
 
-// How long a message stays above the bottom line.
-constexpr uint32_t kMessageMilliseconds = 6000;
+// How long a message stays above the bottom line, in nanoseconds.
+constexpr int64_t kMessageNanoseconds = int64_t{6000} * 1000 * 1000;
 
 void Say(const std::string& text) {
     edit.message = text;
-    edit.messageTick = TickCount();
+    edit.messageTime = ClockNow();
 }
 
 std::string PathOf(int storey) {
@@ -438,7 +438,7 @@ std::string EditStatusLine(int32_t width) {
 }
 
 std::string EditMessageLine(int32_t width) {
-    if (TickCount() - edit.messageTick >= kMessageMilliseconds)
+    if (ClockNow() - edit.messageTime >= kMessageNanoseconds)
         return "";
     return Fitted(edit.message, width);
 }

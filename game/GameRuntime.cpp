@@ -115,11 +115,6 @@ void ResizeView(int32_t width, int32_t height) {
     glMatrixMode(GL_MODELVIEW);
 }
 
-static void SetKey(int32_t code, bool held) {
-    if (code >= 0 && code < 256)
-        Keys[code] = held;
-}
-
 // F5: the level files read again; the viewer stays where they are. A file
 // that cannot be read leaves the world as it was, and so do unsaved edits.
 static void ReloadLevelsKey() {
@@ -160,9 +155,11 @@ static void SaveScreenshotKey() {
                      EscapeForMessage(path).c_str());
 }
 
+// The actions the messages of this cycle pressed, for its movement step.
+static ActionSet pressedThisCycle;
+
 // The keys for level authors and players that act once per press.
-static void ActOnKeyPress(const PlatformMessage& message) {
-    ActionSet pressed = ActionsPressedBy(message);
+static void ActOnKeyPress(const ActionSet& pressed) {
     if (pressed.test(static_cast<size_t>(Action::ReloadLevels)))
         ReloadLevelsKey();
     else if (pressed.test(static_cast<size_t>(Action::Screenshot)))
@@ -177,14 +174,14 @@ void GameWndProc(const PlatformMessage& message) {
     case MessageKind::Close:
         PostQuitMessage(); // the window itself goes in ShutdownRendering
         break;
-    case MessageKind::KeyDown:
-        SetKey(message.a, true);
-        TakeControlMessage(message);
-        ActOnKeyPress(message);
+    case MessageKind::KeyDown: {
+        const ActionSet pressed = TakeControlMessage(message);
+        pressedThisCycle |= pressed;
+        ActOnKeyPress(pressed);
         EditModeKeyDown(message.a);
         break;
+    }
     case MessageKind::KeyUp:
-        SetKey(message.a, false);
         TakeControlMessage(message);
         break;
     case MessageKind::MouseMove:
@@ -196,19 +193,14 @@ void GameWndProc(const PlatformMessage& message) {
         break;
     case MessageKind::Focus:
         NoteWindowMessage(message);
-        if (message.a == 0) { // keys held when the focus went are let go
-            for (bool& key : Keys)
-                key = false;
-            for (bool& key : ScanKeys)
-                key = false;
-        }
+        TakeControlMessage(message);
         break;
     case MessageKind::PadAdded:
     case MessageKind::PadRemoved:
     case MessageKind::PadAxis:
     case MessageKind::PadButtonDown:
     case MessageKind::PadButtonUp:
-        TakeControlMessage(message);
+        pressedThisCycle |= TakeControlMessage(message);
         break;
     case MessageKind::MouseDown:
         EditModeMouseDown(message.a);
@@ -232,7 +224,7 @@ void GameWndProc(const PlatformMessage& message) {
 // without the keyboard focus does not move.
 bool RunGameCycle() {
     bool done = ActionHeld(Action::Leave);
-    ActionSet pressed;
+    pressedThisCycle.reset();
     PlatformMessage message{};
     for (int taken = 0; !done && taken < kMaxMessagesPerCycle && TakeOneMessage(message); ++taken) {
         if (message.kind == MessageKind::Quit)
@@ -240,10 +232,9 @@ bool RunGameCycle() {
         GameWndProc(message);
         if (ActionHeld(Action::Leave))
             done = true;
-        pressed |= ActionsPressedBy(message);
     }
     if (GameWindowShown() && GameWindowFocused())
-        ApplyControls(pressed);
+        ApplyControls(pressedThisCycle);
     if (GameWindowShown())
         RenderFrame();
     // The whole cycle's length, the wait included, sets the next step's length.

@@ -1,5 +1,6 @@
 // F5 and F12 through the game window's message handler, on an off-screen context.
 #include "game/GameRuntime.h"
+#include "platform/KeyCodes.h"
 #include "offscreen/DataFolders.h"
 #include "platform/Platform.h"
 #include "tests/support/GLTest.h"
@@ -18,8 +19,8 @@
 
 namespace {
 
-constexpr int kF5 = 116;
-constexpr int kF12 = 123;
+constexpr int kF5 = kVkF5;
+constexpr int kF12 = kVkF12;
 
 // Runs the test in a folder of its own with HOME there too, as a player's
 // session would have them; puts the working folder and the environment back.

@@ -1,6 +1,7 @@
 // Mouse look, walking with the arrow keys, and collision.
 #include "game/Controls.h"
 #include "game/GameRuntime.h"
+#include "platform/KeyCodes.h"
 #include "tests/support/WorldFixtures.h"
 #include "world/Grid.h"
 #include "world/Levels.h"
@@ -14,7 +15,7 @@
 
 namespace {
 
-constexpr int kLeft = 37, kUp = 38, kRight = 39, kDown = 40;
+constexpr int kLeft = kVkLeft, kUp = kVkUp, kRight = kVkRight, kDown = kVkDown;
 
 class Walking : public ::testing::Test {
   protected:
