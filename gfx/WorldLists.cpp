@@ -25,7 +25,6 @@
 
 #include "gfx/CellShapes.h"
 #include "gfx/CoarseDepth.h"
-#include "gfx/FontUnit.h"
 #include "gfx/Materials.h"
 #include "gfx/Surroundings.h"
 #include "world/Grid.h"
@@ -133,23 +132,6 @@ static void DrawShapeByShape() {
 }
 
 // ---- Building --------------------------------------------------------------
-
-// count list names from glGenLists past the font's: when the font's names are
-// free (no font yet, or none found), ask for a block long enough to reach past
-// them and give the front of it back.
-static GLuint GenListsPastFont(GLsizei count) {
-    GLuint first = glGenLists(count);
-    constexpr GLuint kLastFontName = kLastFontList;
-    if (first == 0 || first > kLastFontName)
-        return first;
-    glDeleteLists(first, count);
-    const GLsizei skipped = static_cast<GLsizei>(kLastFontList);
-    first = glGenLists(skipped + count);
-    if (first == 0)
-        return 0;
-    glDeleteLists(first, skipped);
-    return first + kLastFontName;
-}
 
 // The column of the cell nearest (x, z); items off the grid go to the edge column.
 static int ColumnOf(float x, float z) {
@@ -334,7 +316,7 @@ static std::vector<std::vector<PlacedShape>> ShapesOfChunks(const std::vector<bo
 // one the ground and fence.
 static void BuildChunks() {
     listCount = kChunkCount + 1;
-    firstList = GenListsPastFont(listCount);
+    firstList = glGenLists(listCount);
     if (firstList == 0)
         return;
     chunks.assign(kChunkCount, Chunk{});
@@ -354,7 +336,7 @@ static void BuildChunks() {
 // instead of with a matrix of its own.
 static void BuildOneList() {
     listCount = 1;
-    firstList = GenListsPastFont(listCount);
+    firstList = glGenLists(listCount);
     if (firstList == 0)
         return;
     glNewList(firstList, GL_COMPILE);

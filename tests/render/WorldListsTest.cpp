@@ -183,16 +183,23 @@ TEST_F(WorldListsTest, TheSkyDrawnBehindTheWorldIsTheSkyDrawnFirst) {
 }
 
 TEST_F(WorldListsTest, TheWorldsListsNeverTakeTheFontsNames) {
-    // Built before any font exists, the world's lists still leave 1..254 free.
+    // Built before any font exists, the world's lists take names of their own.
     LoadSceneWithLevels(ShippedDataDir());
-    for (GLuint name = 1; name <= 254; ++name)
-        ASSERT_FALSE(glIsList(name)) << name;
     PlaceViewer(20, 20);
     Yaw = 45.0f;
     const std::vector<uint8_t> before = FrameDrawn(WorldDrawing::Chunks);
-    // The font then builds its glyphs into those names, and the world is whole.
+    constexpr GLuint kNamesLookedAt = 4096;
+    std::vector<bool> takenBefore(kNamesLookedAt);
+    for (GLuint name = 1; name < kNamesLookedAt; ++name)
+        takenBefore[name] = glIsList(name);
+    // The font then builds its glyphs into names no world list has, and the
+    // world is whole.
     CreateFontLists();
-    ASSERT_TRUE(glIsList('A'));
+    ASSERT_TRUE(glIsList(FontListOf('A')));
+    for (int code = kFirstFontCode; code <= kLastFontCode; ++code) {
+        const GLuint name = FontListOf(code);
+        ASSERT_FALSE(name < kNamesLookedAt && takenBefore[name]) << code;
+    }
     RenderFrame();
     std::vector<uint8_t> after = gl->Frame();
     FreeFontLists();
