@@ -299,12 +299,7 @@ void DrawFrame() {
         DrawSkyFirst();
 
     // The minimap in window pixels, y up.
-    glMatrixMode(GL_PROJECTION);
-    LoadMapProjection(ScreenWidth, ScreenHeight);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glDisable(GL_TEXTURE_2D);
-    glCullFace(GL_FRONT);
+    BeginMapPass(ScreenWidth, ScreenHeight);
     DrawMinimap();
     DrawEditMapOutline();
 

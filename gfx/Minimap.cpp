@@ -12,6 +12,15 @@ static constexpr float kWallGrey = 0.8f;
 static constexpr float kArrowHalfLength = 4.0f;
 static constexpr float kArrowHalfWidth = 2.5f;
 
+void BeginMapPass(int32_t width, int32_t height) {
+    glMatrixMode(GL_PROJECTION);
+    LoadMapProjection(width, height);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_TEXTURE_2D);
+    glCullFace(GL_FRONT);
+}
+
 void DrawMinimap() {
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();

@@ -22,12 +22,7 @@ class MinimapTest : public GLTest {
     void BeginMapPass() {
         glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glMatrixMode(GL_PROJECTION);
-        LoadMapProjection(ScreenWidth, ScreenHeight);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glDisable(GL_TEXTURE_2D);
-        glCullFace(GL_FRONT);
+        ::BeginMapPass(ScreenWidth, ScreenHeight);
         glEnable(GL_DEPTH_TEST);
     }
 
