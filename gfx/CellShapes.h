@@ -1,7 +1,8 @@
 // CellShapes: the four shapes drawn at the cells of the levels.
 //
-// Each shape drawn on its own rebuilds the model-view matrix from the view angles and
-// the viewer translation, then draw one quad batch at a map item's position.
+// Each shape drawn on its own rebuilds the model-view matrix from the view
+// angles and the viewer translation, then draws one quad batch at a map
+// item's position.
 // The same quads, placed in world coordinates, build the world's display
 // lists (gfx/WorldLists); the shape-by-shape drawing stays the reference.
 #pragma once
