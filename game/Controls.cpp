@@ -239,7 +239,7 @@ static void Walk(float dx, float dz, float speed) {
     MoveViewerBy(dx * speed, dz * speed);
 }
 
-void ApplyControls(const ActionSet& alsoPressed) {
+void ApplyMovement(const ActionSet& alsoPressed) {
     auto held = [&](Action action) {
         return alsoPressed.test(static_cast<size_t>(action)) || ActionHeld(action);
     };

@@ -142,7 +142,7 @@ ActionSet TakeControlMessage(const PlatformMessage& message);
 // The actions in alsoPressed count as held for this step (a key pressed and
 // let go between two frames). Every step goes through MoveViewerBy; the
 // rates take MovementFrameTime, as the arrows' steps do.
-void ApplyControls(const ActionSet& alsoPressed = ActionSet());
+void ApplyMovement(const ActionSet& alsoPressed = ActionSet());
 
 // The controls as the help prints them: one line an action, each key by its
 // label under the current layout.

@@ -234,7 +234,7 @@ bool RunGameCycle() {
             done = true;
     }
     if (GameWindowShown() && GameWindowFocused())
-        ApplyControls(pressedThisCycle);
+        ApplyMovement(pressedThisCycle);
     if (GameWindowShown())
         RenderFrame();
     // The whole cycle's length, the wait included, sets the next step's length.

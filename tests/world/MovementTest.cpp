@@ -33,7 +33,7 @@ class Walking : public ::testing::Test {
     static void Press(std::initializer_list<int> keys) {
         for (int key : keys)
             Keys[key] = true;
-        ApplyControls(); // the step the game runs each cycle
+        ApplyMovement(); // the step the game runs each cycle
         for (int key : keys)
             Keys[key] = false;
     }
