@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -49,10 +48,29 @@ const Forbidden kForbidden[] = {
     {"app", "GL/", "OpenGL stays in the drawing layers"},
 };
 
+// The header an #include line names, and whether in quotes or angle
+// brackets; false for any other line.
+bool IncludedHeader(const std::string& line, bool& quoted, std::string& header) {
+    size_t at = line.find_first_not_of(" \t");
+    if (at == std::string::npos || line[at] != '#')
+        return false;
+    at = line.find_first_not_of(" \t", at + 1);
+    if (at == std::string::npos || line.compare(at, 7, "include") != 0)
+        return false;
+    at = line.find_first_not_of(" \t", at + 7);
+    if (at == std::string::npos || (line[at] != '"' && line[at] != '<'))
+        return false;
+    quoted = line[at] == '"';
+    const size_t end = line.find(quoted ? '"' : '>', at + 1);
+    if (end == std::string::npos)
+        return false;
+    header = line.substr(at + 1, end - at - 1);
+    return true;
+}
+
 // Every include of every source file in the layer folders under root that
 // breaks a rule, as "file -> header (why)".
 std::vector<std::string> LayerViolations(const fs::path& root) {
-    static const std::regex include(R"re(^\s*#\s*include\s*([<"])([^>"]+)[>"])re");
     std::vector<std::string> found;
     for (const auto& [folder, rank] : kLayerRank) {
         if (!fs::is_directory(root / folder))
@@ -63,13 +81,12 @@ std::vector<std::string> LayerViolations(const fs::path& root) {
                 continue;
             const std::string file = fs::relative(entry.path(), root).generic_string();
             std::ifstream in(entry.path());
-            std::string line;
-            std::smatch match;
+            std::string line, header;
+            bool quoted = false;
             while (std::getline(in, line)) {
-                if (!std::regex_search(line, match, include))
+                if (!IncludedHeader(line, quoted, header))
                     continue;
-                const std::string header = match[2];
-                if (match[1] == "\"") {
+                if (quoted) {
                     const auto layer = kLayerRank.find(header.substr(0, header.find('/')));
                     const std::string edge = file + " -> " + header;
                     if (layer != kLayerRank.end() && layer->second > rank &&
