@@ -2,9 +2,8 @@
 // into GameSettings, then runs the game inside the accept handler.
 #include "app/Setup.h"
 
-#include "game/Unit1.h"
+#include "game/GameRuntime.h"
 #include "platform/Platform.h"
-#include "world/MapandVars.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_RGB_Image.H>

@@ -10,12 +10,12 @@
 #include "app/Setup.h"
 #include "game/Controls.h"
 #include "game/LevelSave.h"
-#include "game/SaveJournal.h"
+#include "platform/SaveJournal.h"
 #include "platform/Files.h"
 #include "game/FramePacing.h"
 #include "platform/DisplayModeWatcher.h"
 #include "platform/Platform.h"
-#include "world/MapandVars.h"
+#include "game/GameRuntime.h"
 
 #include <FL/Fl.H>
 

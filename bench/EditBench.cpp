@@ -6,14 +6,15 @@
 //
 // Prints milliseconds: the median and the largest of every chunk column of
 // the grid, each measured several times, ground storey and storeys above.
+#include "game/Controls.h"
 #include "game/EditMode.h"
-#include "game/Unit1.h"
-#include "game/WorldLists.h"
+#include "game/GameRuntime.h"
+#include "gfx/WorldLists.h"
 #include "offscreen/DataFolders.h"
 #include "offscreen/OffscreenGL.h"
 #include "platform/Platform.h"
-#include "world/MapandVars.h"
-#include "world/myFunctions.h"
+#include "world/Levels.h"
+#include "world/Viewer.h"
 
 #include <GL/gl.h>
 
@@ -73,7 +74,7 @@ static Figures FiguresOf(const std::vector<Sample>& samples) {
 static void IgnoreMessageBox(const std::string&, const std::string&) {}
 
 constexpr int kRounds = 7;
-constexpr int kChunkCells = 8; // as game/WorldLists cuts the grid
+constexpr int kChunkCells = 8; // as gfx/WorldLists cuts the grid
 
 // RebuildWorldListsAt for the middle cell of every chunk column, kRounds
 // times each, the lists finished by GL each time.

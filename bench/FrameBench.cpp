@@ -12,15 +12,18 @@
 // Start-up: from a current context to the first finished frame, step by
 // step, as SetupScene runs them, with the shipped pictures and levels; and
 // the player's controller database of 0, 1 and 4 MiB.
-#include "game/Unit1.h"
-#include "game/WorldLists.h"
+#include "game/GameRuntime.h"
 #include "gfx/FontUnit.h"
+#include "gfx/Materials.h"
+#include "gfx/Projection.h"
 #include "gfx/Textures.h"
+#include "gfx/WorldLists.h"
 #include "offscreen/DataFolders.h"
 #include "offscreen/OffscreenGL.h"
 #include "platform/Platform.h"
-#include "world/MapandVars.h"
-#include "world/myFunctions.h"
+#include "world/Grid.h"
+#include "world/Levels.h"
+#include "world/Viewer.h"
 
 #include <GL/gl.h>
 #include <SDL.h>
@@ -228,7 +231,7 @@ static StartupTimes TimeStartup() {
     glFinish();
     t.lists = MillisecondsSince(start);
     start = Clock::now();
-    PlaceViewer(40, 19);
+    PlaceViewer(kStartColumn, kStartRow);
     ResizeView(640, 480);
     RenderFrame();
     glFinish();

@@ -2,56 +2,35 @@
 // state of each action, and the movement step that reads them.
 #include "game/Controls.h"
 
+#include "platform/KeyCodes.h"
 #include "platform/Platform.h"
-#include "world/MapandVars.h"
+#include "world/Viewer.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <vector>
 
+bool Keys[256] = {};
+bool ScanKeys[kScancodeCount] = {};
+std::vector<TPad> Pads;
+float MouseSensitivity = 1.0f;
+bool InvertMouse = false;
+
+void ResetControlState() {
+    std::memset(Keys, 0, sizeof Keys);
+    std::memset(ScanKeys, 0, sizeof ScanKeys);
+    Pads.clear();
+    MouseSensitivity = 1.0f;
+    InvertMouse = false;
+}
+
 static_assert(static_cast<int>(PadAxis::Count) == kPadAxisCount,
-              "a pad's axes in the world state are the platform's");
+              "a pad's axes here are the platform's");
 static_assert(static_cast<int>(PadButton::Count) == kPadButtonCount,
-              "a pad's buttons in the world state are the platform's");
-
-// Scancodes: USB HID usage codes of the keys.
-enum Scancode {
-    kScanA = 4,
-    kScanD = 7,
-    kScanE = 8,
-    kScanQ = 20,
-    kScanS = 22,
-    kScanW = 26,
-    kScanZ = 29,
-    kScanEscape = 41,
-    kScanF2 = 59,
-    kScanF5 = 62,
-    kScanF12 = 69,
-    kScanHome = 74,
-    kScanPageUp = 75,
-    kScanPageDown = 78,
-    kScanRight = 79,
-    kScanLeft = 80,
-    kScanDown = 81,
-    kScanUp = 82,
-    kScanLeftShift = 225,
-    kScanRightShift = 229,
-};
-
-// Virtual-key codes of the keys the game has always known by them.
-enum VirtualKey {
-    kVkControl = 17,
-    kVkEscape = 27,
-    kVkLeft = 37,
-    kVkUp = 38,
-    kVkRight = 39,
-    kVkDown = 40,
-    kVkF2 = 113,
-    kVkF5 = 116,
-    kVkF12 = 123,
-};
+              "a pad's buttons here are the platform's");
 
 static const ActionKey kActionKeys[] = {
     {Action::WalkForward, kScanW, 0, "W"},
@@ -188,12 +167,22 @@ static TPad* FindPad(int32_t id) {
     return nullptr;
 }
 
-void TakeControlMessage(const PlatformMessage& message) {
+ActionSet TakeControlMessage(const PlatformMessage& message) {
     switch (message.kind) {
     case MessageKind::KeyDown:
     case MessageKind::KeyUp:
+        if (message.a >= 0 && message.a < 256)
+            Keys[message.a] = message.kind == MessageKind::KeyDown;
         if (message.b > 0 && message.b < kScancodeCount && !IsShortcut(message))
             ScanKeys[message.b] = message.kind == MessageKind::KeyDown;
+        break;
+    case MessageKind::Focus:
+        if (message.a == 0) { // keys held when the focus went are let go
+            for (bool& key : Keys)
+                key = false;
+            for (bool& key : ScanKeys)
+                key = false;
+        }
         break;
     case MessageKind::PadAdded:
         if (FindPad(message.a) == nullptr)
@@ -220,9 +209,16 @@ void TakeControlMessage(const PlatformMessage& message) {
     default:
         break;
     }
+    return ActionsPressedBy(message);
 }
 
 // ---- The movement step -----------------------------------------------------
+
+void LookWithMouse(int32_t dx, int32_t dy) {
+    const float up = InvertMouse ? -1.0f : 1.0f;
+    TurnViewBy(static_cast<float>(dx) * MouseSensitivity / kMousePixelsPerDegree,
+               up * static_cast<float>(dy) * MouseSensitivity / kMousePixelsPerDegree);
+}
 
 void StickThroughDeadZone(float x, float y, float& outX, float& outY) {
     outX = outY = 0.0f;
@@ -243,7 +239,7 @@ static void Walk(float dx, float dz, float speed) {
     MoveViewerBy(dx * speed, dz * speed);
 }
 
-void ApplyControls(const ActionSet& alsoPressed) {
+void ApplyMovement(const ActionSet& alsoPressed) {
     auto held = [&](Action action) {
         return alsoPressed.test(static_cast<size_t>(action)) || ActionHeld(action);
     };
@@ -263,24 +259,24 @@ void ApplyControls(const ActionSet& alsoPressed) {
     const float speed = held(Action::Run) ? kRunSpeed : 1.0f;
     struct Direction {
         Action action;
-        int arrow;
+        StepDirection step;
     };
-    static const Direction kDirections[] = {{Action::StepLeft, kVkLeft},
-                                            {Action::StepRight, kVkRight},
-                                            {Action::WalkForward, kVkUp},
-                                            {Action::WalkBack, kVkDown}};
+    static const Direction kDirections[] = {{Action::StepLeft, StepDirection::Left},
+                                            {Action::StepRight, StepDirection::Right},
+                                            {Action::WalkForward, StepDirection::Forward},
+                                            {Action::WalkBack, StepDirection::Back}};
     for (const Direction& direction : kDirections) {
         if (!held(direction.action))
             continue;
         float dx = 0, dz = 0;
-        KeyDelta(direction.arrow, dx, dz);
+        StepDelta(direction.step, dx, dz);
         Walk(dx, dz, speed);
     }
 
     // The left sticks walk, up to the arrows' speed at full deflection.
     float forwardX = 0, forwardZ = 0, rightX = 0, rightZ = 0;
-    KeyDelta(kVkUp, forwardX, forwardZ);
-    KeyDelta(kVkRight, rightX, rightZ);
+    StepDelta(StepDirection::Forward, forwardX, forwardZ);
+    StepDelta(StepDirection::Right, rightX, rightZ);
     for (const TPad& pad : Pads) {
         float side = 0, back = 0;
         StickThroughDeadZone(Axis(pad, PadAxis::LeftX), Axis(pad, PadAxis::LeftY), side, back);

@@ -9,15 +9,53 @@
 // Each key's label is what a US keyboard prints on it; KeyLabel asks the
 // current layout first.
 //
-// Reads the world state's Keys, ScanKeys and Pads; the movement step writes
-// the viewer (PosX, PosZ, Yaw, Pitch).
+// Owns every key, mouse and controller state of the game (Keys, ScanKeys,
+// Pads, the mouse settings); the movement step writes the viewer (PosX, PosZ,
+// Yaw, Pitch) through world/Viewer.
 #pragma once
 
 #include <bitset>
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 struct PlatformMessage;
+
+// Key table indexed by virtual-key code (27 Escape, 37..40 arrows); true while held.
+extern bool Keys[256];
+
+// Keys by position, indexed by scancode: the USB HID usage code of the key
+// (the numbers SDL's scancodes use), the same physical key on every keyboard
+// layout. True while held.
+constexpr int kScancodeCount = 512;
+extern bool ScanKeys[kScancodeCount];
+
+// One game controller in use. Axes (left stick x and y, right stick x and y,
+// left and right trigger) run -1..1 as the controller reports them, before any
+// dead zone; a stick pushed right or down is positive. Buttons are true while held.
+constexpr int kPadAxisCount = 6;
+constexpr int kPadButtonCount = 15;
+struct TPad {
+    int32_t Id; // the platform's id of the controller while it stays plugged in
+    float Axes[kPadAxisCount];
+    bool Buttons[kPadButtonCount];
+};
+// The controllers plugged in, in the order they came.
+extern std::vector<TPad> Pads;
+
+// Mouse look: MouseSensitivity 1 turns a degree for every 10 pixels, 2 twice
+// as far. With InvertMouse, moving the mouse up looks down.
+extern float MouseSensitivity;
+extern bool InvertMouse;
+
+// Lets go of every key and controller and puts the mouse settings back
+// (MouseSensitivity 1, not inverted).
+void ResetControlState();
+
+// Mouse look by an offset in pixels, at MouseSensitivity and with InvertMouse.
+// At sensitivity 1, not inverted, exactly TurnView.
+void LookWithMouse(int32_t dx, int32_t dy);
 
 enum class Action {
     WalkForward,
@@ -92,9 +130,11 @@ bool ActionHeld(Action action);
 // none for other messages.
 ActionSet ActionsPressedBy(const PlatformMessage& message);
 
-// The window procedure's part: keys held by position and the controllers'
-// sticks and buttons, from their messages.
-void TakeControlMessage(const PlatformMessage& message);
+// The window procedure's part, the one place a message becomes input state
+// and actions: keys held by code and by position, the controllers' sticks and
+// buttons, and every key let go when the window loses the focus. Returns the
+// actions the message presses (ActionsPressedBy, after the keys are taken).
+ActionSet TakeControlMessage(const PlatformMessage& message);
 
 // One movement step from everything held: keyboard turning and looking, then
 // walking with the keys (Left, Right, forward, back, as the arrows always
@@ -102,7 +142,7 @@ void TakeControlMessage(const PlatformMessage& message);
 // The actions in alsoPressed count as held for this step (a key pressed and
 // let go between two frames). Every step goes through MoveViewerBy; the
 // rates take MovementFrameTime, as the arrows' steps do.
-void ApplyControls(const ActionSet& alsoPressed = ActionSet());
+void ApplyMovement(const ActionSet& alsoPressed = ActionSet());
 
 // The controls as the help prints them: one line an action, each key by its
 // label under the current layout.

@@ -2,11 +2,15 @@
 #include "game/EditMode.h"
 
 #include "game/LevelSave.h"
-#include "game/WorldLists.h"
+#include "game/Controls.h"
+#include "gfx/Minimap.h"
+#include "gfx/Projection.h"
+#include "gfx/WorldLists.h"
 #include "platform/Files.h"
 #include "platform/Platform.h"
-#include "world/MapandVars.h"
-#include "world/myFunctions.h"
+#include "world/Grid.h"
+#include "world/Levels.h"
+#include "world/Viewer.h"
 
 #include <GL/gl.h>
 
@@ -22,23 +26,8 @@
 
 // ---- The target ------------------------------------------------------------
 
-static constexpr float kCellSize = 6.0f;
-static constexpr float kGridLow = -63.0f; // the west and north edges of column and row 1
 static constexpr float kGroundY = -3.0f;
 static constexpr float kStoreyTopY = 3.0f;
-
-static bool IsSolidLetter(char letter) {
-    return letter == 'R' || letter == 'B' || letter == 'I';
-}
-
-// The grid cell (from 1) that a world coordinate lies in.
-static int CellAlong(double at) {
-    return static_cast<int>(std::floor((at - kGridLow) / kCellSize)) + 1;
-}
-
-static bool OnGrid(int column, int row) {
-    return column >= 1 && column <= kLevelColumns && row >= 1 && row <= kLevelRows;
-}
 
 EditTarget FindEditTarget(float eyeX, float eyeY, float eyeZ, float yaw, float pitch,
                           const LevelCells& ground) {
@@ -91,7 +80,7 @@ EditTarget FindEditTarget(float eyeX, float eyeY, float eyeZ, float yaw, float p
         }
         if (!OnGrid(column, row))
             return target; // out over the fence
-        if (IsSolidLetter(ground.At(column, row))) {
+        if (IsBlockingLetter(ground.At(column, row))) {
             target.found = true;
             target.face = true;
             target.column = column;
@@ -113,30 +102,16 @@ EditTarget FindEditTarget(float eyeX, float eyeY, float eyeZ, float yaw, float p
 
 namespace {
 
-// A piece of a level file that keys 1 to 4 choose.
-struct Piece {
-    char letter;
-    const char* name;
-    bool blocks; // stops the viewer
-};
+static_assert(kPieceCount == kPiecesPerFile, "keys 1 to 4 choose a file's pieces");
 
-const Piece kPieces[2][kPieceCount] = {
-    {{'R', "R wall", true},
-     {'B', "B wall", true},
-     {'I', "I invisible block", true},
-     {'P', "P floor tile", false}},
-    {{'T', "T slab", false},
-     {'V', "V rail", false},
-     {'L', "L tower", false},
-     {'Z', "Z tower", false}},
-};
+// The piece that key 1 + n chooses for a storey.
+const Piece& PieceFor(int storey, int n) {
+    return PiecesOf(storey == 0 ? LevelFileKind::One : LevelFileKind::Two)[n];
+}
 
 const char* const kFileNames[2] = {"Level.dat", "Level2.dat"};
 const char* const kGameDataFolder = "Data";
-constexpr int kStartColumn = 40; // the viewer starts here; no blocking piece goes there
-constexpr int kStartRow = 19;
-constexpr float kBlockingHalf = 3.7f; // as the collision test has it
-constexpr int kGlyphWidth = 10;       // pixels a character of the screen text takes
+constexpr int kGlyphWidth = 10; // pixels a character of the screen text takes
 
 // One level file being edited.
 struct EditedFile {
@@ -160,19 +135,19 @@ struct EditState {
     EditedFile files[2];
     std::vector<CellChange> undo; // since the last save
     std::string message;          // what the last action said, shown above the bottom line
-    uint32_t messageTick = 0;     // when it was said
+    int64_t messageTime = 0;      // when it was said, on the pacing clock (ClockNow)
     std::string folder = kGameDataFolder;
     std::set<std::string> backedUp; // paths given a .bak in this run
 };
 
 EditState edit;
 
-// How long a message stays above the bottom line.
-constexpr uint32_t kMessageMilliseconds = 6000;
+// How long a message stays above the bottom line, in nanoseconds.
+constexpr int64_t kMessageNanoseconds = int64_t{6000} * 1000 * 1000;
 
 void Say(const std::string& text) {
     edit.message = text;
-    edit.messageTick = TickCount();
+    edit.messageTime = ClockNow();
 }
 
 std::string PathOf(int storey) {
@@ -180,8 +155,8 @@ std::string PathOf(int storey) {
 }
 
 bool IsLetterOf(int storey, char letter) {
-    for (const Piece& piece : kPieces[storey])
-        if (piece.letter == letter)
+    for (int n = 0; n < kPieceCount; ++n)
+        if (PieceFor(storey, n).letter == letter)
             return true;
     return false;
 }
@@ -257,8 +232,8 @@ void LoadEditedFiles() {
 
 // The eye stands within a blocking piece's reach of the cell's centre.
 bool EyeBlockedBy(int column, int row) {
-    return std::fabs(CellX(column) + PosX) < kBlockingHalf &&
-           std::fabs(CellZ(row) + PosZ) < kBlockingHalf;
+    return std::fabs(CellX(column) + PosX) < kCollisionHalf &&
+           std::fabs(CellZ(row) + PosZ) < kCollisionHalf;
 }
 
 std::string CellName(int column, int row) {
@@ -294,7 +269,7 @@ void PlacePiece() {
     EditTarget target;
     if (!AimedEditTarget(target))
         return;
-    const Piece& piece = kPieces[edit.storey][edit.piece[edit.storey]];
+    const Piece& piece = PieceFor(edit.storey, edit.piece[edit.storey]);
     const int column = target.placeColumn, row = target.placeRow;
     const std::string where = CellName(column, row);
     if (piece.blocks && column == kStartColumn && row == kStartRow) {
@@ -338,7 +313,7 @@ void UndoEdit() {
         return;
     }
     const CellChange change = edit.undo.back();
-    if (change.storey == 0 && IsSolidLetter(change.before) &&
+    if (change.storey == 0 && IsBlockingLetter(change.before) &&
         EyeBlockedBy(change.column, change.row)) {
         Say("cannot undo yet: it puts a wall back at " + CellName(change.column, change.row) +
             ", where you stand; step away first");
@@ -454,7 +429,7 @@ static std::string Fitted(std::string text, int32_t width) {
 }
 
 std::string EditStatusLine(int32_t width) {
-    const Piece& piece = kPieces[edit.storey][edit.piece[edit.storey]];
+    const Piece& piece = PieceFor(edit.storey, edit.piece[edit.storey]);
     const EditTarget target = CurrentEditTarget();
     std::string line = std::string("Edit ") + kFileNames[edit.storey];
     if (edit.folder != kGameDataFolder)
@@ -466,7 +441,7 @@ std::string EditStatusLine(int32_t width) {
 }
 
 std::string EditMessageLine(int32_t width) {
-    if (TickCount() - edit.messageTick >= kMessageMilliseconds)
+    if (ClockNow() - edit.messageTime >= kMessageNanoseconds)
         return "";
     return Fitted(edit.message, width);
 }
@@ -477,9 +452,7 @@ static constexpr float kOutlineColour[3] = {1.0f, 1.0f, 0.0f};
 static constexpr float kOutlineMargin = 0.05f; // clear of the faces it outlines
 static constexpr float kOutlineWidth = 2.0f;
 static constexpr float kUpperStoreysTop = 27.0f; // four storeys of 6 above the ground storey
-static constexpr float kMapOrigin = 63.0f;       // as the minimap places the walls
-static constexpr float kMapDepth = -1.0f;
-static constexpr float kMapOutlineHalf = 4.0f; // pixels: around the wall's 6-pixel point
+static constexpr float kMapOutlineHalf = 4.0f;   // pixels: around the wall's 6-pixel point
 
 void DrawEditOutline() {
     if (!edit.on)

@@ -6,10 +6,11 @@
 // since, the edits that can be undone, the message of the bottom line and the
 // folder the level files are saved in. Walking, looking and collision stay as
 // they are; an edit changes the world state's item lists and the world's
-// display lists at once (game/WorldLists), and is saved only on Ctrl+S
+// display lists at once (gfx/WorldLists), and is saved only on Ctrl+S
 // (game/LevelSave). Reads the viewer and the item lists of the world state.
 #pragma once
 
+#include "platform/KeyCodes.h"
 #include "world/LevelText.h"
 
 #include <cstdint>
@@ -17,13 +18,13 @@
 
 // The keys of edit mode, as virtual-key codes. Ctrl+Z and Ctrl+S are their
 // letter while the control key is held.
-constexpr int kKeyEditMode = 113;   // F2
-constexpr int kKeyEditStorey = 9;   // Tab
+constexpr int kKeyEditMode = kVkF2;
+constexpr int kKeyEditStorey = kVkTab;
 constexpr int kKeyFirstPiece = '1'; // '1' to '4'
 constexpr int kPieceCount = 4;
-constexpr int kKeyPlacePiece = 13; // Enter
-constexpr int kKeyClearCell = 46;  // Delete
-constexpr int kKeyControl = 17;
+constexpr int kKeyPlacePiece = kVkEnter;
+constexpr int kKeyClearCell = kVkDelete;
+constexpr int kKeyControl = kVkControl;
 constexpr int kKeyUndo = 'Z';
 constexpr int kKeySave = 'S';
 
@@ -80,8 +81,8 @@ EditTarget CurrentEditTarget();
 // pixels.
 std::string EditStatusLine(int32_t width);
 
-// The line above it: what the last edit key did or why it did nothing, for a
-// few seconds after it was pressed; empty otherwise.
+// The line above it: what the last edit key did or why it did nothing, for
+// six seconds on the pacing clock (ClockNow) after it was said; empty otherwise.
 std::string EditMessageLine(int32_t width);
 
 // Whether any cell differs from the level files as last read or saved.

@@ -2,7 +2,7 @@
 #include "game/FramePacing.h"
 
 #include "platform/Platform.h"
-#include "world/MapandVars.h"
+#include "world/Viewer.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 // LevelReload: the level files read again while the game runs (F5).
 #include "game/LevelReload.h"
 
-#include "world/MapandVars.h"
-#include "world/myFunctions.h"
+#include "world/Levels.h"
+#include "world/Viewer.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 // LevelSave: writing the edited level files, with backups and the player's copy.
 #include "game/LevelSave.h"
 
-#include "game/SaveJournal.h"
+#include "platform/SaveJournal.h"
 #include "platform/Files.h"
 
 #include <sys/stat.h>

@@ -1,6 +1,6 @@
 // LevelSave: where and how the edited level files are written.
 //
-// The files of a save are replaced as one change (game/SaveJournal), so the
+// The files of a save are replaced as one change (platform/SaveJournal), so the
 // level files are at every moment the old pair or the new one. A file is
 // replaced only while it still holds what this run read or last saved; else
 // the save goes beside it as name + ".mine". A level file that is a symlink is
@@ -13,7 +13,7 @@
 #pragma once
 
 #include "app/DataFolder.h"
-#include "world/MapandVars.h"
+#include "world/Levels.h"
 
 #include <cstddef>
 #include <optional>

@@ -1,12 +1,14 @@
 // FontUnit: a bitmap font in display lists, and one line of text over the frame.
 //
-// Owns the FreeType library and face (the font handle) and the display lists
-// 1..254, from CreateFontLists to FreeFontLists. Glyphs are rendered 1-bit by
+// Owns the FreeType library and face (the font handle) and a block of 256
+// display lists, one per character code, from CreateFontLists to
+// FreeFontLists. Glyphs are rendered 1-bit by
 // FreeType and stored as glBitmap calls, one list per character code.
 #include "gfx/FontUnit.h"
 
+#include "gfx/Projection.h"
+
 #include <GL/gl.h>
-#include <GL/glu.h>
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -23,12 +25,17 @@ static constexpr int kFontPixels = 16;
 // DrawText2D's centring rule: glyphs are about this many pixels wide.
 static constexpr double kHalfGlyphWidth = 5.0;
 static constexpr double kBaselineLift = 4.0;
-static constexpr double kWorldFieldOfView = 45.0;
-static constexpr double kWorldNear = 0.5;
-static constexpr double kWorldFar = 250.0;
 
 static FT_Library library = nullptr;
 static FT_Face face = nullptr;
+static constexpr GLsizei kCodeCount = 256;
+static GLuint firstList = 0; // the list of code 0; 0 while there are none
+
+uint32_t FontListOf(int code) {
+    if (firstList == 0 || code < kFirstFontCode || code > kLastFontCode)
+        return 0;
+    return firstList + static_cast<GLuint>(code);
+}
 
 // ---- Building the lists ----------------------------------------------------
 
@@ -112,7 +119,7 @@ static void BlankGlyph(float advance) {
 // Compiles list `code`: the glyph's bitmap placed by its origin, then the
 // raster position moved on by its advance. A code without a glyph only moves.
 static void BuildGlyphList(int code, float blankAdvance) {
-    glNewList(static_cast<GLuint>(code), GL_COMPILE);
+    glNewList(firstList + static_cast<GLuint>(code), GL_COMPILE);
     uint32_t codePoint = CodePointOf(code);
     FT_UInt glyphIndex = codePoint == 0 ? 0 : FT_Get_Char_Index(face, codePoint);
     if (glyphIndex == 0 ||
@@ -155,7 +162,19 @@ static void BuildGlyphList(int code, float blankAdvance) {
     glEndList();
 }
 
+static void FreeLists() {
+    if (firstList != 0)
+        glDeleteLists(firstList, kCodeCount);
+    firstList = 0;
+}
+
 static void BuildAllLists() {
+    FreeLists();
+    firstList = glGenLists(kCodeCount);
+    if (firstList == 0) {
+        std::fprintf(stderr, "tolvara: no display lists for the font; screen text is not shown.\n");
+        return;
+    }
     float blankAdvance = static_cast<float>(face->size->metrics.max_advance) / 64.0f;
     // The bitmaps are packed byte-tight; the caller's unpacking state comes back after.
     glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
@@ -165,7 +184,7 @@ static void BuildAllLists() {
     glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
     glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
     glPixelStorei(GL_UNPACK_SWAP_BYTES, GL_FALSE);
-    for (int code = kFirstFontList; code <= kLastFontList; ++code)
+    for (int code = kFirstFontCode; code <= kLastFontCode; ++code)
         BuildGlyphList(code, blankAdvance);
     glPopClientAttrib();
 }
@@ -205,7 +224,7 @@ static constexpr double kBackdropDescent = 5.0; // and below it
 // One line of text in black, on the backdrop when asked.
 static void DrawLine2D(int32_t cx, int32_t y, int32_t width, int32_t height,
                        const std::string& text, bool onBackdrop) {
-    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT);
+    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_LIST_BIT);
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_LIGHTING);
     glDisable(GL_BLEND);
@@ -213,8 +232,7 @@ static void DrawLine2D(int32_t cx, int32_t y, int32_t width, int32_t height,
     glEnable(GL_CULL_FACE);
 
     glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0.0, width, height, 0.0, -1.0, 100.0);
+    LoadTextProjection(width, height);
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();
@@ -237,16 +255,15 @@ static void DrawLine2D(int32_t cx, int32_t y, int32_t width, int32_t height,
     glColor3f(0.0f, 0.0f, 0.0f);
     glRasterPos3d(cx - kHalfGlyphWidth * count, y - kBaselineLift, 0.0);
     // A raster position outside the window is invalid and the line is not drawn.
-    if (count > 0)
+    if (count > 0 && firstList != 0) {
+        glListBase(firstList);
         glCallLists(count, GL_UNSIGNED_BYTE, text.data());
+    }
 
     glPopAttrib();
     glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
     glEnable(GL_TEXTURE_2D);
-    // Height 0 (a minimised window) gives an infinite or NaN aspect, which GL tolerates.
-    gluPerspective(kWorldFieldOfView, static_cast<double>(width) / static_cast<double>(height),
-                   kWorldNear, kWorldFar);
+    LoadWorldProjection(width, height);
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
 }
@@ -263,6 +280,6 @@ void DrawTextOnBackdrop2D(int32_t cx, int32_t y, int32_t width, int32_t height,
 // ---- Shut-down -------------------------------------------------------------
 
 void FreeFontLists() {
-    glDeleteLists(kFirstFontList, kLastFontList - kFirstFontList + 1);
+    FreeLists();
     ReleaseFace();
 }

@@ -1,17 +1,22 @@
 // FontUnit: a bitmap font in display lists, and one line of text over the frame.
 //
-// Owns the display lists 1..254 (one per character code, list number = code;
-// GL has no list 0, so code 0 draws nothing, like 255) built from a monospaced
-// bold font found through fontconfig, and the FreeType face they came from,
-// from CreateFontLists to FreeFontLists. Codes 128..254 are Windows-1252.
+// Owns a block of 256 display lists from glGenLists, one per character code
+// (list = the block's first + code; codes 0 and 255 have no glyph and draw
+// nothing), built from a monospaced bold font found through fontconfig, and
+// the FreeType face they came from, from CreateFontLists to FreeFontLists.
+// Codes 128..254 are Windows-1252.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-// The display list names the glyphs take, list number = character code.
-constexpr int kFirstFontList = 1; // GL has no display list 0
-constexpr int kLastFontList = 254;
+// The character codes that have glyphs.
+constexpr int kFirstFontCode = 1;
+constexpr int kLastFontCode = 254;
+
+// The display list of a character code's glyph; 0 (no list) for a code
+// without a glyph and while there are no font lists.
+uint32_t FontListOf(int code);
 
 // Builds the glyph display lists; needs a current rendering context. When no
 // font can be found or loaded it says why on stderr and builds no lists, so

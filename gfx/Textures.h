@@ -1,6 +1,6 @@
 // Textures: JPEG files into mipmapped OpenGL textures.
 //
-// A texture slot is a uint32_t of the world state; loading stores the new
+// A texture slot is a uint32_t of gfx/Materials; loading stores the new
 // texture name in it, a failed load leaves it untouched and says so in a
 // message box. Pixel buffers live only during one load. Decoding and the pixel
 // layout are plain functions, usable without a GL context.

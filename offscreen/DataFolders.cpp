@@ -1,7 +1,7 @@
 // DataFolders: temporary folders, the shipped Data folder and level text.
 #include "offscreen/DataFolders.h"
 
-#include "world/MapandVars.h"
+#include "world/Levels.h"
 
 #include <cstdlib>
 #include <filesystem>

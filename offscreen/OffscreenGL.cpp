@@ -1,17 +1,16 @@
 // OffscreenGL: the off-screen context on OSMesa.
 #include "offscreen/OffscreenGL.h"
 
-#include "game/Unit1.h"
-#include "game/WorldLists.h"
-#include "world/MapandVars.h"
-#include "world/myFunctions.h"
+#include "game/GameRuntime.h"
+#include "gfx/Materials.h"
+#include "gfx/WorldLists.h"
+#include "world/Grid.h"
+#include "world/Levels.h"
+#include "world/Viewer.h"
 
 #include <GL/osmesa.h>
 
 #include <stdexcept>
-
-static constexpr int kStartColumn = 40;
-static constexpr int kStartRow = 19;
 
 struct OffscreenGL::Impl {
     OSMesaContext context = nullptr;

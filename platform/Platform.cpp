@@ -9,6 +9,7 @@
 
 #include "platform/ControllerMappingLines.h"
 #include "platform/DisplayModeWatcher.h"
+#include "platform/KeyCodes.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -424,38 +425,38 @@ int VirtualKeyFromKeycode(int32_t keycode) {
     if (keycode >= SDLK_0 && keycode <= SDLK_9)
         return '0' + (keycode - SDLK_0);
     if (keycode >= SDLK_F1 && keycode <= SDLK_F12)
-        return 112 + (keycode - SDLK_F1);
+        return kVkF1 + (keycode - SDLK_F1);
     switch (keycode) {
     case SDLK_BACKSPACE:
-        return 8;
+        return kVkBackspace;
     case SDLK_TAB:
-        return 9;
+        return kVkTab;
     case SDLK_RETURN:
     case SDLK_KP_ENTER:
-        return 13;
+        return kVkEnter;
     case SDLK_LSHIFT:
     case SDLK_RSHIFT:
-        return 16;
+        return kVkShift;
     case SDLK_LCTRL:
     case SDLK_RCTRL:
-        return 17;
+        return kVkControl;
     case SDLK_LALT:
     case SDLK_RALT:
-        return 18;
+        return kVkAlt;
     case SDLK_ESCAPE:
-        return 27;
+        return kVkEscape;
     case SDLK_SPACE:
-        return 32;
+        return kVkSpace;
     case SDLK_LEFT:
-        return 37;
+        return kVkLeft;
     case SDLK_UP:
-        return 38;
+        return kVkUp;
     case SDLK_RIGHT:
-        return 39;
+        return kVkRight;
     case SDLK_DOWN:
-        return 40;
+        return kVkDown;
     case SDLK_DELETE:
-        return 46;
+        return kVkDelete;
     default:
         return -1;
     }

@@ -1,6 +1,7 @@
 // LevelMap: both level files drawn from above as one picture, for level authors.
 #include "tools/LevelMap.h"
 
+#include <iterator>
 #include <string>
 
 namespace {
@@ -30,28 +31,21 @@ const Colour kUnreachable{{215, 0, 0}};
 const Colour kStrange{{230, 0, 200}};
 const Colour kStartFill{{255, 40, 20}};
 
-struct LetterColour {
-    LevelFileKind kind;
-    char letter;
-    Colour colour;
-};
-
-const LetterColour kLetterColours[] = {
-    {LevelFileKind::One, 'R', {{168, 66, 44}}},   // red brick
-    {LevelFileKind::One, 'B', {{92, 98, 118}}},   // grey stone
-    {LevelFileKind::One, 'I', {{40, 40, 40}}},    // dark: nothing to see, but it stops you
-    {LevelFileKind::One, 'P', {{206, 170, 96}}},  // ochre tiles
-    {LevelFileKind::Two, 'T', {{130, 176, 214}}}, // pale blue ceiling
-    {LevelFileKind::Two, 'V', {{86, 158, 86}}},   // green rail
-    {LevelFileKind::Two, 'L', {{52, 66, 140}}},   // dark blue tower
-    {LevelFileKind::Two, 'Z', {{200, 110, 40}}},  // orange tower
+// The colour of each piece, in the order of kPieces (world/Grid.h).
+const Colour kPieceColours[std::size(kPieces)] = {
+    {{168, 66, 44}},   // R: red brick
+    {{92, 98, 118}},   // B: grey stone
+    {{40, 40, 40}},    // I: dark: nothing to see, but it stops you
+    {{206, 170, 96}},  // P: ochre tiles
+    {{130, 176, 214}}, // T: pale blue ceiling
+    {{86, 158, 86}},   // V: green rail
+    {{52, 66, 140}},   // L: dark blue tower
+    {{200, 110, 40}},  // Z: orange tower
 };
 
 const Colour* LetterColourOf(LevelFileKind kind, char letter) {
-    for (const LetterColour& entry : kLetterColours)
-        if (entry.kind == kind && entry.letter == letter)
-            return &entry.colour;
-    return nullptr;
+    const Piece* piece = PieceOf(kind, letter);
+    return piece == nullptr ? nullptr : &kPieceColours[piece - kPieces];
 }
 
 int GridLeft(LevelFileKind kind) {
@@ -133,12 +127,10 @@ void LegendEntry(RgbImage& image, int x, int line, const Colour& swatch, const s
 void DrawLegend(RgbImage& image) {
     for (LevelFileKind kind : {LevelFileKind::One, LevelFileKind::Two}) {
         int line = 0;
-        for (const LetterColour& entry : kLetterColours) {
-            if (entry.kind != kind)
-                continue;
-            const std::string text =
-                std::string(1, entry.letter) + "  " + LetterMeaning(kind, entry.letter);
-            LegendEntry(image, GridLeft(kind), line++, entry.colour, text);
+        for (int n = 0; n < kPiecesPerFile; ++n) {
+            const Piece& piece = PiecesOf(kind)[n];
+            const std::string text = std::string(1, piece.letter) + "  " + piece.meaning;
+            LegendEntry(image, GridLeft(kind), line++, *LetterColourOf(kind, piece.letter), text);
         }
         LegendEntry(image, GridLeft(kind), line, kOpenGround,
                     kind == LevelFileKind::One ? ".  open ground" : ".  nothing above");

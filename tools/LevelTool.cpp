@@ -10,7 +10,7 @@
 // context.
 #include "app/CommandLine.h"
 #include "app/DataFolder.h"
-#include "game/SaveJournal.h"
+#include "platform/SaveJournal.h"
 #include "app/Settings.h"
 #include "gfx/PngFile.h"
 #include "platform/Files.h"

@@ -4,13 +4,13 @@
 // two levels from Data/ under the working directory) but on an off-screen
 // context instead of a window, puts the eye on a chosen cell with a chosen
 // heading, draws one frame with the game's own RenderFrame and writes it out.
-#include "game/Unit1.h"
+#include "game/GameRuntime.h"
 #include "gfx/FontUnit.h"
 #include "gfx/PngFile.h"
 #include "offscreen/OffscreenGL.h"
 #include "platform/Platform.h"
-#include "world/MapandVars.h"
-#include "world/myFunctions.h"
+#include "world/Levels.h"
+#include "world/Viewer.h"
 
 #include <GL/gl.h>
 

@@ -1,7 +1,7 @@
 // LevelCheck: what is wrong with a pair of level files, for level authors.
 #include "world/LevelCheck.h"
 
-#include "world/myFunctions.h"
+#include "world/Viewer.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -10,28 +10,9 @@
 
 // ---- Letters ---------------------------------------------------------------
 
-struct LetterInfo {
-    LevelFileKind kind;
-    char letter;
-    const char* meaning;
-};
-
-static const LetterInfo kLetters[] = {
-    {LevelFileKind::One, 'R', "wall (muro01)"},
-    {LevelFileKind::One, 'B', "wall (muro02)"},
-    {LevelFileKind::One, 'I', "invisible block"},
-    {LevelFileKind::One, 'P', "floor tile"},
-    {LevelFileKind::Two, 'T', "slab"},
-    {LevelFileKind::Two, 'V', "rail"},
-    {LevelFileKind::Two, 'L', "tower (muro02)"},
-    {LevelFileKind::Two, 'Z', "tower (muro01)"},
-};
-
 const char* LetterMeaning(LevelFileKind kind, char letter) {
-    for (const LetterInfo& info : kLetters)
-        if (info.kind == kind && info.letter == letter)
-            return info.meaning;
-    return nullptr;
+    const Piece* piece = PieceOf(kind, letter);
+    return piece == nullptr ? nullptr : piece->meaning;
 }
 
 static const char* FileName(LevelFileKind kind) {
@@ -44,9 +25,8 @@ static LevelFileKind OtherFile(LevelFileKind kind) {
 
 static std::string LetterList(LevelFileKind kind) {
     std::string list;
-    for (const LetterInfo& info : kLetters)
-        if (info.kind == kind)
-            list += std::string(list.empty() ? "" : " ") + info.letter;
+    for (int n = 0; n < kPiecesPerFile; ++n)
+        list += std::string(list.empty() ? "" : " ") + PiecesOf(kind)[n].letter;
     return list;
 }
 
@@ -209,7 +189,7 @@ LevelGridText CheckLevelFile(const std::string& path, LevelFileKind kind) {
 static bool EyeBlockedAt(float x, float z) {
     PosX = -x;
     PosZ = -z;
-    return HitsObstacle(-1);
+    return HitsObstacle(kHereNotAStep);
 }
 
 Reachability FindReachableCells(const std::string& levelOnePath) {

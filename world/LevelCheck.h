@@ -9,16 +9,10 @@
 // and leaves the viewer where it found it. Used by tolvara-level.
 #pragma once
 
-#include "world/MapandVars.h"
+#include "world/Levels.h"
 
 #include <string>
 #include <vector>
-
-// The viewer's start cell (column, row), where the game places the eye.
-constexpr int kStartColumn = 40;
-constexpr int kStartRow = 19;
-
-enum class LevelFileKind { One, Two }; // Level.dat (ground storey) or Level2.dat (upper storeys)
 
 enum class FindingKind {
     ShortLine,        // fewer than 40 characters: the rest of the row is empty

@@ -10,7 +10,7 @@
 // (CR LF when they end in more than one way, or when there is none yet).
 #pragma once
 
-#include "world/MapandVars.h"
+#include "world/Levels.h"
 
 #include <string>
 

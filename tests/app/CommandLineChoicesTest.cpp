@@ -4,7 +4,7 @@
 // the dialog's defaults.
 #include "app/CommandLine.h"
 #include "app/Setup.h"
-#include "world/MapandVars.h"
+#include "game/GameRuntime.h"
 
 #include <gtest/gtest.h>
 

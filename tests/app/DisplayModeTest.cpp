@@ -2,9 +2,8 @@
 // platform's record of its display-mode calls. SDL's dummy video driver has
 // no OpenGL, so creating the game window fails right after the mode switch.
 // (The other ways out need the real program: tests/e2e/data_faults_e2e.sh.)
-#include "game/Unit1.h"
+#include "game/GameRuntime.h"
 #include "platform/Platform.h"
-#include "world/MapandVars.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // itself is replaced through RunGameHook; the dialog is never shown (showing
 // is what opens the display).
 #include "app/Setup.h"
+#include "game/GameRuntime.h"
 #include "platform/Platform.h"
 #include "tests/support/GLTest.h"
-#include "world/MapandVars.h"
 
 #include <gtest/gtest.h>
 

@@ -3,16 +3,16 @@
 //
 // Beyond "no crash, no sanitizer report", every input must leave lists that
 // the game can draw: counts within the 40 x 40 grid and the arrays, items on
-// cell centres at height 0, textures only from the slots the letters name.
-#include "world/MapandVars.h"
-#include "world/myFunctions.h"
+// cell centres at height 0, materials only those the letters name.
+#include "world/Levels.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
-static constexpr uint32_t kMuro01 = 11, kMuro02 = 22;
+static constexpr Material kMuro01 = Material::Muro01, kMuro02 = Material::Muro02,
+                          kNone = Material::None;
 
 static void Require(bool holds, const char* what) {
     if (holds)
@@ -21,8 +21,8 @@ static void Require(bool holds, const char* what) {
     std::abort();
 }
 
-static void CheckList(const std::vector<TMapItem>& list, int32_t count, uint32_t texA,
-                      uint32_t texB) {
+static void CheckList(const std::vector<TMapItem>& list, int32_t count, Material texA,
+                      Material texB) {
     Require(count >= 0 && static_cast<size_t>(count) <= list.size(), "count beyond its list");
     Require(count <= kLevelRows * kLevelColumns, "more items than grid cells");
     for (int32_t n = 0; n < count; ++n) {
@@ -32,13 +32,11 @@ static void CheckList(const std::vector<TMapItem>& list, int32_t count, uint32_t
         Require(static_cast<int>(item.X + 66) % 6 == 0 && static_cast<int>(item.Z + 66) % 6 == 0,
                 "item off a cell centre");
         Require(item.Y == 0, "item not at height 0");
-        Require(item.Tex == texA || item.Tex == texB, "item with a texture its letter lacks");
+        Require(item.Tex == texA || item.Tex == texB, "item with a material its letter lacks");
     }
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    TexMuro01 = kMuro01;
-    TexMuro02 = kMuro02;
     // What ReadLevelOne and ReadLevelTwo do before they read.
     WallCount = BlockCount = FloorCount = 0;
     SlabCount = RailCount = TowerCount = 0;
@@ -47,9 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ScanLevelText(text, size, AddLevelTwoCell);
 
     CheckList(Walls, WallCount, kMuro01, kMuro02);
-    CheckList(Blocks, BlockCount, 0, 0);
-    CheckList(Floors, FloorCount, 0, 0);
-    CheckList(Slabs, SlabCount, 0, 0);
+    CheckList(Blocks, BlockCount, kNone, kNone);
+    CheckList(Floors, FloorCount, kNone, kNone);
+    CheckList(Slabs, SlabCount, kNone, kNone);
     CheckList(Rails, RailCount, kMuro02, kMuro02);
     CheckList(Towers, TowerCount, kMuro01, kMuro02);
     // One cell holds one letter: each file's items together fit the grid.

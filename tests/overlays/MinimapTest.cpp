@@ -1,11 +1,14 @@
 // The map overlay: where walls and the viewer's arrow land, which way the
 // arrow points, and when the world drawn afterwards covers it.
+#include "game/GameRuntime.h"
+#include "gfx/Minimap.h"
+#include "gfx/Projection.h"
 #include "tests/support/GLTest.h"
 #include "tests/support/WorldFixtures.h"
-#include "world/MapandVars.h"
+#include "world/Levels.h"
+#include "world/Viewer.h"
 
 #include <GL/gl.h>
-#include <GL/glu.h>
 
 #include <cmath>
 #include <string>
@@ -19,13 +22,7 @@ class MinimapTest : public GLTest {
     void BeginMapPass() {
         glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrtho(0, ScreenWidth, 0, ScreenHeight, -1, 50);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glDisable(GL_TEXTURE_2D);
-        glCullFace(GL_FRONT);
+        ::BeginMapPass(ScreenWidth, ScreenHeight);
         glEnable(GL_DEPTH_TEST);
     }
 
@@ -62,7 +59,7 @@ TEST_F(MinimapTest, WallsBecomeGreySquaresAtTheirMapPlace) {
         SizeWindow(640, c.height);
         PosX = -500; // the arrow well away from the walls
         PosZ = -300;
-        AddWall(c.x, c.z, 7);
+        AddWall(c.x, c.z, Material::Muro01);
         BeginMapPass();
         DrawMinimap();
         // A 6-pixel square around the point.
@@ -112,11 +109,11 @@ TEST_F(MinimapTest, ArrowSitsOnTheEyeAndTurnsWithYaw) {
 // Only walls are mapped: with none, the arrow is all there is, and the
 // colour left for the world passes is white.
 TEST_F(MinimapTest, WithoutWallsOnlyTheArrowIsDrawn) {
-    PutItem(Blocks, BlockCount, 0, 0, 7);
-    PutItem(Floors, FloorCount, 6, 0, 7);
-    PutItem(Slabs, SlabCount, 12, 0, 7);
-    PutItem(Rails, RailCount, 18, 0, 7);
-    PutItem(Towers, TowerCount, 24, 0, 7);
+    PutItem(Blocks, BlockCount, 0, 0, Material::Muro01);
+    PutItem(Floors, FloorCount, 6, 0, Material::Muro01);
+    PutItem(Slabs, SlabCount, 12, 0, Material::Muro01);
+    PutItem(Rails, RailCount, 18, 0, Material::Muro01);
+    PutItem(Towers, TowerCount, 24, 0, Material::Muro01);
     PosX = -100;
     PosZ = -100;
     BeginMapPass();
@@ -154,15 +151,14 @@ TEST_F(MinimapTest, OnlyAWorldSurfaceVeryNearTheEyeCoversTheMap) {
         SCOPED_TRACE("distance " + std::to_string(c.distance));
         ResetWorldState();
         SizeWindow(640, 480);
-        AddWall(-60, -60, 7);
+        AddWall(-60, -60, Material::Muro01);
         PosX = -174;
         PosZ = -48;
         BeginMapPass();
         DrawMinimap();
 
         glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        gluPerspective(45, 640.0 / 480.0, 0.5, 250);
+        LoadWorldProjection(640, 480);
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
         glCullFace(GL_BACK);

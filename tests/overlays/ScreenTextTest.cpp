@@ -1,17 +1,17 @@
 // Screen text: the glyph lists, where a line lands, what draws nothing, and
 // the world state handed back to the frame afterwards.
-#include "game/Unit1.h"
+#include "game/GameRuntime.h"
 #include "gfx/FontUnit.h"
-#include "tests/support/GLTest.h"
+#include "gfx/Projection.h"
 #include "offscreen/DataFolders.h"
-#include "world/MapandVars.h"
+#include "tests/support/GLTest.h"
 
 #include <GL/gl.h>
-#include <GL/glu.h>
 
 #include <algorithm>
 #include <array>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -34,8 +34,7 @@ Matrix Current(GLenum which) {
 Matrix WorldProjection() {
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
-    glLoadIdentity();
-    gluPerspective(45, 640.0 / 480.0, 0.5, 250);
+    LoadWorldProjection(640, 480);
     Matrix m = Current(GL_PROJECTION_MATRIX);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
@@ -78,14 +77,18 @@ class ScreenTextTest : public GLTest {
 };
 
 TEST_F(ScreenTextTest, ListsExistPerCodeFromCreationToRelease) {
-    for (GLuint code : {1u, 32u, 65u, 128u, 233u, 254u})
-        EXPECT_TRUE(glIsList(code)) << code;
-    // GL has no list 0; 255 gets none.
-    EXPECT_FALSE(glIsList(0));
-    EXPECT_FALSE(glIsList(255));
+    for (int code : {1, 32, 65, 128, 233, 254})
+        EXPECT_TRUE(glIsList(FontListOf(code))) << code;
+    // Codes 0 and 255 have no glyph.
+    EXPECT_FALSE(glIsList(FontListOf(0)));
+    EXPECT_FALSE(glIsList(FontListOf(255)));
+    std::vector<GLuint> names;
+    for (int code = 1; code <= 254; ++code)
+        names.push_back(FontListOf(code));
     FreeFontLists();
-    for (GLuint code = 1; code <= 254; ++code)
-        ASSERT_FALSE(glIsList(code)) << code;
+    for (GLuint name : names)
+        ASSERT_FALSE(glIsList(name)) << name;
+    EXPECT_EQ(FontListOf('A'), 0u);
     FreeFontLists(); // a second release is harmless
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
@@ -215,8 +218,7 @@ TEST_F(ScreenTextTest, WorldDrawnAfterTheTextLooksAsUsual) {
         glEnd();
     };
     glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(45, 640.0 / 480.0, 0.5, 250);
+    LoadWorldProjection(640, 480);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glCullFace(GL_BACK);
@@ -265,7 +267,7 @@ TEST_F(ScreenTextTest, WithoutAFontTextIsSimplyNotShown) {
         const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_NE(said.find(file), std::string::npos) << said;
         EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
-        EXPECT_FALSE(glIsList('A'));
+        EXPECT_FALSE(glIsList(FontListOf('A')));
         EXPECT_EQ(InkInFrame().count, 0);
         EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
         EXPECT_EQ(Current(GL_PROJECTION_MATRIX), WorldProjection());
@@ -277,7 +279,7 @@ TEST_F(ScreenTextTest, TheInstalledFontLoadsSilently) {
     testing::internal::CaptureStderr();
     CreateFontLists();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    EXPECT_TRUE(glIsList('A'));
+    EXPECT_TRUE(glIsList(FontListOf('A')));
 }
 
 } // namespace

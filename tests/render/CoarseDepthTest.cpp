@@ -1,7 +1,8 @@
 // The coarse depth hides a box only when nearer faces cover every pixel it
 // could reach: anything peeking round an edge, through a gap, sitting on the
 // occluder's plane or reaching the near plane stays drawn.
-#include "game/CoarseDepth.h"
+#include "gfx/CoarseDepth.h"
+#include "gfx/Projection.h"
 
 #include <gtest/gtest.h>
 
@@ -10,12 +11,11 @@
 
 namespace {
 
-// A 640 x 480 view with the game's lens (45 degrees, near 0.5, far 250), the
-// eye at the origin looking down -z: clip coordinates straight from the
-// projection.
+// A 640 x 480 view with the game's lens (gfx/Projection), the eye at the
+// origin looking down -z: clip coordinates straight from the projection.
 void GameProjection(double clip[16]) {
-    const double nearPlane = 0.5, farPlane = 250.0;
-    const double f = 1.0 / std::tan(22.5 * 3.14159265358979323846 / 180.0);
+    const double nearPlane = kWorldNear, farPlane = kWorldFar;
+    const double f = 1.0 / std::tan(kWorldFieldOfView / 2.0 * 3.14159265358979323846 / 180.0);
     for (int n = 0; n < 16; ++n)
         clip[n] = 0.0;
     clip[0] = f / (640.0 / 480.0);

@@ -9,7 +9,9 @@
 #include "platform/Platform.h"
 #include "tests/render/Scene.h"
 #include "tests/support/KeyPresses.h"
+#include "world/Grid.h"
 #include "world/LevelText.h"
+#include "world/Viewer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -44,7 +46,7 @@ class EditModeTest : public SceneTest {
         ReadLevelOne("Data/Level.dat");
         ReadLevelTwo("Data/Level2.dat");
         BuildWorldLists();
-        PlaceViewer(40, 19);
+        PlaceViewer(kStartColumn, kStartRow);
     }
 
     static void Click(int button) {
@@ -147,7 +149,7 @@ TEST_F(EditModeTest, AWallPlacedWithTheMouseShowsInTheNextFrameAndOnTheMapAndUnd
     TapWithControl('Z');
     EXPECT_EQ(WallCount, 0);
     EXPECT_NE(EditMessageLine(640).find("where you stand"), std::string::npos);
-    PlaceViewer(40, 19);
+    PlaceViewer(kStartColumn, kStartRow);
     TapWithControl('Z');
     EXPECT_EQ(WallCount, 1);
     TapWithControl('Z');
@@ -243,7 +245,7 @@ TEST_F(EditModeTest, TabEditsTheStoreysAboveAtTheSameCell) {
     Click(kMouseButtonLeft);
     ASSERT_EQ(TowerCount, 1);
     EXPECT_FLOAT_EQ(Towers[0].Z, CellZ(17));
-    EXPECT_EQ(Towers[0].Tex, TexMuro02);
+    EXPECT_EQ(Towers[0].Tex, Material::Muro02);
     EXPECT_EQ(WallCount, 0) << "the ground storey is untouched";
     EXPECT_FALSE(HitsObstacle(-1));
     // Looking up from under it: the tower's slab is the ceiling above that cell.
@@ -254,7 +256,7 @@ TEST_F(EditModeTest, TabEditsTheStoreysAboveAtTheSameCell) {
     TapKey(kTab);
     TapKey('1');
     Pitch = 14.0f;
-    PlaceViewer(40, 19);
+    PlaceViewer(kStartColumn, kStartRow);
     Click(kMouseButtonLeft);
     EXPECT_EQ(WallCount, 1);
     EXPECT_EQ(TowerCount, 1) << "each storey keeps its own piece and its own file";

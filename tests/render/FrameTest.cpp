@@ -1,8 +1,7 @@
 // Whole frames: the sky, the ground and its fence, what the frame writes to
 // the depth buffer, odd window sizes, and the state a frame leaves behind.
+#include "gfx/Projection.h"
 #include "tests/render/Scene.h"
-
-#include <GL/glu.h>
 
 namespace {
 
@@ -72,7 +71,7 @@ TEST_F(FrameTest, SkyTurnsWithTheViewAndNeverMovesWithTheViewer) {
 
 TEST_F(FrameTest, NothingIsHiddenBehindTheSky) {
     // A wall whose face is 15 units ahead, three times the sky box's reach.
-    PutOnCell(Walls, WallCount, 20, 17, TexMuro01);
+    PutOnCell(Walls, WallCount, 20, 17, Material::Muro01);
     View(20, 20, 0.0f, 0.0f);
     Frame();
     EXPECT_TRUE(Shows(Centre(), kMuro01));
@@ -90,9 +89,9 @@ TEST_F(FrameTest, NothingIsHiddenBehindTheSky) {
 }
 
 TEST_F(FrameTest, ZeroSizedWindowStillCompletesTheFrame) {
-    PutOnCell(Walls, WallCount, 20, 19, TexMuro01);
-    PutOnCell(Rails, RailCount, 21, 19, TexMuro02);
-    PutOnCell(Towers, TowerCount, 22, 19, TexMuro01);
+    PutOnCell(Walls, WallCount, 20, 19, Material::Muro01);
+    PutOnCell(Rails, RailCount, 21, 19, Material::Muro02);
+    PutOnCell(Towers, TowerCount, 22, 19, Material::Muro01);
     View(20, 20, 0.0f, 0.0f);
     struct Size {
         int width, height;
@@ -112,8 +111,8 @@ TEST_F(FrameTest, ZeroSizedWindowStillCompletesTheFrame) {
 }
 
 TEST_F(FrameTest, LeavesTheWorldProjectionAndTheWorldState) {
-    PutOnCell(Walls, WallCount, 20, 19, TexMuro01);
-    PutOnCell(Slabs, SlabCount, 20, 20, 0);
+    PutOnCell(Walls, WallCount, 20, 19, Material::Muro01);
+    PutOnCell(Slabs, SlabCount, 20, 20, Material::None);
     View(20, 20, 30.0f, -10.0f);
     while (glGetError() != GL_NO_ERROR) {
     }
@@ -135,8 +134,7 @@ TEST_F(FrameTest, LeavesTheWorldProjectionAndTheWorldState) {
     GLdouble left[16], world[16];
     glGetDoublev(GL_PROJECTION_MATRIX, left);
     glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(45.0, 640.0 / 480.0, 0.5, 250.0);
+    LoadWorldProjection(640, 480);
     glGetDoublev(GL_PROJECTION_MATRIX, world);
     glMatrixMode(GL_MODELVIEW);
     for (int i = 0; i < 16; ++i)

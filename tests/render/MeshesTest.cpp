@@ -8,18 +8,29 @@ namespace {
 using MeshesTest = SceneTest;
 
 TEST_F(MeshesTest, AWallShowsItsOwnTextureOnlyWhenFaced) {
-    // Walls on the four cells around the eye, one texture each; the one on the
-    // left has none and is drawn white.
+    // Walls on the four cells around the eye. The faced one alone is of the
+    // material coloured for the case, the others of another; a wall of no
+    // material is drawn white.
     const Colour north{200, 100, 50}, east{50, 200, 100}, south{100, 50, 200};
-    PutOnCell(Walls, WallCount, 20, 19, Solid(north));
-    PutOnCell(Walls, WallCount, 21, 20, Solid(east));
-    PutOnCell(Walls, WallCount, 20, 21, Solid(south));
-    PutOnCell(Walls, WallCount, 19, 20, 0);
+    struct Cell {
+        int column, row;
+    };
+    const Cell around[] = {{20, 19}, {21, 20}, {20, 21}, {19, 20}};
     struct Case {
         float yaw;
+        int faced; // in around
+        Material material;
         Colour want;
-    } cases[] = {{0.0f, north}, {90.0f, east}, {180.0f, south}, {270.0f, kWhite}};
+    } cases[] = {{0.0f, 0, Material::Muro01, north},
+                 {90.0f, 1, Material::Muro01, east},
+                 {180.0f, 2, Material::Muro01, south},
+                 {270.0f, 3, Material::None, kWhite}};
     for (const Case& c : cases) {
+        ClearItemLists();
+        TexMuro01 = Solid(c.want);
+        for (int n = 0; n < 4; ++n)
+            PutOnCell(Walls, WallCount, around[n].column, around[n].row,
+                      n == c.faced ? c.material : Material::Muro02);
         View(20, 20, c.yaw, 0.0f);
         Frame();
         // One cell away, the face fills the whole frame.
@@ -49,12 +60,13 @@ TEST_F(MeshesTest, EveryFaceShowsItsTextureTheRightWayRound) {
     for (uint32_t* slot :
          {&TexFront, &TexBack, &TexLeft, &TexRight, &TexUp, &TexDown, &TexMuro, &TexPiso01})
         *slot = quadrants;
-    PutOnCell(Walls, WallCount, 20, 19, quadrants);
-    PutOnCell(Walls, WallCount, 21, 20, quadrants);
-    PutOnCell(Walls, WallCount, 20, 21, quadrants);
-    PutOnCell(Walls, WallCount, 19, 20, quadrants);
-    PutOnCell(Floors, FloorCount, 30, 30, 0);
-    PutOnCell(Slabs, SlabCount, 30, 30, 0);
+    TexMuro01 = quadrants;
+    PutOnCell(Walls, WallCount, 20, 19, Material::Muro01);
+    PutOnCell(Walls, WallCount, 21, 20, Material::Muro01);
+    PutOnCell(Walls, WallCount, 20, 21, Material::Muro01);
+    PutOnCell(Walls, WallCount, 19, 20, Material::Muro01);
+    PutOnCell(Floors, FloorCount, 30, 30, Material::None);
+    PutOnCell(Slabs, SlabCount, 30, 30, Material::None);
 
     // What the four quadrants of the frame around its centre show.
     struct Seen {
@@ -92,8 +104,8 @@ TEST_F(MeshesTest, EveryFaceShowsItsTextureTheRightWayRound) {
 }
 
 TEST_F(MeshesTest, SlabsAreCeilingsOnFourStoreysAndFloorTilesCoverTheGround) {
-    PutOnCell(Slabs, SlabCount, 20, 20, 0);
-    PutOnCell(Floors, FloorCount, 22, 20, 0);
+    PutOnCell(Slabs, SlabCount, 20, 20, Material::None);
+    PutOnCell(Floors, FloorCount, 22, 20, Material::None);
     const float up = -90.0f, down = 90.0f;
     // Slabs lie at heights 3, 9, 15 and 21 over their cell.
     struct Case {
@@ -124,8 +136,8 @@ TEST_F(MeshesTest, SlabsAreCeilingsOnFourStoreysAndFloorTilesCoverTheGround) {
 
 TEST_F(MeshesTest, RailsAndTowersStandOnEveryStoreyUpToTheParapet) {
     // Each item one cell ahead of the eye; its near face is 3 units away.
-    PutOnCell(Rails, RailCount, 20, 19, TexMuro02);
-    PutOnCell(Towers, TowerCount, 30, 19, TexMuro01);
+    PutOnCell(Rails, RailCount, 20, 19, Material::Muro02);
+    PutOnCell(Towers, TowerCount, 30, 19, Material::Muro01);
     const float run = 3.0f;
     // Looking up the near face: rails stand 2 units high on the slabs at
     // 3, 9, 15 and 21, with the next slab's underside seen between them;

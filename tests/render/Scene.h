@@ -4,12 +4,12 @@
 // the colour they found.
 #pragma once
 
-#include "game/Unit1.h"
-#include "game/WorldLists.h"
+#include "game/GameRuntime.h"
+#include "gfx/Materials.h"
+#include "gfx/WorldLists.h"
 #include "tests/support/GLTest.h"
 #include "tests/support/WorldFixtures.h"
-#include "world/MapandVars.h"
-#include "world/myFunctions.h"
+#include "world/Viewer.h"
 
 #include <GL/gl.h>
 

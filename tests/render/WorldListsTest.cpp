@@ -2,8 +2,8 @@
 // shape reference, from many places and view angles, on the shipped levels
 // and on the fullest level the files allow; and the lists keep clear of the
 // font's and follow the levels when they are read again.
-#include "game/WorldLists.h"
 #include "gfx/FontUnit.h"
+#include "gfx/WorldLists.h"
 #include "offscreen/DataFolders.h"
 #include "tests/render/Scene.h"
 
@@ -183,16 +183,23 @@ TEST_F(WorldListsTest, TheSkyDrawnBehindTheWorldIsTheSkyDrawnFirst) {
 }
 
 TEST_F(WorldListsTest, TheWorldsListsNeverTakeTheFontsNames) {
-    // Built before any font exists, the world's lists still leave 1..254 free.
+    // Built before any font exists, the world's lists take names of their own.
     LoadSceneWithLevels(ShippedDataDir());
-    for (GLuint name = 1; name <= 254; ++name)
-        ASSERT_FALSE(glIsList(name)) << name;
     PlaceViewer(20, 20);
     Yaw = 45.0f;
     const std::vector<uint8_t> before = FrameDrawn(WorldDrawing::Chunks);
-    // The font then builds its glyphs into those names, and the world is whole.
+    constexpr GLuint kNamesLookedAt = 4096;
+    std::vector<bool> takenBefore(kNamesLookedAt);
+    for (GLuint name = 1; name < kNamesLookedAt; ++name)
+        takenBefore[name] = glIsList(name);
+    // The font then builds its glyphs into names no world list has, and the
+    // world is whole.
     CreateFontLists();
-    ASSERT_TRUE(glIsList('A'));
+    ASSERT_TRUE(glIsList(FontListOf('A')));
+    for (int code = kFirstFontCode; code <= kLastFontCode; ++code) {
+        const GLuint name = FontListOf(code);
+        ASSERT_FALSE(name < kNamesLookedAt && takenBefore[name]) << code;
+    }
     RenderFrame();
     std::vector<uint8_t> after = gl->Frame();
     FreeFontLists();
@@ -246,7 +253,7 @@ TEST_F(WorldListsTest, RebuildingOnlyTheChangedCellsChunksShowsTheWholeRebuildsP
         int32_t& count = change.upper ? TowerCount : WallCount;
         if (change.add) {
             AppendItem(list, count,
-                       TMapItem{CellX(change.column), 0.0f, CellZ(change.row), TexMuro01});
+                       TMapItem{CellX(change.column), 0.0f, CellZ(change.row), Material::Muro01});
         } else {
             auto at = std::find_if(list.begin(), list.begin() + count, [&](const TMapItem& item) {
                 return item.X == CellX(change.column) && item.Z == CellZ(change.row);

@@ -2,9 +2,8 @@
 #include "tests/support/GLTest.h"
 
 #include "game/EditMode.h"
-#include "game/Unit1.h"
+#include "game/GameRuntime.h"
 #include "platform/Platform.h"
-#include "world/MapandVars.h"
 
 #include <GL/gl.h>
 

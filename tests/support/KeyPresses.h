@@ -3,7 +3,7 @@
 #pragma once
 
 #include "game/EditMode.h"
-#include "game/Unit1.h"
+#include "game/GameRuntime.h"
 #include "platform/Platform.h"
 
 // One key pressed and let go.

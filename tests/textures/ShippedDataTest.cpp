@@ -1,12 +1,13 @@
 // The game's shipped data: the eleven pictures load at start-up, the sky
 // faces meet without seams, the repeated pictures tile, and the two levels
 // make a walkable place.
-#include "game/Unit1.h"
+#include "game/GameRuntime.h"
+#include "gfx/Materials.h"
 #include "gfx/Textures.h"
-#include "tests/support/GLTest.h"
 #include "offscreen/DataFolders.h"
-#include "world/MapandVars.h"
-#include "world/myFunctions.h"
+#include "tests/support/GLTest.h"
+#include "world/Levels.h"
+#include "world/Viewer.h"
 
 #include <GL/gl.h>
 
@@ -35,29 +36,20 @@ class StartupTextures : public GLTest {
     std::filesystem::path savedDirectory;
 };
 
-struct StartupSlot {
-    const char* file;
-    uint32_t* slot;
-    GLint magnification;
-};
-
-static const StartupSlot kStartupSlots[] = {
-    {"Data/Wall.jpg", &TexWall, GL_LINEAR},     {"Data/FR.jpg", &TexFront, GL_NEAREST},
-    {"Data/BK.jpg", &TexBack, GL_NEAREST},      {"Data/LF.jpg", &TexLeft, GL_NEAREST},
-    {"Data/RT.jpg", &TexRight, GL_NEAREST},     {"Data/DN.jpg", &TexDown, GL_LINEAR},
-    {"Data/UP.jpg", &TexUp, GL_NEAREST},        {"Data/muro.jpg", &TexMuro, GL_LINEAR},
-    {"Data/muro01.jpg", &TexMuro01, GL_LINEAR}, {"Data/muro02.jpg", &TexMuro02, GL_LINEAR},
-    {"Data/piso01.jpg", &TexPiso01, GL_LINEAR},
-};
+// The program's own table of start-up pictures (gfx/Materials): the sky faces
+// are magnified without blending, every other picture with it.
+static GLint MagnificationOf(const StartupTexture& entry) {
+    return entry.nearest ? GL_NEAREST : GL_LINEAR;
+}
 
 TEST_F(StartupTextures, ReportsEveryMissingPictureInTableOrderAndCarriesOn) {
     TempDir empty;
     std::filesystem::current_path(empty.Path());
     LoadStartupTextures();
     std::vector<std::string> expected;
-    for (const StartupSlot& entry : kStartupSlots) {
-        expected.push_back(std::string("BMP Unit|Couldn't load JPG - \"") + entry.file + "\"");
-        EXPECT_EQ(*entry.slot, 0u) << entry.file;
+    for (const StartupTexture& entry : kStartupTextures) {
+        expected.push_back(std::string("BMP Unit|Couldn't load JPG - \"") + entry.path + "\"");
+        EXPECT_EQ(*entry.slot, 0u) << entry.path;
     }
     EXPECT_EQ(RecordedMessageBoxes(), expected);
 }
@@ -67,15 +59,15 @@ TEST_F(StartupTextures, LoadsAllElevenShippedPicturesWithTheirFilters) {
     LoadStartupTextures();
     EXPECT_TRUE(RecordedMessageBoxes().empty());
     std::vector<uint32_t> names;
-    for (const StartupSlot& entry : kStartupSlots) {
-        SCOPED_TRACE(entry.file);
+    for (const StartupTexture& entry : kStartupTextures) {
+        SCOPED_TRACE(entry.path);
         ASSERT_NE(*entry.slot, 0u);
         EXPECT_TRUE(std::find(names.begin(), names.end(), *entry.slot) == names.end());
         names.push_back(*entry.slot);
         glBindTexture(GL_TEXTURE_2D, *entry.slot);
         GLint magnification = 0;
         glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &magnification);
-        EXPECT_EQ(magnification, entry.magnification);
+        EXPECT_EQ(magnification, MagnificationOf(entry));
     }
 }
 
@@ -94,8 +86,8 @@ static const uint8_t* PixelAt(const DecodedPicture& picture, uint32_t x, uint32_
 }
 
 TEST(ShippedPictures, AreSquareAndSizedSoThatNothingIsRescaled) {
-    for (const StartupSlot& entry : kStartupSlots) {
-        const std::string name = std::string(entry.file).substr(5);
+    for (const StartupTexture& entry : kStartupTextures) {
+        const std::string name = std::string(entry.path).substr(5);
         const DecodedPicture picture = LoadShipped(name);
         EXPECT_TRUE(picture.width == 256 || picture.width == 512) << name;
         EXPECT_EQ(picture.width, picture.height) << name;
@@ -226,8 +218,6 @@ TEST(ShippedPictures, RepeatedPicturesTileWithoutASeam) {
 }
 
 // ---- The levels -----------------------------------------------------------------
-
-static constexpr int kStartColumn = 40, kStartRow = 19;
 
 TEST(ShippedLevels, AreFortyLinesOfFortyCellsEndingInCrLf) {
     for (const char* name : {"Level.dat", "Level2.dat"}) {

@@ -1,8 +1,11 @@
 // The level checker: one small pair of level files per finding, and the
 // tolvara-level program's exit codes and map picture.
+#include "game/GameRuntime.h"
 #include "offscreen/DataFolders.h"
 #include "tools/LevelMap.h"
+#include "world/Grid.h"
 #include "world/LevelCheck.h"
+#include "world/Viewer.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -158,14 +161,14 @@ TEST_F(LevelCheck, EachFaultGivesOneFindingAtItsRowAndColumn) {
         {"the start cell holds a wall",
          [](std::string& one, std::string&) {
              Rows rows = OpenLevel();
-             Put(rows, 40, 19, 'B');
+             Put(rows, kStartColumn, kStartRow, 'B');
              one = Text(rows);
          },
          FindingKind::StartBlocked, LevelFileKind::One, 19, 40, "'B', a wall"},
         {"the start cell holds an invisible block",
          [](std::string& one, std::string&) {
              Rows rows = OpenLevel();
-             Put(rows, 40, 19, 'I');
+             Put(rows, kStartColumn, kStartRow, 'I');
              one = Text(rows);
          },
          FindingKind::StartBlocked, LevelFileKind::One, 19, 40, "invisible block"},
@@ -361,7 +364,7 @@ int RunTool(const std::string& arguments) {
 TEST_F(LevelCheck, TheProgramExitsZeroWhenCleanOneWithFindingsTwoWhenAFileCannotBeRead) {
     ASSERT_EQ(mkdir((dir.Path() + "/Data").c_str(), 0755), 0);
     Rows blocked = OpenLevel();
-    Put(blocked, 40, 19, 'R');
+    Put(blocked, kStartColumn, kStartRow, 'R');
     struct Case {
         const char* name;
         std::string one, two; // "" for no file
@@ -419,7 +422,7 @@ TEST_F(LevelCheck, WithoutAFolderTheProgramReadsTheDataFolderTheGameWouldAndName
     auto makeData = [&](const std::string& folder, bool clean) {
         Rows one = OpenLevel();
         if (!clean)
-            Put(one, 40, 19, 'R'); // one finding: the start is blocked
+            Put(one, kStartColumn, kStartRow, 'R'); // one finding: the start is blocked
         ASSERT_EQ(mkdir(folder.c_str(), 0755), 0) << folder;
         ASSERT_EQ(mkdir((folder + "/Data").c_str(), 0755), 0) << folder;
         const std::string relative = folder.substr(dir.Path().size() + 1);

@@ -1,10 +1,12 @@
 // F5 and F12 through the game window's message handler, on an off-screen context.
-#include "game/Unit1.h"
+#include "game/GameRuntime.h"
+#include "platform/KeyCodes.h"
 #include "offscreen/DataFolders.h"
 #include "platform/Platform.h"
 #include "tests/support/GLTest.h"
-#include "world/MapandVars.h"
-#include "world/myFunctions.h"
+#include "world/Grid.h"
+#include "world/Levels.h"
+#include "world/Viewer.h"
 
 #include <png.h>
 
@@ -17,8 +19,8 @@
 
 namespace {
 
-constexpr int kF5 = 116;
-constexpr int kF12 = 123;
+constexpr int kF5 = kVkF5;
+constexpr int kF12 = kVkF12;
 
 // Runs the test in a folder of its own with HOME there too, as a player's
 // session would have them; puts the working folder and the environment back.
@@ -61,7 +63,7 @@ TEST_F(AuthorKeys, F5ReadsTheLevelsAgainAndKeepsTheWorldWhenItCannot) {
     dir.Write("Data/Level2.dat", "T\r\n");
     ReadLevelOne("Data/Level.dat");
     ReadLevelTwo("Data/Level2.dat");
-    PlaceViewer(40, 19);
+    PlaceViewer(kStartColumn, kStartRow);
     Yaw = 90.0f;
 
     // A wall right in front of the start cell, and no slab.
@@ -96,7 +98,8 @@ TEST_F(AuthorKeys, F5ReadsTheLevelsAgainAndKeepsTheWorldWhenItCannot) {
 }
 
 TEST_F(AuthorKeys, F12SavesTheFrameUprightInPicturesAndNotInTheWorkingFolder) {
-    PlaceViewer(40, 19); // the minimap's red arrow: 237 from the left, 111 from the top
+    PlaceViewer(kStartColumn,
+                kStartRow); // the minimap's red arrow: 237 from the left, 111 from the top
     testing::internal::CaptureStderr();
     Press(kF12);
     const std::string said = testing::internal::GetCapturedStderr();

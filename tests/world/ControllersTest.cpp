@@ -3,11 +3,10 @@
 // noise inside the dead zone, Back, and controllers plugged in and pulled out
 // while the game runs.
 #include "game/Controls.h"
-#include "game/Unit1.h"
+#include "game/GameRuntime.h"
 #include "platform/Platform.h"
 #include "tests/support/GLTest.h"
-#include "world/MapandVars.h"
-#include "world/myFunctions.h"
+#include "world/Viewer.h"
 
 #include <SDL.h>
 

@@ -3,11 +3,12 @@
 // mouse sensitivity and inversion, and the controllers' sticks through their
 // dead zone (fed as the platform's messages).
 #include "game/Controls.h"
-#include "game/Unit1.h"
+#include "game/GameRuntime.h"
 #include "platform/Platform.h"
 #include "tests/support/WorldFixtures.h"
-#include "world/MapandVars.h"
-#include "world/myFunctions.h"
+#include "world/Grid.h"
+#include "world/Levels.h"
+#include "world/Viewer.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +49,7 @@ class Controls : public ::testing::Test {
     static void RunFrames(int fps, int frames) {
         FrameTime = 1000.0f / static_cast<float>(fps);
         for (int n = 0; n < frames; ++n)
-            ApplyControls();
+            ApplyMovement();
     }
 };
 
@@ -114,9 +115,9 @@ TEST_F(Controls, TheSamePhysicalKeysWalkAndTurnTheSameWayUnderEveryLayout) {
         PlaceViewer(20, 20);
         FrameTime = 80; // one unit, 9.6 degrees at 120 a second
         KeyDown(key.types, key.scancode);
-        ApplyControls();
+        ApplyMovement();
         KeyUp(key.types, key.scancode);
-        ApplyControls(); // let go: nothing more
+        ApplyMovement(); // let go: nothing more
         EXPECT_NEAR(EyeX() - 54, key.eyeDx, 1e-4);
         EXPECT_NEAR(EyeZ() - 54, key.eyeDz, 1e-4);
         EXPECT_NEAR(Yaw, key.yaw, 1e-3);
@@ -127,21 +128,21 @@ TEST_F(Controls, TheSamePhysicalKeysWalkAndTurnTheSameWayUnderEveryLayout) {
 TEST_F(Controls, WAndUpTogetherWalkOnceAndEitherAloneKeepsWalking) {
     KeyDown('W', kScanW);
     KeyDown(kVkUp, kScanUp);
-    ApplyControls();
+    ApplyMovement();
     EXPECT_NEAR(EyeZ(), 53, 1e-4) << "both held: one step, not two";
     KeyUp('W', kScanW);
-    ApplyControls();
+    ApplyMovement();
     EXPECT_NEAR(EyeZ(), 52, 1e-4) << "Up still held";
     KeyDown('W', kScanW);
     KeyUp(kVkUp, kScanUp);
-    ApplyControls();
+    ApplyMovement();
     EXPECT_NEAR(EyeZ(), 51, 1e-4) << "W still held";
     KeyUp('W', kScanW);
-    ApplyControls();
+    ApplyMovement();
     EXPECT_NEAR(EyeZ(), 51, 1e-4) << "both let go";
     // The arrows as the game always had them: the virtual-key code alone.
     GameWndProc({MessageKind::KeyDown, kVkUp, 0});
-    ApplyControls();
+    ApplyMovement();
     EXPECT_NEAR(EyeZ(), 50, 1e-4);
 }
 
@@ -152,12 +153,12 @@ TEST_F(Controls, ALetterWithCtrlHeldIsAShortcutNotAStep) {
     KeyDown(kVkControl, kScanLeftCtrl);
     KeyDown('S', kScanS);
     const ActionSet pressed = ActionsPressedBy({MessageKind::KeyDown, 'S', kScanS});
-    ApplyControls(pressed);
+    ApplyMovement(pressed);
     EXPECT_NEAR(EyeZ(), 54, 1e-4) << "Ctrl+S walked";
     KeyUp('S', kScanS);
     KeyUp(kVkControl, kScanLeftCtrl);
     KeyDown('S', kScanS);
-    ApplyControls();
+    ApplyMovement();
     EXPECT_NEAR(EyeZ(), 55, 1e-4) << "S alone walks back";
 }
 
@@ -171,7 +172,7 @@ TEST_F(Controls, AFullKeyboardTurnTakesThreeSecondsAtAnyFrameRate) {
             TurnCounter turned;
             FrameTime = 1000.0f / static_cast<float>(fps);
             for (int n = 0; n < 3 * fps; ++n) {
-                ApplyControls();
+                ApplyMovement();
                 turned.Frame();
                 ASSERT_GE(Yaw, 0);
                 ASSERT_LE(Yaw, 360);
@@ -218,10 +219,10 @@ TEST_F(Controls, EitherShiftRunsTwiceAsFast) {
         Yaw = 90; // toward +X
         KeyDown(16, shift);
         KeyDown('W', kScanW);
-        ApplyControls();
+        ApplyMovement();
         KeyUp('W', kScanW);
         KeyUp(16, shift);
-        ApplyControls();
+        ApplyMovement();
         EXPECT_NEAR(EyeX(), 56, 1e-4) << shift;
         EXPECT_NEAR(EyeZ(), 54, 1e-4) << shift;
     }
@@ -244,16 +245,16 @@ TEST_F(Controls, RunningIntoAWallNeverPassesIt) {
             PlaceViewer(20, 20);
             Yaw = c.yaw;
             ScanKeys[kScanW] = ScanKeys[kScanLeftShift] = true;
-            const float faceZ = 54 - 6 + 3.7f; // the wall's reach, from the south
+            const float faceZ = 54 - 6 + kCollisionHalf; // the wall's reach, from the south
             FrameTime = 1000.0f / static_cast<float>(fps);
             // Up to the wall first (2.3 units at most), then two seconds along it.
             for (int n = 0; n < fps; ++n) {
-                ApplyControls();
+                ApplyMovement();
                 ASSERT_GE(EyeZ(), faceZ) << "frame " << n;
             }
             const float startX = EyeX();
             for (int n = 0; n < 2 * fps; ++n) {
-                ApplyControls();
+                ApplyMovement();
                 ASSERT_GE(EyeZ(), faceZ) << "frame " << n;
             }
             const float runStep = kRunSpeed * FrameTime / 80.0f;
@@ -334,7 +335,7 @@ TEST_F(Controls, SticksWalkAndTurnInProportionBeyondTheDeadZone) {
         FrameTime = 80;
         GameWndProc({MessageKind::PadAdded, 7, 0});
         GameWndProc({MessageKind::PadAxis, 7, c.axis, c.value});
-        ApplyControls();
+        ApplyMovement();
         EXPECT_NEAR(EyeX() - 54, c.eyeDx, 1e-3);
         EXPECT_NEAR(EyeZ() - 54, c.eyeDz, 1e-3);
         EXPECT_NEAR(Yaw, c.yaw, 1e-3);
@@ -351,7 +352,7 @@ TEST_F(Controls, AFullStickTurnTakesTwoAndAHalfSecondsAtAnyFrameRate) {
         TurnCounter turned;
         FrameTime = 1000.0f / static_cast<float>(fps);
         for (int n = 0; n < fps * 5 / 2; ++n) {
-            ApplyControls();
+            ApplyMovement();
             turned.Frame();
         }
         EXPECT_NEAR(turned.Total(), -360.0f, 0.05f * 360.0f);
@@ -366,13 +367,13 @@ TEST_F(Controls, ControllerButtonsRunLevelAndLeave) {
          {PadButton::LeftShoulder, PadButton::RightShoulder, PadButton::LeftStick}) {
         PlaceViewer(20, 20);
         GameWndProc({MessageKind::PadButtonDown, 3, static_cast<int>(run)});
-        ApplyControls();
+        ApplyMovement();
         GameWndProc({MessageKind::PadButtonUp, 3, static_cast<int>(run)});
         EXPECT_NEAR(EyeZ(), 52, 1e-3) << "runs with button " << static_cast<int>(run);
     }
     Pitch = 40;
     GameWndProc({MessageKind::PadButtonDown, 3, static_cast<int>(PadButton::RightStick)});
-    ApplyControls();
+    ApplyMovement();
     EXPECT_FLOAT_EQ(Pitch, 0);
     EXPECT_FALSE(ActionHeld(Action::Leave));
     GameWndProc({MessageKind::PadButtonDown, 3, static_cast<int>(PadButton::Back)});
@@ -381,7 +382,7 @@ TEST_F(Controls, ControllerButtonsRunLevelAndLeave) {
     GameWndProc({MessageKind::PadRemoved, 3, 0});
     EXPECT_FALSE(ActionHeld(Action::Leave));
     const float before = EyeZ();
-    ApplyControls();
+    ApplyMovement();
     EXPECT_FLOAT_EQ(EyeZ(), before);
 }
 
@@ -397,7 +398,7 @@ TEST_F(Controls, MessagesForUnknownControllersAxesAndButtonsAreIgnored) {
         GameWndProc({MessageKind::KeyDown, -1, bad});
     GameWndProc({MessageKind::PadRemoved, 42, 0}); // never added
     ASSERT_EQ(Pads.size(), 1u);
-    ApplyControls();
+    ApplyMovement();
     EXPECT_NEAR(EyeZ(), 54, 1e-4);
     EXPECT_FLOAT_EQ(Yaw, 0);
 }

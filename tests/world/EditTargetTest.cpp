@@ -1,7 +1,7 @@
 // The cell the centre of the view points at: the first wall or block face
 // the view ray meets within ten cells, or else the ground cell it meets.
 #include "game/EditMode.h"
-#include "world/MapandVars.h"
+#include "world/Levels.h"
 
 #include <gtest/gtest.h>
 

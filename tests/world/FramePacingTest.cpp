@@ -1,11 +1,11 @@
 // Frame pacing on a fake clock: the limiter's deadlines, and the main loop's
 // cycles while the window is shown, hidden or without the keyboard focus.
+#include "game/Controls.h"
 #include "game/FramePacing.h"
-#include "game/Unit1.h"
+#include "game/GameRuntime.h"
 #include "platform/Platform.h"
 #include "tests/support/GLTest.h"
-#include "world/MapandVars.h"
-#include "world/myFunctions.h"
+#include "world/Viewer.h"
 
 #include <GL/gl.h>
 

@@ -1,7 +1,8 @@
 // Level files into item lists, and the viewer's start place.
+#include "game/GameRuntime.h"
 #include "offscreen/DataFolders.h"
-#include "world/MapandVars.h"
-#include "world/myFunctions.h"
+#include "world/Levels.h"
+#include "world/Viewer.h"
 
 #include <gtest/gtest.h>
 
@@ -14,11 +15,7 @@ namespace {
 
 class LevelFiles : public ::testing::Test {
   protected:
-    void SetUp() override {
-        ResetWorldState();
-        TexMuro01 = 11;
-        TexMuro02 = 22;
-    }
+    void SetUp() override { ResetWorldState(); }
     void TearDown() override { ResetWorldState(); }
 
     // count lines of the same text joined by an end of line.
@@ -34,7 +31,7 @@ class LevelFiles : public ::testing::Test {
 
 struct Cell {
     float x, z;
-    uint32_t tex;
+    Material tex;
 };
 
 void ExpectItems(const std::vector<TMapItem>& list, int32_t count, std::vector<Cell> expected) {
@@ -57,23 +54,25 @@ TEST_F(LevelFiles, AFullGridOfWallsCoversTheGroundSquareInReadingOrder) {
     EXPECT_FLOAT_EQ(Walls[40].Z, -54.0f);
     EXPECT_FLOAT_EQ(Walls.back().X, 174.0f);
     EXPECT_FLOAT_EQ(Walls.back().Z, 174.0f);
-    EXPECT_EQ(Walls.back().Tex, 11u);
+    EXPECT_EQ(Walls.back().Tex, Material::Muro01);
 }
 
 TEST_F(LevelFiles, LevelOneLettersGoToTheirListsAndEverythingElseIsEmpty) {
     // Row 1: R B I P, then characters that are empty cells in level one.
     ReadLevelOne(dir.Write("Level.dat", "RBIP rbip.TVLZ9#\r\n"));
-    ExpectItems(Walls, WallCount, {{-60, -60, 11}, {-54, -60, 22}});
-    ExpectItems(Blocks, BlockCount, {{-48, -60, 0}});
-    ExpectItems(Floors, FloorCount, {{-42, -60, 0}});
+    ExpectItems(Walls, WallCount, {{-60, -60, Material::Muro01}, {-54, -60, Material::Muro02}});
+    ExpectItems(Blocks, BlockCount, {{-48, -60, Material::None}});
+    ExpectItems(Floors, FloorCount, {{-42, -60, Material::None}});
 }
 
 TEST_F(LevelFiles, LevelTwoLettersGoToTheirListsAndEverythingElseIsEmpty) {
     ReadLevelTwo(dir.Write("Level2.dat", "TVLZ tvlz.RBIP\r\n..Z\r\n"));
-    ExpectItems(Slabs, SlabCount, {{-60, -60, 0}});
-    ExpectItems(Rails, RailCount, {{-54, -60, 22}});
+    ExpectItems(Slabs, SlabCount, {{-60, -60, Material::None}});
+    ExpectItems(Rails, RailCount, {{-54, -60, Material::Muro02}});
     // 'L' and 'Z' share one list in reading order, differing only in texture.
-    ExpectItems(Towers, TowerCount, {{-48, -60, 22}, {-42, -60, 11}, {-48, -54, 11}});
+    ExpectItems(
+        Towers, TowerCount,
+        {{-48, -60, Material::Muro02}, {-42, -60, Material::Muro01}, {-48, -54, Material::Muro01}});
     EXPECT_EQ(WallCount, 0);
 }
 
@@ -88,14 +87,14 @@ TEST_F(LevelFiles, LineEndsOfEveryKindEndOneRowEach) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ReadLevelOne(dir.Write("Level.dat", c.text));
-        ExpectItems(Walls, WallCount, {{-60, -60, 11}, {-54, -54, 11}});
+        ExpectItems(Walls, WallCount, {{-60, -60, Material::Muro01}, {-54, -54, Material::Muro01}});
     }
 }
 
 TEST_F(LevelFiles, EmptyLinesAreEmptyRows) {
     // CR LF CR LF is two rows, not three.
     ReadLevelOne(dir.Write("Level.dat", "\r\n\r\nR\r\n"));
-    ExpectItems(Walls, WallCount, {{-60, -48, 11}});
+    ExpectItems(Walls, WallCount, {{-60, -48, Material::Muro01}});
 }
 
 TEST_F(LevelFiles, NothingPastTheFortiethColumnOrRowCounts) {
@@ -106,7 +105,7 @@ TEST_F(LevelFiles, NothingPastTheFortiethColumnOrRowCounts) {
 
 TEST_F(LevelFiles, ShortFilesLeaveTheMissingRowsEmpty) {
     ReadLevelOne(dir.Write("Level.dat", "R" + Lines("", 39)));
-    ExpectItems(Walls, WallCount, {{-60, -60, 11}});
+    ExpectItems(Walls, WallCount, {{-60, -60, Material::Muro01}});
     ReadLevelOne(dir.Write("Level.dat", ""));
     EXPECT_EQ(WallCount, 0);
     EXPECT_EQ(BlockCount, 0);
@@ -117,7 +116,7 @@ TEST_F(LevelFiles, ReadingAgainReplacesTheReadersOwnListsOnly) {
     ReadLevelTwo(dir.Write("Level2.dat", "T\r\n"));
     ReadLevelOne(dir.Write("Level.dat", "RRR\r\n"));
     ReadLevelOne(dir.Write("Level.dat", "..B\r\n"));
-    ExpectItems(Walls, WallCount, {{-48, -60, 22}});
+    ExpectItems(Walls, WallCount, {{-48, -60, Material::Muro02}});
     EXPECT_EQ(SlabCount, 1);
 }
 
@@ -126,9 +125,9 @@ TEST_F(LevelFiles, NulBytesAndBinaryGarbageAreEmptyCells) {
     text += "\r\n";
     text += std::string("\0\0\0I", 4);
     ReadLevelOne(dir.Write("Level.dat", text));
-    ExpectItems(Walls, WallCount, {{-60, -60, 11}, {-48, -60, 22}});
-    ExpectItems(Floors, FloorCount, {{-30, -60, 0}});
-    ExpectItems(Blocks, BlockCount, {{-42, -54, 0}});
+    ExpectItems(Walls, WallCount, {{-60, -60, Material::Muro01}, {-48, -60, Material::Muro02}});
+    ExpectItems(Floors, FloorCount, {{-30, -60, Material::None}});
+    ExpectItems(Blocks, BlockCount, {{-42, -54, Material::None}});
 }
 
 TEST_F(LevelFiles, AHugeFileWithNoLineEndsReadsAsOneRow) {
@@ -178,8 +177,6 @@ TEST_F(LevelFiles, TextInMemoryReadsAsTheSameTextInAFile) {
         const int32_t counts[] = {WallCount, BlockCount, FloorCount,
                                   SlabCount, RailCount,  TowerCount};
         ResetWorldState();
-        TexMuro01 = 11;
-        TexMuro02 = 22;
         ScanLevelText(text.data(), text.size(), AddLevelOneCell);
         ScanLevelText(text.data(), text.size(), AddLevelTwoCell);
         const int32_t scanned[] = {WallCount, BlockCount, FloorCount,

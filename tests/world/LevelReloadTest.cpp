@@ -1,8 +1,10 @@
 // F5: the level files read again while the game runs.
+#include "game/GameRuntime.h"
 #include "game/LevelReload.h"
 #include "offscreen/DataFolders.h"
-#include "world/MapandVars.h"
-#include "world/myFunctions.h"
+#include "world/Grid.h"
+#include "world/Levels.h"
+#include "world/Viewer.h"
 
 #include <gtest/gtest.h>
 
@@ -15,14 +17,12 @@ class LevelReload : public ::testing::Test {
   protected:
     void SetUp() override {
         ResetWorldState();
-        TexMuro01 = 11;
-        TexMuro02 = 22;
         // The world before F5: one wall, block, floor, slab, rail and tower.
         one = dir.Write("Level.dat", "RIP\r\n");
         two = dir.Write("Level2.dat", "TVL\r\n");
         ReadLevelOne(one);
         ReadLevelTwo(two);
-        PlaceViewer(40, 19);
+        PlaceViewer(kStartColumn, kStartRow);
         Yaw = 123.0f;
     }
     void TearDown() override { ResetWorldState(); }
@@ -38,7 +38,7 @@ TEST_F(LevelReload, NewFilesReplaceEveryListAndTheViewerStays) {
     ASSERT_TRUE(ReloadLevels(one, two, reason)) << reason;
     ASSERT_EQ(WallCount, 2);
     EXPECT_FLOAT_EQ(Walls[0].Z, -54.0f); // row 2
-    EXPECT_EQ(Walls[0].Tex, 22u);
+    EXPECT_EQ(Walls[0].Tex, Material::Muro02);
     EXPECT_EQ(BlockCount, 0);
     EXPECT_EQ(FloorCount, 0);
     EXPECT_EQ(SlabCount, 0);
@@ -75,7 +75,7 @@ TEST_F(LevelReload, AFileThatCannotBeReadKeepsTheWholeWorld) {
         EXPECT_NE(reason.find(broken), std::string::npos) << c.name << ": " << reason;
         ASSERT_EQ(WallCount, 1) << c.name;
         EXPECT_FLOAT_EQ(Walls[0].X, -60.0f) << c.name;
-        EXPECT_EQ(Walls[0].Tex, 11u) << c.name;
+        EXPECT_EQ(Walls[0].Tex, Material::Muro01) << c.name;
         EXPECT_EQ(BlockCount, 1) << c.name;
         EXPECT_FLOAT_EQ(Blocks[0].X, -54.0f) << c.name;
         EXPECT_EQ(FloorCount, 1) << c.name;

@@ -6,18 +6,19 @@
 // when the game ends.
 #include "game/EditMode.h"
 #include "app/DataFolder.h"
+#include "game/GameRuntime.h"
 #include "game/LevelSave.h"
-#include "game/SaveJournal.h"
-#include "game/Unit1.h"
-#include "game/WorldLists.h"
+#include "platform/SaveJournal.h"
+#include "gfx/WorldLists.h"
 #include "offscreen/DataFolders.h"
 #include "platform/Files.h"
 #include "platform/Platform.h"
 #include "tests/support/GLTest.h"
 #include "tests/support/KeyPresses.h"
+#include "world/Grid.h"
 #include "world/LevelText.h"
-#include "world/MapandVars.h"
-#include "world/myFunctions.h"
+#include "world/Levels.h"
+#include "world/Viewer.h"
 
 #include <signal.h>
 #include <sys/mount.h>
@@ -110,7 +111,7 @@ class LevelSaveTest : public GLTest {
         ReadLevelOne("Data/Level.dat");
         ReadLevelTwo("Data/Level2.dat");
         BuildWorldLists();
-        PlaceViewer(40, 19);
+        PlaceViewer(kStartColumn, kStartRow);
         Pitch = 14.0f;
         TapKey(kF2);
     }

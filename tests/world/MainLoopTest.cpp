@@ -1,11 +1,12 @@
 // The main loop's cycles fed by a fake message source: every pending message
 // is handled before the frame, Escape and a close request end the game in the
 // cycle they arrive in, and a tapped arrow still moves the viewer.
-#include "game/Unit1.h"
+#include "game/Controls.h"
+#include "game/GameRuntime.h"
+#include "gfx/Projection.h"
 #include "platform/Platform.h"
 #include "tests/support/GLTest.h"
-#include "world/MapandVars.h"
-#include "world/myFunctions.h"
+#include "world/Viewer.h"
 
 #include <GL/gl.h>
 

@@ -1,7 +1,11 @@
 // Mouse look, walking with the arrow keys, and collision.
+#include "game/Controls.h"
+#include "game/GameRuntime.h"
+#include "platform/KeyCodes.h"
 #include "tests/support/WorldFixtures.h"
-#include "world/MapandVars.h"
-#include "world/myFunctions.h"
+#include "world/Grid.h"
+#include "world/Levels.h"
+#include "world/Viewer.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +15,7 @@
 
 namespace {
 
-constexpr int kLeft = 37, kUp = 38, kRight = 39, kDown = 40;
+constexpr int kLeft = kVkLeft, kUp = kVkUp, kRight = kVkRight, kDown = kVkDown;
 
 class Walking : public ::testing::Test {
   protected:
@@ -29,7 +33,7 @@ class Walking : public ::testing::Test {
     static void Press(std::initializer_list<int> keys) {
         for (int key : keys)
             Keys[key] = true;
-        ApplyMovement();
+        ApplyMovement(); // the step the game runs each cycle
         for (int key : keys)
             Keys[key] = false;
     }
@@ -124,8 +128,8 @@ TEST_F(Walking, HeadOnIntoAnObstacleGoesNowhere) {
         ResetWorldState();
         FrameTime = 80;
         PlaceViewer(20, 20);
-        obstacle.add(54, 54 - 6);       // the next cell ahead (toward -Z)
-        PosZ = -(54 - 6 + 3.7f + 0.5f); // eye 0.5 outside the obstacle's reach
+        obstacle.add(54, 54 - 6);                 // the next cell ahead (toward -Z)
+        PosZ = -(54 - 6 + kCollisionHalf + 0.5f); // eye 0.5 outside the obstacle's reach
         const float before = PosZ;
         Press({kUp});
         EXPECT_FLOAT_EQ(PosZ, before);
@@ -137,8 +141,8 @@ TEST_F(Walking, HeadOnIntoAnObstacleGoesNowhere) {
 // other part survives: along X when the obstacle is ahead in -Z, along Z when
 // it is to the +X side.
 TEST_F(Walking, DiagonallyIntoAnObstacleSlidesAlongIt) {
-    constexpr float kReach = 3.7f + 0.5f; // eye 0.5 outside the obstacle's reach
-    constexpr float kDiagonal = 0.7071f;  // one unit at 45 degrees, on each axis
+    constexpr float kReach = kCollisionHalf + 0.5f; // eye 0.5 outside the obstacle's reach
+    constexpr float kDiagonal = 0.7071f;            // one unit at 45 degrees, on each axis
     struct Case {
         const char* name;
         float obstacleX, obstacleZ;
@@ -165,10 +169,10 @@ TEST_F(Walking, DiagonallyIntoAnObstacleSlidesAlongIt) {
 }
 
 TEST_F(Walking, FloorsAndUpperStoreysNeverBlock) {
-    AppendItem(Floors, FloorCount, {54, 0, 54 - 6, 0});
-    AppendItem(Slabs, SlabCount, {54, 0, 54 - 6, 0});
-    AppendItem(Rails, RailCount, {54, 0, 54 - 6, 0});
-    AppendItem(Towers, TowerCount, {54, 0, 54 - 6, 0});
+    AppendItem(Floors, FloorCount, {54, 0, 54 - 6, Material::None});
+    AppendItem(Slabs, SlabCount, {54, 0, 54 - 6, Material::None});
+    AppendItem(Rails, RailCount, {54, 0, 54 - 6, Material::None});
+    AppendItem(Towers, TowerCount, {54, 0, 54 - 6, Material::None});
     FrameTime = 3 * 80;
     Press({kUp});
     Press({kUp});
@@ -182,9 +186,9 @@ TEST_F(Walking, TheObstacleEdgeAndTheMapBoundsAreFreeExactlyOnTheLine) {
         bool wall;
         bool blocked;
     } cases[] = {
-        {"3.7 from a wall centre", -(54 + 3.7f), -54, true, false},
+        {"3.7 from a wall centre", -(54 + kCollisionHalf), -54, true, false},
         {"just inside 3.7", -(54 + 3.69f), -54, true, true},
-        {"inside on both axes only", -(54 + 1.0f), -(54 + 3.7f), true, false},
+        {"inside on both axes only", -(54 + 1.0f), -(54 + kCollisionHalf), true, false},
         {"on the low bound", -175.0f, -54, false, false},
         {"past the low bound", -175.01f, -54, false, true},
         {"on the high bound", 61.0f, -54, false, false},
@@ -224,10 +228,10 @@ TEST_F(Walking, NoFrameIsLongEnoughToPassThroughAnObstacle) {
             FrameTime = c.frameTime;
             for (int i = 0; i < c.frames; ++i) {
                 Press({kUp});
-                ASSERT_GE(EyeZ(), kWallZ + 3.7f) << "after frame " << i;
+                ASSERT_GE(EyeZ(), kWallZ + kCollisionHalf) << "after frame " << i;
             }
             // Walked up against it: stopped within one ordinary step of its reach.
-            EXPECT_LT(EyeZ(), kWallZ + 3.7f + 3.125f);
+            EXPECT_LT(EyeZ(), kWallZ + kCollisionHalf + 3.125f);
         }
 }
 
@@ -263,9 +267,10 @@ TEST_F(Walking, ALongMoveIsProbedAllTheWay) {
     } cases[] = {
         {"open ground, 20 units toward -Z", false, 54, 54, 0, -20, 54, 34, false},
         {"open ground, diagonal", false, 54, 54, 15, -15, 69, 39, false},
-        {"through the wall's place", true, 54, 54, 0, -40, 54, 42 + 3.7f, true},
-        {"diagonally into it: slides along X", true, 54, 54, 3, -40, 57, 42 + 3.7f, true},
-        {"sideways along its face", true, 40, 42 + 3.7f, 30, 0, 70, 42 + 3.7f, false},
+        {"through the wall's place", true, 54, 54, 0, -40, 54, 42 + kCollisionHalf, true},
+        {"diagonally into it: slides along X", true, 54, 54, 3, -40, 57, 42 + kCollisionHalf, true},
+        {"sideways along its face", true, 40, 42 + kCollisionHalf, 30, 0, 70, 42 + kCollisionHalf,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -278,7 +283,7 @@ TEST_F(Walking, ALongMoveIsProbedAllTheWay) {
         EXPECT_NEAR(EyeX(), c.wantX, 1e-3);
         if (c.stopsAtWall) {
             EXPECT_GE(EyeZ(), c.wantZ);
-            EXPECT_LT(EyeZ(), c.wantZ + 3.7f);
+            EXPECT_LT(EyeZ(), c.wantZ + kCollisionHalf);
         } else {
             EXPECT_NEAR(EyeZ(), c.wantZ, 1e-3);
         }

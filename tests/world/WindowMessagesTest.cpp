@@ -1,8 +1,10 @@
 // The game window's messages: key table, mouse look, size and close.
-#include "game/Unit1.h"
+#include "game/Controls.h"
+#include "game/GameRuntime.h"
+#include "gfx/Projection.h"
 #include "platform/Platform.h"
 #include "tests/support/GLTest.h"
-#include "world/MapandVars.h"
+#include "world/Viewer.h"
 
 #include <GL/gl.h>
 

@@ -1,14 +1,29 @@
-// Unit1: the game runtime: window, rendering context, messages, main loop and
-// the composition of every frame.
+// GameRuntime: the game runtime: window, rendering context, messages, main
+// loop and the composition of every frame.
 //
-// Owns the game window and its rendering context for the length of RunGame.
-// Reads GameSettings, writes ScreenWidth/ScreenHeight, Keys, FrameTime and the
-// texture slots of the world state.
+// Owns the game window and its rendering context for the length of RunGame,
+// and the start-up choices (GameSettings) the setup dialog writes. Writes
+// ScreenWidth/ScreenHeight (gfx/Projection), the texture slots
+// (gfx/Materials) and, through game/Controls, the key and controller state.
 #pragma once
 
 #include <cstdint>
 
 struct PlatformMessage;
+
+// The start-up choices written by the setup dialog.
+struct TGameSettings {
+    bool FullScreen;
+    int32_t ResWidth;
+    int32_t ResHeight;
+    int32_t ColorBits;
+};
+extern TGameSettings GameSettings;
+
+// Puts the whole shared state back to its start: the item lists, the viewer
+// and FrameTime, the client size, keys, controllers and mouse settings, the
+// texture slots and GameSettings (tests use it between cases).
+void ResetWorldState();
 
 // The title of the game window.
 extern const char* const kGameWindowTitle;
@@ -31,9 +46,6 @@ void SetupScene();
 
 // The drawing state every frame starts from: depth test, texturing, face culling.
 void SetupDrawingState();
-
-// Loads the eleven pictures into their texture slots, in start-up order.
-void LoadStartupTextures();
 
 // Takes the new client size: viewport and perspective projection.
 void ResizeView(int32_t width, int32_t height);

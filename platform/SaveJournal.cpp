@@ -1,5 +1,5 @@
 // SaveJournal: the journal of a save of several files, and its recovery.
-#include "game/SaveJournal.h"
+#include "platform/SaveJournal.h"
 
 #include "platform/Files.h"
 

@@ -1,16 +1,14 @@
-// myFunctions: the four cell shapes, the viewer's placement and the level-two file.
+// CellShapes: the four shapes drawn at the cells of the levels.
 //
-// The cell shapes each rebuild the model-view matrix from the view angles and
-// the viewer translation, then draw one quad batch at a map item's position.
+// Each shape drawn on its own rebuilds the model-view matrix from the view
+// angles and the viewer translation, then draws one quad batch at a map
+// item's position.
 // The same quads, placed in world coordinates, build the world's display
-// lists (game/WorldLists); the shape-by-shape drawing stays the reference.
+// lists (gfx/WorldLists); the shape-by-shape drawing stays the reference.
 #pragma once
 
 #include <cstdint>
 #include <string>
-
-// Loads the model-view matrix of the view angles alone, the eye at the origin.
-void LoadViewRotation();
 
 // Four side faces of a 6-unit cube (a ground-storey wall or one tower storey).
 void DrawBox(uint32_t tex, float x, float y, float z);
@@ -34,11 +32,3 @@ void EmitCellShape(CellShape shape, float x, float y, float z);
 
 // The box that a cell shape at a map item's position fills, world coordinates.
 void CellShapeBounds(CellShape shape, float x, float y, float z, float low[3], float high[3]);
-
-// Puts the eye on the centre of grid cell (column, row) at height 0.
-void PlaceViewer(int32_t column, int32_t row);
-
-// Reads a level-two file into Slabs ('T'), Rails ('V') and Towers ('L', 'Z').
-void ReadLevelTwo(const std::string& path);
-// What one cell of a level-two file adds to those lists.
-void AddLevelTwoCell(int column, int row, char letter);

@@ -2,10 +2,11 @@
 // fence, the walls, the floor tiles and the four storeys of slabs, rails and
 // towers. The sky is not part of it: it turns with the view alone.
 //
-// Owns the world's display lists (names from glGenLists, never the font's
-// 1..254) from BuildWorldLists to FreeWorldLists, and the bounding box of each
-// chunk of cells. Building reads the item lists and texture slots of the world
-// state; drawing reads only the current matrices. The lists belong to the
+// Owns the world's display lists (names from glGenLists, which hands out every
+// display list name, the font's too) from BuildWorldLists to FreeWorldLists,
+// and the bounding box of each chunk of cells. Building reads the item lists
+// and the materials' textures (gfx/Materials); drawing reads only the current
+// matrices. The lists belong to the
 // rendering context: free them before it goes.
 #pragma once
 

@@ -1,23 +1,26 @@
-// Unit1: the game runtime: window, rendering context, messages, main loop and
-// the composition of every frame.
-#include "game/Unit1.h"
+// GameRuntime: the game runtime: window, rendering context, messages, main
+// loop and the composition of every frame.
+#include "game/GameRuntime.h"
 
 #include "game/Controls.h"
 #include "game/EditMode.h"
 #include "game/FramePacing.h"
 #include "game/LevelReload.h"
 #include "game/Screenshots.h"
-#include "game/WorldLists.h"
 
 #include "gfx/FontUnit.h"
-#include "gfx/Textures.h"
+#include "gfx/Materials.h"
+#include "gfx/Minimap.h"
+#include "gfx/Projection.h"
+#include "gfx/Surroundings.h"
+#include "gfx/WorldLists.h"
 #include "platform/Files.h"
 #include "platform/Platform.h"
-#include "world/MapandVars.h"
-#include "world/myFunctions.h"
+#include "world/Grid.h"
+#include "world/Levels.h"
+#include "world/Viewer.h"
 
 #include <GL/gl.h>
-#include <GL/glu.h>
 
 #include <cstdio>
 #include <iterator>
@@ -29,8 +32,17 @@ const char* const kCreditLine = "Tolvara v0.1 BETA";
 // Far more than any burst of input between two frames, and still a bound: a
 // flood of messages cannot hold the frame back for ever.
 static constexpr int kMaxMessagesPerCycle = 100000;
-static constexpr int kStartColumn = 40;
-static constexpr int kStartRow = 19;
+
+TGameSettings GameSettings = {};
+
+void ResetWorldState() {
+    ClearItemLists();
+    ResetViewer();
+    ScreenWidth = ScreenHeight = 0;
+    ResetControlState();
+    ResetTextureSlots();
+    GameSettings = {};
+}
 
 // What RunGame has acquired so far, so that an error half-way through start-up
 // releases exactly that.
@@ -94,28 +106,6 @@ void SetupDrawingState() {
     glEnable(GL_CULL_FACE);
 }
 
-void LoadStartupTextures() {
-    struct StartupTexture {
-        const char* path;
-        uint32_t* slot;
-        bool nearest; // magnify without blending: the sky faces
-    };
-    const StartupTexture table[] = {
-        {"Data/Wall.jpg", &TexWall, false},     {"Data/FR.jpg", &TexFront, true},
-        {"Data/BK.jpg", &TexBack, true},        {"Data/LF.jpg", &TexLeft, true},
-        {"Data/RT.jpg", &TexRight, true},       {"Data/DN.jpg", &TexDown, false},
-        {"Data/UP.jpg", &TexUp, true},          {"Data/muro.jpg", &TexMuro, false},
-        {"Data/muro01.jpg", &TexMuro01, false}, {"Data/muro02.jpg", &TexMuro02, false},
-        {"Data/piso01.jpg", &TexPiso01, false},
-    };
-    for (const StartupTexture& entry : table) {
-        TextureFromFile(entry.path, *entry.slot);
-        // Acts on the texture just loaded, which is still bound.
-        if (entry.nearest)
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    }
-}
-
 // ---- Messages --------------------------------------------------------------
 
 void ResizeView(int32_t width, int32_t height) {
@@ -123,16 +113,8 @@ void ResizeView(int32_t width, int32_t height) {
     ScreenHeight = height;
     glViewport(0, 0, width, height);
     glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    // A minimised window has height 0: the aspect becomes infinite or NaN,
-    // which GL tolerates; the program must not stop over it.
-    gluPerspective(45.0, static_cast<double>(width) / static_cast<double>(height), 0.1, 250.0);
+    LoadWorldProjection(width, height);
     glMatrixMode(GL_MODELVIEW);
-}
-
-static void SetKey(int32_t code, bool held) {
-    if (code >= 0 && code < 256)
-        Keys[code] = held;
 }
 
 // F5: the level files read again; the viewer stays where they are. A file
@@ -155,7 +137,7 @@ static void ReloadLevelsKey() {
     BuildWorldLists(); // the display lists are compiled from the item lists
     ReadEditedFilesAgain();
     std::fprintf(stderr, "tolvara: F5: the levels were read again from %s/.\n", folder.c_str());
-    if (HitsObstacle(-1))
+    if (HitsObstacle(kHereNotAStep))
         std::fprintf(stderr, "tolvara: F5: you now stand inside a wall or block and cannot "
                              "walk; move it and press F5 again.\n");
 }
@@ -175,9 +157,11 @@ static void SaveScreenshotKey() {
                      EscapeForMessage(path).c_str());
 }
 
+// The actions the messages of this cycle pressed, for its movement step.
+static ActionSet pressedThisCycle;
+
 // The keys for level authors and players that act once per press.
-static void ActOnKeyPress(const PlatformMessage& message) {
-    ActionSet pressed = ActionsPressedBy(message);
+static void ActOnKeyPress(const ActionSet& pressed) {
     if (pressed.test(static_cast<size_t>(Action::ReloadLevels)))
         ReloadLevelsKey();
     else if (pressed.test(static_cast<size_t>(Action::Screenshot)))
@@ -192,14 +176,14 @@ void GameWndProc(const PlatformMessage& message) {
     case MessageKind::Close:
         PostQuitMessage(); // the window itself goes in ShutdownRendering
         break;
-    case MessageKind::KeyDown:
-        SetKey(message.a, true);
-        TakeControlMessage(message);
-        ActOnKeyPress(message);
+    case MessageKind::KeyDown: {
+        const ActionSet pressed = TakeControlMessage(message);
+        pressedThisCycle |= pressed;
+        ActOnKeyPress(pressed);
         EditModeKeyDown(message.a);
         break;
+    }
     case MessageKind::KeyUp:
-        SetKey(message.a, false);
         TakeControlMessage(message);
         break;
     case MessageKind::MouseMove:
@@ -211,19 +195,14 @@ void GameWndProc(const PlatformMessage& message) {
         break;
     case MessageKind::Focus:
         NoteWindowMessage(message);
-        if (message.a == 0) { // keys held when the focus went are let go
-            for (bool& key : Keys)
-                key = false;
-            for (bool& key : ScanKeys)
-                key = false;
-        }
+        TakeControlMessage(message);
         break;
     case MessageKind::PadAdded:
     case MessageKind::PadRemoved:
     case MessageKind::PadAxis:
     case MessageKind::PadButtonDown:
     case MessageKind::PadButtonUp:
-        TakeControlMessage(message);
+        pressedThisCycle |= TakeControlMessage(message);
         break;
     case MessageKind::MouseDown:
         EditModeMouseDown(message.a);
@@ -247,7 +226,7 @@ void GameWndProc(const PlatformMessage& message) {
 // without the keyboard focus does not move.
 bool RunGameCycle() {
     bool done = ActionHeld(Action::Leave);
-    ActionSet pressed;
+    pressedThisCycle.reset();
     PlatformMessage message{};
     for (int taken = 0; !done && taken < kMaxMessagesPerCycle && TakeOneMessage(message); ++taken) {
         if (message.kind == MessageKind::Quit)
@@ -255,10 +234,9 @@ bool RunGameCycle() {
         GameWndProc(message);
         if (ActionHeld(Action::Leave))
             done = true;
-        pressed |= ActionsPressedBy(message);
     }
     if (GameWindowShown() && GameWindowFocused())
-        ApplyControls(pressed);
+        ApplyMovement(pressedThisCycle);
     if (GameWindowShown())
         RenderFrame();
     // The whole cycle's length, the wait included, sets the next step's length.
@@ -312,18 +290,9 @@ static void DrawSkyLast() {
 }
 
 void DrawFrame() {
-    constexpr double kFovY = 45.0;      // degrees
-    constexpr double kWorldNear = 0.5;  // world units
-    constexpr double kWorldFar = 250.0; // world units
-    constexpr double kMapNear = -1.0;   // the map's points sit at z = -1, in front
-    constexpr double kMapFar = 50.0;
     constexpr int32_t kCreditLineY = 20;
     constexpr int32_t kEditLineLift = 10;   // the edit mode's line, from the bottom
     constexpr int32_t kEditLineHeight = 20; // and its message above it
-    // A window of height 0 gives an infinite or NaN aspect; GL takes it and
-    // draws nothing, and the frame still completes.
-    const double aspect = static_cast<double>(ScreenWidth) / static_cast<double>(ScreenHeight);
-
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     // The reference draws the sky first; the lists, behind everything else.
@@ -332,21 +301,16 @@ void DrawFrame() {
         DrawSkyFirst();
 
     // The minimap in window pixels, y up.
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0.0, ScreenWidth, 0.0, ScreenHeight, kMapNear, kMapFar);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glDisable(GL_TEXTURE_2D);
-    glCullFace(GL_FRONT);
+    BeginMapPass(ScreenWidth, ScreenHeight);
     DrawMinimap();
     DrawEditMapOutline();
 
     // The world.
     glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
     glEnable(GL_TEXTURE_2D);
-    gluPerspective(kFovY, aspect, kWorldNear, kWorldFar);
+    // A window of height 0 gives an infinite or NaN aspect; GL takes it and
+    // draws nothing, and the frame still completes.
+    LoadWorldProjection(ScreenWidth, ScreenHeight);
     glMatrixMode(GL_MODELVIEW);
     LoadViewRotation();
     glCullFace(GL_BACK);

@@ -1,7 +1,8 @@
-// myFunctions: the four cell shapes, the viewer's placement and the level-two file.
-#include "world/myFunctions.h"
+// CellShapes: the four shapes drawn at the cells of the levels.
+#include "gfx/CellShapes.h"
 
-#include "world/MapandVars.h"
+#include "gfx/Projection.h"
+#include "world/Viewer.h"
 
 #include <GL/gl.h>
 
@@ -11,12 +12,6 @@ static constexpr float kHalfCell = 3.0f;   // a cell is 6 x 6 units, a storey 6 
 static constexpr float kLowBoxTop = -1.0f; // rails and parapets are 2 units high
 static constexpr float kTileLift = 0.1f;   // floor tiles clear the ground square
 static constexpr float kSlabLift = 6.0f;   // a slab lies at the top of its storey
-
-void LoadViewRotation() {
-    glLoadIdentity();
-    glRotatef(Pitch, 1.0f, 0.0f, 0.0f);
-    glRotatef(Yaw, 0.0f, 1.0f, 0.0f);
-}
 
 // What every cell shape starts with: the model-view matrix rebuilt from the
 // view angles and the viewer translation, moved to the item, and its texture.
@@ -155,42 +150,4 @@ void CellShapeBounds(CellShape shape, float x, float y, float z, float low[3], f
     high[0] = x + h;
     high[1] = top;
     high[2] = z + h;
-}
-
-// ---- Viewer and level two --------------------------------------------------
-
-void PlaceViewer(int32_t column, int32_t row) {
-    PosX = 66.0f - 6.0f * static_cast<float>(column);
-    PosZ = 66.0f - 6.0f * static_cast<float>(row);
-    PosY = 0.0f;
-}
-
-void AddLevelTwoCell(int column, int row, char letter) {
-    TMapItem item{CellX(column), 0.0f, CellZ(row), 0};
-    switch (letter) {
-    case 'T':
-        AppendItem(Slabs, SlabCount, item);
-        break;
-    case 'V':
-        item.Tex = TexMuro02;
-        AppendItem(Rails, RailCount, item);
-        break;
-    case 'L':
-        item.Tex = TexMuro02;
-        AppendItem(Towers, TowerCount, item);
-        break;
-    case 'Z':
-        item.Tex = TexMuro01;
-        AppendItem(Towers, TowerCount, item);
-        break;
-    default:
-        break; // every other character is an empty cell
-    }
-}
-
-void ReadLevelTwo(const std::string& path) {
-    SlabCount = 0;
-    RailCount = 0;
-    TowerCount = 0;
-    ReadLevelGrid(path, AddLevelTwoCell);
 }

@@ -5,7 +5,7 @@
 // between the near and far planes, and with the farthest depth of its plane
 // over the tile; a tile partly covered by several occluders takes the
 // farthest of them once they fill it together.
-#include "game/CoarseDepth.h"
+#include "gfx/CoarseDepth.h"
 
 #include <algorithm>
 #include <cmath>

@@ -9,7 +9,7 @@
 // too: with near surfaces drawn first, the depth test turns away hidden
 // pixels before they are textured, which is where a software renderer spends
 // its time. Better still, a chunk that the faces of the chunks drawn before
-// it hide completely is not drawn at all (game/CoarseDepth keeps a coarse,
+// it hide completely is not drawn at all (gfx/CoarseDepth keeps a coarse,
 // conservative picture of their depth): where the eye stands among walls,
 // most of the world is out of sight.
 //
@@ -21,12 +21,14 @@
 // Every other shape is free to join the run of its texture, so that a chunk
 // binds each texture a few times rather than once a shape: a software
 // renderer pays for every change of texture.
-#include "game/WorldLists.h"
+#include "gfx/WorldLists.h"
 
-#include "game/CoarseDepth.h"
-#include "gfx/FontUnit.h"
-#include "world/MapandVars.h"
-#include "world/myFunctions.h"
+#include "gfx/CellShapes.h"
+#include "gfx/CoarseDepth.h"
+#include "gfx/Materials.h"
+#include "gfx/Surroundings.h"
+#include "world/Grid.h"
+#include "world/Levels.h"
 
 #include <GL/gl.h>
 
@@ -45,7 +47,7 @@ static constexpr int kChunkCount = kColumnCount * kLayers;
 // Only the faces of columns this close to the eye go into the coarse depth:
 // near faces do nearly all the hiding, and in an open town the far ones cost
 // more time than the chunks they hide would have.
-static constexpr double kOccludingReach = kChunkCells * 6.0;
+static constexpr double kOccludingReach = kChunkCells * double{kCellSize};
 
 // One opaque face of a chunk, drawn only from the side its normal points to
 // (the others are culled as back faces).
@@ -90,7 +92,7 @@ WorldDrawing CurrentWorldDrawing() {
 template <typename Visit> static void ForEachWorldShape(Visit visit) {
     for (int32_t n = 0; n < WallCount; ++n) {
         const TMapItem& wall = Walls[static_cast<size_t>(n)];
-        visit(0, CellShape::Box, wall.Tex, wall.X, wall.Y, wall.Z);
+        visit(0, CellShape::Box, TextureOf(wall.Tex), wall.X, wall.Y, wall.Z);
     }
     for (int32_t n = 0; n < FloorCount; ++n) {
         const TMapItem& floor = Floors[static_cast<size_t>(n)];
@@ -105,14 +107,15 @@ template <typename Visit> static void ForEachWorldShape(Visit visit) {
         }
         for (int32_t n = 0; n < RailCount; ++n) {
             const TMapItem& rail = Rails[static_cast<size_t>(n)];
-            visit(layer, CellShape::LowBox, rail.Tex, rail.X, rail.Y + base + kStoreyHeight,
-                  rail.Z);
+            visit(layer, CellShape::LowBox, TextureOf(rail.Tex), rail.X,
+                  rail.Y + base + kStoreyHeight, rail.Z);
             visit(layer, CellShape::Slab, TexPiso01, rail.X, rail.Y + base, rail.Z);
         }
         for (int32_t n = 0; n < TowerCount; ++n) {
             const TMapItem& tower = Towers[static_cast<size_t>(n)];
             const CellShape walls = storey < kTowerFullStoreys ? CellShape::Box : CellShape::LowBox;
-            visit(layer, walls, tower.Tex, tower.X, tower.Y + base + kStoreyHeight, tower.Z);
+            visit(layer, walls, TextureOf(tower.Tex), tower.X, tower.Y + base + kStoreyHeight,
+                  tower.Z);
             visit(layer, CellShape::Slab, TexPiso01, tower.X, tower.Y + base, tower.Z);
         }
     }
@@ -130,27 +133,10 @@ static void DrawShapeByShape() {
 
 // ---- Building --------------------------------------------------------------
 
-// count list names from glGenLists past the font's: when the font's names are
-// free (no font yet, or none found), ask for a block long enough to reach past
-// them and give the front of it back.
-static GLuint GenListsPastFont(GLsizei count) {
-    GLuint first = glGenLists(count);
-    constexpr GLuint kLastFontName = kLastFontList;
-    if (first == 0 || first > kLastFontName)
-        return first;
-    glDeleteLists(first, count);
-    const GLsizei skipped = static_cast<GLsizei>(kLastFontList);
-    first = glGenLists(skipped + count);
-    if (first == 0)
-        return 0;
-    glDeleteLists(first, skipped);
-    return first + kLastFontName;
-}
-
 // The column of the cell nearest (x, z); items off the grid go to the edge column.
 static int ColumnOf(float x, float z) {
     auto chunkAlong = [](float centre) {
-        const long cell = std::lround((centre + 66.0f) / 6.0f); // CellX and CellZ backwards
+        const long cell = CellOfCentre(centre);
         const long clamped = std::clamp(cell, 1L, static_cast<long>(kLevelColumns));
         return static_cast<int>((clamped - 1) / kChunkCells);
     };
@@ -330,7 +316,7 @@ static std::vector<std::vector<PlacedShape>> ShapesOfChunks(const std::vector<bo
 // one the ground and fence.
 static void BuildChunks() {
     listCount = kChunkCount + 1;
-    firstList = GenListsPastFont(listCount);
+    firstList = glGenLists(listCount);
     if (firstList == 0)
         return;
     chunks.assign(kChunkCount, Chunk{});
@@ -350,7 +336,7 @@ static void BuildChunks() {
 // instead of with a matrix of its own.
 static void BuildOneList() {
     listCount = 1;
-    firstList = GenListsPastFont(listCount);
+    firstList = glGenLists(listCount);
     if (firstList == 0)
         return;
     glNewList(firstList, GL_COMPILE);

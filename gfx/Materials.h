@@ -1,0 +1,37 @@
+// Materials: the eleven texture slots, the pictures loaded into them at
+// start-up, and which texture draws each material of the levels' pieces.
+//
+// Owns the texture slots (OpenGL texture names, 0 while not loaded), filled
+// by LoadStartupTextures and read by every drawing pass. The levels' items
+// carry a Material (world/Grid.h); a texture is looked up for it only when
+// the world is drawn, so the levels can be read before or without textures.
+#pragma once
+
+#include "world/Grid.h"
+
+#include <cstdint>
+
+// Texture slots: OpenGL texture names, 0 while not loaded.
+extern uint32_t TexWall, TexFront, TexBack, TexLeft, TexRight, TexDown, TexUp, TexMuro, TexMuro01,
+    TexMuro02, TexPiso01;
+
+// Puts every texture slot back to 0 (the textures themselves belong to the
+// rendering context).
+void ResetTextureSlots();
+
+// The texture name a material is drawn with: its slot's, or 0 for none.
+uint32_t TextureOf(Material material);
+
+// One picture loaded at start-up, and the slot it fills.
+struct StartupTexture {
+    const char* path;
+    uint32_t* slot;
+    bool nearest; // magnify without blending: the sky faces
+};
+
+// The eleven pictures, in the order start-up loads them.
+constexpr int kStartupTextureCount = 11;
+extern const StartupTexture kStartupTextures[kStartupTextureCount];
+
+// Loads the eleven pictures into their texture slots, in start-up order.
+void LoadStartupTextures();

@@ -1,0 +1,117 @@
+// Surroundings: the sky box, the ground square and the perimeter fence.
+#include "gfx/Surroundings.h"
+
+#include "gfx/Materials.h"
+#include "world/Grid.h"
+
+#include <GL/gl.h>
+
+#include <iterator>
+
+// A textured quad: its texture slot, its normal (none for the sky), and its
+// corners as x, y, z, s, t.
+struct TexturedQuad {
+    const uint32_t* tex;
+    bool hasNormal;
+    float normal[3];
+    float corners[4][5];
+};
+
+// Each quad in its own batch, binding its texture when it differs from the last.
+static void DrawTexturedQuads(const TexturedQuad* quads, size_t count) {
+    const uint32_t* bound = nullptr;
+    for (size_t n = 0; n < count; ++n) {
+        const TexturedQuad& quad = quads[n];
+        if (quad.tex != bound) {
+            glBindTexture(GL_TEXTURE_2D, *quad.tex);
+            bound = quad.tex;
+        }
+        glBegin(GL_QUADS);
+        if (quad.hasNormal)
+            glNormal3f(quad.normal[0], quad.normal[1], quad.normal[2]);
+        for (const auto& c : quad.corners) {
+            glTexCoord2f(c[3], c[4]);
+            glVertex3f(c[0], c[1], c[2]);
+        }
+        glEnd();
+    }
+}
+
+void DrawSky() {
+    // Texture coordinates stop just short of the edges so that neighbouring
+    // faces meet without a seam of the opposite edge's texels.
+    constexpr float lo = 0.001f, hi = 0.999f, h = 5.0f;
+    // Wound to face away from the eye: the frame culls front faces for the sky.
+    static const TexturedQuad faces[] = {
+        {&TexFront,
+         false,
+         {},
+         {{-h, h, -h, lo, hi}, {h, h, -h, hi, hi}, {h, -h, -h, hi, lo}, {-h, -h, -h, lo, lo}}},
+        {&TexBack,
+         false,
+         {},
+         {{h, h, h, lo, hi}, {-h, h, h, hi, hi}, {-h, -h, h, hi, lo}, {h, -h, h, lo, lo}}},
+        {&TexRight,
+         false,
+         {},
+         {{-h, h, h, lo, hi}, {-h, h, -h, hi, hi}, {-h, -h, -h, hi, lo}, {-h, -h, h, lo, lo}}},
+        {&TexLeft,
+         false,
+         {},
+         {{h, h, -h, lo, hi}, {h, h, h, hi, hi}, {h, -h, h, hi, lo}, {h, -h, -h, lo, lo}}},
+        {&TexUp,
+         false,
+         {},
+         {{h, h, h, lo, hi}, {h, h, -h, hi, hi}, {-h, h, -h, hi, lo}, {-h, h, h, lo, lo}}},
+    };
+    glColor3f(1.0f, 1.0f, 1.0f);
+    DrawTexturedQuads(faces, std::size(faces));
+}
+
+void DrawGroundAndFence() {
+    // The cells cover -63..177 on X and Z; the fence stands 6 units high on
+    // the ground at y = -3. The ground texture repeats 39 times along a side,
+    // the fence texture 40 times along a wall and once up it.
+    constexpr float lo = kGridLow, hi = kGridLow + kCellSize * kLevelColumns;
+    constexpr float bottom = -3.0f, top = 3.0f;
+    // Counter-clockwise from the inside of the square: the ground from above,
+    // the fence from within.
+    static const TexturedQuad faces[] = {
+        {&TexDown,
+         false,
+         {},
+         {{lo, bottom, lo, 39, 39},
+          {lo, bottom, hi, 39, 0},
+          {hi, bottom, hi, 0, 0},
+          {hi, bottom, lo, 0, 39}}},
+        {&TexMuro,
+         true,
+         {0, 0, 1},
+         {{lo, top, lo, 40, 1},
+          {lo, bottom, lo, 40, 0},
+          {hi, bottom, lo, 0, 0},
+          {hi, top, lo, 0, 1}}},
+        {&TexMuro,
+         true,
+         {0, 0, -1},
+         {{lo, top, hi, 40, 1},
+          {hi, top, hi, 0, 1},
+          {hi, bottom, hi, 0, 0},
+          {lo, bottom, hi, 40, 0}}},
+        {&TexMuro,
+         true,
+         {-1, 0, 0},
+         {{hi, top, hi, 40, 1},
+          {hi, top, lo, 0, 1},
+          {hi, bottom, lo, 0, 0},
+          {hi, bottom, hi, 40, 0}}},
+        {&TexMuro,
+         true,
+         {1, 0, 0},
+         {{lo, top, hi, 40, 1},
+          {lo, bottom, hi, 40, 0},
+          {lo, bottom, lo, 0, 0},
+          {lo, top, lo, 0, 1}}},
+    };
+    DrawTexturedQuads(faces, std::size(faces));
+}

@@ -1,0 +1,11 @@
+// Surroundings: the shapes drawn around the town rather than at its cells:
+// the sky box, which turns with the view but never moves with the viewer, and
+// the ground square with its perimeter fence. Reads the texture slots of
+// gfx/Materials.
+#pragma once
+
+// The sky box, five faces of a cube of half-size 5 around the eye.
+void DrawSky();
+
+// The ground square and the perimeter fence.
+void DrawGroundAndFence();
