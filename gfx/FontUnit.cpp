@@ -6,22 +6,15 @@
 // FreeType and stored as glBitmap calls, one list per character code.
 #include "gfx/FontUnit.h"
 
+#include "gfx/FontGlyphs.h"
 #include "gfx/Projection.h"
 
 #include <GL/gl.h>
-#include <fontconfig/fontconfig.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_BITMAP_H
 
 #include <climits>
 #include <cstdio>
 #include <vector>
 
-// A bold "Courier New" of 16 pixels; on Linux fontconfig picks a
-// metric-compatible face (Liberation Mono Bold).
-static const char* const kFontFamily = "Courier New";
-static constexpr int kFontPixels = 16;
 // DrawText2D's centring rule: glyphs are about this many pixels wide.
 static constexpr double kHalfGlyphWidth = 5.0;
 static constexpr double kBaselineLift = 4.0;
@@ -39,18 +32,6 @@ uint32_t FontListOf(int code) {
 
 // ---- Building the lists ----------------------------------------------------
 
-// Unicode code point of a Windows-1252 byte, 0 where the code page has none.
-static uint32_t CodePointOf(int code) {
-    static const uint16_t k80to9F[32] = {
-        0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-        0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
-    };
-    if (code >= 0x80 && code <= 0x9F)
-        return k80to9F[code - 0x80];
-    return static_cast<uint32_t>(code);
-}
-
 static void ReleaseFace() {
     if (face != nullptr)
         FT_Done_Face(face);
@@ -58,31 +39,6 @@ static void ReleaseFace() {
     if (library != nullptr)
         FT_Done_FreeType(library);
     library = nullptr;
-}
-
-// Asks fontconfig for the file that best matches the wanted face.
-static bool FindFontFile(std::string& file, int& index) {
-    FcPattern* pattern = FcPatternCreate();
-    if (pattern == nullptr)
-        return false;
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(kFontFamily));
-    FcPatternAddInteger(pattern, FC_WEIGHT, FC_WEIGHT_BOLD);
-    FcPatternAddDouble(pattern, FC_PIXEL_SIZE, kFontPixels);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    FcPatternDestroy(pattern);
-    if (match == nullptr)
-        return false;
-    FcChar8* path = nullptr;
-    bool found = FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path != nullptr;
-    if (found)
-        file = reinterpret_cast<const char*>(path);
-    index = 0;
-    FcPatternGetInteger(match, FC_INDEX, 0, &index);
-    FcPatternDestroy(match);
-    return found;
 }
 
 static bool OpenFace(const std::string& file, int index) {
@@ -99,11 +55,11 @@ static bool OpenFace(const std::string& file, int index) {
                      file.c_str());
         return false;
     }
-    if (FT_Set_Pixel_Sizes(face, 0, kFontPixels) != 0) {
+    if (FT_Set_Pixel_Sizes(face, 0, kScreenFontPixels) != 0) {
         ReleaseFace();
         std::fprintf(stderr,
                      "tolvara: the font \"%s\" has no %d-pixel size; screen text is not shown.\n",
-                     file.c_str(), kFontPixels);
+                     file.c_str(), kScreenFontPixels);
         return false;
     }
     return true;
@@ -117,48 +73,26 @@ static void BlankGlyph(float advance) {
 }
 
 // Compiles list `code`: the glyph's bitmap placed by its origin, then the
-// raster position moved on by its advance. A code without a glyph only moves.
-static void BuildGlyphList(int code, float blankAdvance) {
+// raster position moved on by its advance. A code without ink only moves.
+static void BuildGlyphList(int code) {
     glNewList(firstList + static_cast<GLuint>(code), GL_COMPILE);
-    uint32_t codePoint = CodePointOf(code);
-    FT_UInt glyphIndex = codePoint == 0 ? 0 : FT_Get_Char_Index(face, codePoint);
-    if (glyphIndex == 0 ||
-        FT_Load_Glyph(face, glyphIndex, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) {
-        BlankGlyph(blankAdvance);
+    const FontGlyph glyph = RenderScreenGlyph(library, face, code);
+    if (glyph.width == 0 || glyph.height == 0) {
+        BlankGlyph(glyph.advance);
         glEndList();
         return;
     }
-    FT_GlyphSlot slot = face->glyph;
-    float advance = static_cast<float>(slot->advance.x) / 64.0f;
-    // One byte per pixel whatever FreeType rendered, top row first.
-    FT_Bitmap grey;
-    FT_Bitmap_Init(&grey);
-    if (FT_Bitmap_Convert(library, &slot->bitmap, &grey, 1) != 0 || grey.width == 0 ||
-        grey.rows == 0) {
-        FT_Bitmap_Done(library, &grey);
-        BlankGlyph(advance);
-        glEndList();
-        return;
-    }
-    const int width = static_cast<int>(grey.width);
-    const int rows = static_cast<int>(grey.rows);
-    const int stride = (width + 7) / 8;
-    const int greys = grey.num_grays > 0 ? grey.num_grays : 2;
+    const int stride = (glyph.width + 7) / 8;
     // glBitmap wants rows bottom-up, most significant bit leftmost.
-    std::vector<GLubyte> bits(static_cast<size_t>(stride) * rows, 0);
-    // An upward-flowing bitmap keeps its top row at the end of the buffer.
-    const unsigned char* top =
-        grey.pitch < 0 ? grey.buffer - static_cast<ptrdiff_t>(rows - 1) * grey.pitch : grey.buffer;
-    for (int r = 0; r < rows; ++r) {
-        const unsigned char* source = top + static_cast<ptrdiff_t>(r) * grey.pitch;
-        GLubyte* target = &bits[static_cast<size_t>(rows - 1 - r) * stride];
-        for (int x = 0; x < width; ++x)
-            if (source[x] * 2 >= greys)
+    std::vector<GLubyte> bits(static_cast<size_t>(stride) * glyph.height, 0);
+    for (int r = 0; r < glyph.height; ++r) {
+        GLubyte* target = &bits[static_cast<size_t>(glyph.height - 1 - r) * stride];
+        for (int x = 0; x < glyph.width; ++x)
+            if (glyph.ink[static_cast<size_t>(r) * glyph.width + x] != 0)
                 target[x / 8] |= static_cast<GLubyte>(0x80 >> (x % 8));
     }
-    FT_Bitmap_Done(library, &grey);
-    glBitmap(width, rows, static_cast<float>(-slot->bitmap_left),
-             static_cast<float>(rows - slot->bitmap_top), advance, 0.0f, bits.data());
+    glBitmap(glyph.width, glyph.height, static_cast<float>(-glyph.left),
+             static_cast<float>(glyph.height - glyph.top), glyph.advance, 0.0f, bits.data());
     glEndList();
 }
 
@@ -175,7 +109,6 @@ static void BuildAllLists() {
         std::fprintf(stderr, "tolvara: no display lists for the font; screen text is not shown.\n");
         return;
     }
-    float blankAdvance = static_cast<float>(face->size->metrics.max_advance) / 64.0f;
     // The bitmaps are packed byte-tight; the caller's unpacking state comes back after.
     glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -185,18 +118,18 @@ static void BuildAllLists() {
     glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
     glPixelStorei(GL_UNPACK_SWAP_BYTES, GL_FALSE);
     for (int code = kFirstFontCode; code <= kLastFontCode; ++code)
-        BuildGlyphList(code, blankAdvance);
+        BuildGlyphList(code);
     glPopClientAttrib();
 }
 
 void CreateFontLists() {
     std::string file;
     int index = 0;
-    if (!FindFontFile(file, index)) {
+    if (!MatchScreenFont(file, index)) {
         std::fprintf(stderr,
                      "tolvara: fontconfig finds no font for \"%s\"; screen text is not "
                      "shown.\n",
-                     kFontFamily);
+                     kScreenFontFamily);
         return;
     }
     if (OpenFace(file, index))

@@ -17,10 +17,11 @@ struct Rgba {
 
 class OffscreenGL {
   public:
-    // A current RGBA context of width x height with a 16-bit depth buffer and
-    // the drawing state the game's start-up leaves (SetupDrawingState).
+    // A current context of width x height with a 16-bit depth buffer and the
+    // drawing state the game's start-up leaves (SetupDrawingState). colourBits
+    // is 32 (8 bits a channel) or 16 (5-6-5, as the game's 16-bit choice).
     // Throws std::runtime_error when the context cannot be made.
-    OffscreenGL(int width, int height);
+    OffscreenGL(int width, int height, int colourBits = 32);
     // Frees the game's world lists, which belong to the context, then the context.
     ~OffscreenGL();
     OffscreenGL(const OffscreenGL&) = delete;
@@ -29,9 +30,12 @@ class OffscreenGL {
     int Width() const { return width_; }
     int Height() const { return height_; }
 
+    int ColourBits() const { return colourBits_; }
+
     // The pixel at (x, y) counted from the top-left corner of the frame.
     Rgba PixelFromTop(int x, int y) const;
-    // The whole frame once drawing has finished: RGBA rows, the top row first.
+    // The whole frame once drawing has finished: RGBA rows, the top row first,
+    // 8 bits a channel also at 16 bits (each channel's bits repeated to fill 8).
     const std::vector<uint8_t>& Frame() const;
 
   private:
@@ -39,6 +43,7 @@ class OffscreenGL {
     std::unique_ptr<Impl> impl_;
     int width_;
     int height_;
+    int colourBits_;
 };
 
 // What the game's start-up loads once a context is current, with the level
