@@ -3,7 +3,7 @@
 #include "game/GameRuntime.h"
 
 #include "game/Controls.h"
-#include "game/EditMode.h"
+#include "edit/EditMode.h"
 #include "game/FramePacing.h"
 #include "game/LevelReload.h"
 #include "game/Screenshots.h"
@@ -157,6 +157,13 @@ static void ActOnKeyPress(const ActionSet& pressed) {
         SaveScreenshotKey();
 }
 
+// Edit mode's keys and mouse buttons.
+static void ActOnEditCommands(const EditCommandSet& pressed) {
+    for (size_t n = 0; n < pressed.size(); ++n)
+        if (pressed.test(n))
+            EditModeDo(static_cast<EditCommand>(n));
+}
+
 void GameWndProc(const PlatformMessage& message) {
     switch (message.kind) {
     case MessageKind::Size:
@@ -166,10 +173,10 @@ void GameWndProc(const PlatformMessage& message) {
         PostQuitMessage(); // the window itself goes in ShutdownRendering
         break;
     case MessageKind::KeyDown: {
-        const ActionSet pressed = TakeControlMessage(message);
-        pressedThisCycle |= pressed;
-        ActOnKeyPress(pressed);
-        EditModeKeyDown(message.a);
+        const Pressed pressed = TakeControlMessage(message);
+        pressedThisCycle |= pressed.actions;
+        ActOnKeyPress(pressed.actions);
+        ActOnEditCommands(pressed.edits);
         break;
     }
     case MessageKind::KeyUp:
@@ -191,10 +198,10 @@ void GameWndProc(const PlatformMessage& message) {
     case MessageKind::PadAxis:
     case MessageKind::PadButtonDown:
     case MessageKind::PadButtonUp:
-        pressedThisCycle |= TakeControlMessage(message);
+        pressedThisCycle |= TakeControlMessage(message).actions;
         break;
     case MessageKind::MouseDown:
-        EditModeMouseDown(message.a);
+        ActOnEditCommands(TakeControlMessage(message).edits);
         break;
     case MessageKind::MouseUp:
     case MessageKind::Quit:
