@@ -2,7 +2,7 @@
 // a resolution and a colour depth, then starts the game.
 #pragma once
 
-#include "app/CommandLine.h"
+#include "launch/CommandLine.h"
 
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Check_Button.H>

@@ -4,20 +4,18 @@
 // the game is over.
 // Started with the internal argument --display-mode-watcher=FD, it is the
 // full-screen game's display-mode watcher instead (platform/DisplayModeWatcher).
-#include "app/CommandLine.h"
-#include "app/DataFolder.h"
-#include "app/Settings.h"
-#include "app/Setup.h"
+#include "launch/CommandLine.h"
+#include "launch/DataFolder.h"
+#include "launch/Settings.h"
+#include "app/SetupDialog.h"
 #include "game/Controls.h"
-#include "game/LevelSave.h"
+#include "edit/LevelSave.h"
 #include "platform/SaveJournal.h"
 #include "platform/Files.h"
 #include "game/FramePacing.h"
 #include "platform/DisplayModeWatcher.h"
 #include "platform/Platform.h"
 #include "game/GameRuntime.h"
-
-#include <FL/Fl.H>
 
 #include <cstdio>
 #include <cstdlib>
@@ -181,16 +179,7 @@ int main(int argc, char** argv) {
         return kExitFailure;
     }
     AddPlayerControllerMappings(settingsFolder);
-    TForm1* Form1 = new TForm1();
-    Form1->Preselect(options);
-    if (options.play) {
-        Form1->Button1Click(); // as if Aceptar were clicked at once
-    } else {
-        Form1->show();
-        Fl::run();
-    }
-    int exitCode = Form1->ExitCode;
-    delete Form1;
+    const int exitCode = RunSetupDialog(options);
     PlatformStop();
     return exitCode;
 }

@@ -7,7 +7,7 @@
 // Prints milliseconds: the median and the largest of every chunk column of
 // the grid, each measured several times, ground storey and storeys above.
 #include "game/Controls.h"
-#include "game/EditMode.h"
+#include "edit/EditMode.h"
 #include "game/GameRuntime.h"
 #include "gfx/WorldLists.h"
 #include "offscreen/DataFolders.h"

@@ -160,6 +160,50 @@ ActionSet ActionsPressedBy(const PlatformMessage& message) {
     return pressed;
 }
 
+namespace {
+
+// Whether an edit key counts with the control key held, without it, or either way.
+enum class WithControl { Either, Without, With };
+
+struct EditKey {
+    EditCommand command;
+    int virtualKey;
+    WithControl control;
+};
+
+const EditKey kEditKeys[] = {
+    {EditCommand::ToggleEditMode, kKeyEditMode, WithControl::Either},
+    {EditCommand::SwitchStorey, kKeyEditStorey, WithControl::Either},
+    {EditCommand::ChoosePiece1, kKeyFirstPiece, WithControl::Without},
+    {EditCommand::ChoosePiece2, kKeyFirstPiece + 1, WithControl::Without},
+    {EditCommand::ChoosePiece3, kKeyFirstPiece + 2, WithControl::Without},
+    {EditCommand::ChoosePiece4, kKeyFirstPiece + 3, WithControl::Without},
+    {EditCommand::PlacePiece, kKeyPlacePiece, WithControl::Either},
+    {EditCommand::ClearCell, kKeyClearCell, WithControl::Either},
+    {EditCommand::Undo, kKeyUndo, WithControl::With},
+    {EditCommand::Save, kKeySave, WithControl::With},
+};
+static_assert(std::size(kEditKeys) == 2 + kPieceCount + 4, "one key for every edit command");
+
+} // namespace
+
+EditCommandSet EditCommandsPressedBy(const PlatformMessage& message) {
+    EditCommandSet pressed;
+    if (message.kind == MessageKind::KeyDown) {
+        const bool control = Keys[kKeyControl];
+        for (const EditKey& key : kEditKeys)
+            if (key.virtualKey == message.a && (key.control == WithControl::Either ||
+                                                control == (key.control == WithControl::With)))
+                pressed.set(static_cast<size_t>(key.command));
+    } else if (message.kind == MessageKind::MouseDown) {
+        if (message.a == kMouseButtonLeft)
+            pressed.set(static_cast<size_t>(EditCommand::PlacePiece));
+        else if (message.a == kMouseButtonRight)
+            pressed.set(static_cast<size_t>(EditCommand::ClearCell));
+    }
+    return pressed;
+}
+
 static TPad* FindPad(int32_t id) {
     for (TPad& pad : Pads)
         if (pad.Id == id)
@@ -167,7 +211,7 @@ static TPad* FindPad(int32_t id) {
     return nullptr;
 }
 
-ActionSet TakeControlMessage(const PlatformMessage& message) {
+Pressed TakeControlMessage(const PlatformMessage& message) {
     switch (message.kind) {
     case MessageKind::KeyDown:
     case MessageKind::KeyUp:
@@ -209,7 +253,7 @@ ActionSet TakeControlMessage(const PlatformMessage& message) {
     default:
         break;
     }
-    return ActionsPressedBy(message);
+    return {ActionsPressedBy(message), EditCommandsPressedBy(message)};
 }
 
 // ---- The movement step -----------------------------------------------------

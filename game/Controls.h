@@ -14,6 +14,9 @@
 // Yaw, Pitch) through world/Viewer.
 #pragma once
 
+#include "edit/EditMode.h"
+#include "platform/KeyCodes.h"
+
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
@@ -130,11 +133,37 @@ bool ActionHeld(Action action);
 // none for other messages.
 ActionSet ActionsPressedBy(const PlatformMessage& message);
 
+// The keys of edit mode, as virtual-key codes. Ctrl+Z and Ctrl+S are their
+// letter while the control key is held; the piece keys count only without it.
+constexpr int kKeyEditMode = kVkF2;
+constexpr int kKeyEditStorey = kVkTab;
+constexpr int kKeyFirstPiece = '1'; // '1' to '4'
+constexpr int kKeyPlacePiece = kVkEnter;
+constexpr int kKeyClearCell = kVkDelete;
+constexpr int kKeyControl = kVkControl;
+constexpr int kKeyUndo = 'Z';
+constexpr int kKeySave = 'S';
+
+// A set of edit mode's commands, indexed by EditCommand.
+using EditCommandSet = std::bitset<static_cast<size_t>(EditCommand::Count)>;
+
+// The edit commands a key or mouse button message asks (KeyDown, MouseDown:
+// left places, right clears); none for other messages. Reads the control
+// key's state from Keys.
+EditCommandSet EditCommandsPressedBy(const PlatformMessage& message);
+
+// What one message presses: the player's actions and edit mode's commands.
+struct Pressed {
+    ActionSet actions;
+    EditCommandSet edits;
+};
+
 // The window procedure's part, the one place a message becomes input state
 // and actions: keys held by code and by position, the controllers' sticks and
 // buttons, and every key let go when the window loses the focus. Returns the
-// actions the message presses (ActionsPressedBy, after the keys are taken).
-ActionSet TakeControlMessage(const PlatformMessage& message);
+// actions and edit commands the message presses (ActionsPressedBy and
+// EditCommandsPressedBy, after the keys are taken).
+Pressed TakeControlMessage(const PlatformMessage& message);
 
 // One movement step from everything held: keyboard turning and looking, then
 // walking with the keys (Left, Right, forward, back, as the arrows always

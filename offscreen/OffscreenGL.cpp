@@ -2,6 +2,7 @@
 #include "offscreen/OffscreenGL.h"
 
 #include "game/GameRuntime.h"
+#include "gfx/Frame.h"
 #include "gfx/Materials.h"
 #include "gfx/WorldLists.h"
 #include "world/Grid.h"

@@ -4,14 +4,14 @@
 //   tolvara-level map [DIR | --data DATA] OUT.png  both levels from above, with a legend
 //
 // DIR is the folder that holds Data/. Without it the Data folder is looked for
-// the way the game looks for it (app/DataFolder), and the folder read is
+// the way the game looks for it (launch/DataFolder), and the folder read is
 // named. The files are read with the game's own reader and walked with its
 // own collision test (world/LevelCheck). Needs no display and no OpenGL
 // context.
-#include "app/CommandLine.h"
-#include "app/DataFolder.h"
+#include "launch/CommandLine.h"
+#include "launch/DataFolder.h"
 #include "platform/SaveJournal.h"
-#include "app/Settings.h"
+#include "launch/Settings.h"
 #include "gfx/PngFile.h"
 #include "platform/Files.h"
 #include "tools/LevelMap.h"

@@ -2,7 +2,7 @@
 // --fullscreen, --window, --size and --depth preselects the dialog item that
 // makes Aceptar write exactly that into GameSettings; options left out keep
 // the dialog's defaults.
-#include "app/CommandLine.h"
+#include "launch/CommandLine.h"
 #include "app/Setup.h"
 #include "game/GameRuntime.h"
 

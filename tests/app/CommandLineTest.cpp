@@ -1,6 +1,6 @@
 // The command line: what each list of arguments asks for, and the first
 // thing wrong with a bad one; the help names every option.
-#include "app/CommandLine.h"
+#include "launch/CommandLine.h"
 
 #include <gtest/gtest.h>
 

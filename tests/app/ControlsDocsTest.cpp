@@ -3,7 +3,7 @@
 // names the kinds of control it has, the labels are SDL's names of the keys
 // on a US keyboard, and every move can be made with the keyboard alone and
 // with a controller alone.
-#include "app/CommandLine.h"
+#include "launch/CommandLine.h"
 #include "game/Controls.h"
 #include "platform/Platform.h"
 #include "tests/support/SourceFiles.h"

@@ -2,7 +2,7 @@
 // folders will do and why the others will not, the first usable one winning,
 // the message naming every place, and the change into the folder that holds
 // the Data folder.
-#include "app/DataFolder.h"
+#include "launch/DataFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The data search against what the player reads: --help, the README and both
 // man pages name every place the search looks, in the order it takes them.
-#include "app/CommandLine.h"
-#include "app/DataFolder.h"
+#include "launch/CommandLine.h"
+#include "launch/DataFolder.h"
 #include "tests/support/SourceFiles.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // The settings file: good lines, bad lines (named by file and line and
 // skipped), comments, the command line over it, where it is looked for, and
 // files that cannot be read.
-#include "app/CommandLine.h"
-#include "app/Settings.h"
+#include "launch/CommandLine.h"
+#include "launch/Settings.h"
 #include "offscreen/DataFolders.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // unreadable file, a symlink loop. Each reader runs in a child process with a time limit, so a
 // reader that waits or never ends fails its row instead of hanging the test; each must answer
 // with the right result and a message naming the file and the reason.
-#include "app/DataFolder.h"
+#include "launch/DataFolder.h"
 #include "game/Screenshots.h"
 #include "gfx/Textures.h"
 #include "offscreen/DataFolders.h"

@@ -9,6 +9,7 @@
 
 #include "game/GameRuntime.h"
 #include "gfx/FontUnit.h"
+#include "gfx/Frame.h"
 #include "offscreen/DataFolders.h"
 #include "tests/support/GLTest.h"
 #include "gfx/Materials.h"

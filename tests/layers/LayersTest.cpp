@@ -1,7 +1,10 @@
-// The layers of the source tree: platform < world < gfx < game < app. A file
-// may include its own layer's headers and those below, never one above; the
-// world knows nothing of OpenGL, SDL or FLTK; SDL stays in platform/ and FLTK
-// in app/. Tools, benchmarks, tests and the off-screen helper may use anything.
+// The layers of the source tree: platform < world and launch < gfx < edit <
+// game < app. A file may include its own folder's headers and those of the
+// layers below, never one above nor a neighbour on its own level (the world's
+// rules and the start-up code know nothing of each other); the world knows
+// nothing of OpenGL, SDL or FLTK; SDL stays in platform/, OpenGL in gfx/ and
+// platform/, and FLTK in the setup dialog (app/Setup). Tools, benchmarks,
+// tests and the off-screen helper may use anything.
 #include "offscreen/DataFolders.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +12,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -18,15 +20,11 @@ namespace {
 namespace fs = std::filesystem;
 
 // The layers from the bottom up.
+// Start-up (launch: the command line, settings, the data search) serves the
+// game and the tools alike and needs only platform/; authoring (edit) sits
+// below the game, whose controls drive it.
 const std::map<std::string, int> kLayerRank = {
-    {"platform", 0}, {"world", 1}, {"gfx", 2}, {"game", 3}, {"app", 4},
-};
-
-// Includes that still run the wrong way, each to be removed when its header
-// moves: edit mode's saving asks the start-up code for the player's data
-// folder, which goes below the game when start-up code gets its own folder.
-const std::set<std::string> kKnownWrongWay = {
-    "game/LevelSave.h -> app/DataFolder.h",
+    {"platform", 0}, {"world", 1}, {"launch", 1}, {"gfx", 2}, {"edit", 3}, {"game", 4}, {"app", 5},
 };
 
 // System headers a layer must not include, by the start of their path.
@@ -35,6 +33,9 @@ struct Forbidden {
     const char* headerStart;
     const char* why;
 };
+// The files of a folder that may include what the folder's rule forbids.
+const char* const kFltkFiles = "app/Setup"; // the setup dialog: Setup, SetupDialog
+
 const Forbidden kForbidden[] = {
     {"world", "GL/", "the world knows no OpenGL"},
     {"world", "SDL", "the world knows no SDL"},
@@ -42,10 +43,18 @@ const Forbidden kForbidden[] = {
     {"gfx", "SDL", "SDL stays in platform/"},
     {"game", "SDL", "SDL stays in platform/"},
     {"app", "SDL", "SDL stays in platform/"},
-    {"platform", "FL/", "FLTK stays in app/"},
-    {"gfx", "FL/", "FLTK stays in app/"},
-    {"game", "FL/", "FLTK stays in app/"},
+    {"launch", "SDL", "SDL stays in platform/"},
+    {"edit", "SDL", "SDL stays in platform/"},
+    {"platform", "FL/", "FLTK stays in the setup dialog"},
+    {"gfx", "FL/", "FLTK stays in the setup dialog"},
+    {"game", "FL/", "FLTK stays in the setup dialog"},
+    {"launch", "FL/", "FLTK stays in the setup dialog"},
+    {"edit", "FL/", "FLTK stays in the setup dialog"},
+    {"app", "FL/", "FLTK stays in the setup dialog"},
     {"app", "GL/", "OpenGL stays in the drawing layers"},
+    {"game", "GL/", "OpenGL stays in the drawing layers"},
+    {"edit", "GL/", "OpenGL stays in the drawing layers"},
+    {"launch", "GL/", "OpenGL stays in the drawing layers"},
 };
 
 // The header an #include line names, and whether in quotes or angle
@@ -89,13 +98,15 @@ std::vector<std::string> LayerViolations(const fs::path& root) {
                 if (quoted) {
                     const auto layer = kLayerRank.find(header.substr(0, header.find('/')));
                     const std::string edge = file + " -> " + header;
-                    if (layer != kLayerRank.end() && layer->second > rank &&
-                        kKnownWrongWay.count(edge) == 0)
-                        found.push_back(edge + " (includes a layer above its own)");
+                    if (layer != kLayerRank.end() && layer->first != folder &&
+                        layer->second >= rank)
+                        found.push_back(edge + " (includes a layer above its own or beside it)");
                     continue;
                 }
+                const bool fltkFile = file.rfind(kFltkFiles, 0) == 0;
                 for (const Forbidden& rule : kForbidden)
-                    if (folder == rule.folder && header.rfind(rule.headerStart, 0) == 0)
+                    if (folder == rule.folder && header.rfind(rule.headerStart, 0) == 0 &&
+                        !(fltkFile && std::string(rule.headerStart) == "FL/"))
                         found.push_back(file + " -> " + header + " (" + rule.why + ")");
             }
         }
@@ -117,7 +128,18 @@ TEST(Layers, TheCheckFindsEveryKindOfWrongInclude) {
     } cases[] = {
         {"world/Rules.h", "#include \"world/Grid.h\"\n#include <cmath>\n", false},
         {"gfx/Draw.cpp", "#include \"world/Levels.h\"\n#include <GL/gl.h>\n", false},
-        {"app/Main.cpp", "#include \"game/GameRuntime.h\"\n#include <FL/Fl.H>\n", false},
+        {"app/Main.cpp", "#include \"game/GameRuntime.h\"\n#include \"launch/Settings.h\"\n",
+         false},
+        {"app/Setup.cpp", "#include \"game/GameRuntime.h\"\n#include <FL/Fl.H>\n", false},
+        {"app/Main.cpp", "#include <FL/Fl.H>\n", true},
+        {"edit/EditMode.cpp", "#include \"launch/DataFolder.h\"\n#include \"gfx/Frame.h\"\n",
+         false},
+        {"edit/EditMode.cpp", "#include \"game/Controls.h\"\n", true},
+        {"game/Loop.cpp", "#include \"edit/EditMode.h\"\n", false},
+        {"game/Loop.cpp", "#include <GL/gl.h>\n", true},
+        {"world/Rules.cpp", "#include \"launch/Settings.h\"\n", true},
+        {"launch/Settings.cpp", "#include \"world/Grid.h\"\n", true},
+        {"launch/Settings.cpp", "#include \"platform/Files.h\"\n", false},
         {"platform/Os.cpp", "#include <SDL.h>\n", false},
         {"world/Rules.cpp", "#include \"gfx/Materials.h\"\n", true},
         {"gfx/Draw.h", "  #  include \"game/Controls.h\"\n", true},

@@ -2,6 +2,7 @@
 // the world state handed back to the frame afterwards.
 #include "game/GameRuntime.h"
 #include "gfx/FontUnit.h"
+#include "gfx/Frame.h"
 #include "gfx/Projection.h"
 #include "offscreen/DataFolders.h"
 #include "tests/support/GLTest.h"

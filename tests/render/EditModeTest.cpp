@@ -2,7 +2,7 @@
 // and clearing with the mouse and the keys, the refusals, undo, the storeys
 // above, and what the next frame shows: the new wall in the world and on
 // the minimap, the target's outline, the bottom line.
-#include "game/EditMode.h"
+#include "edit/EditMode.h"
 #include "gfx/FontUnit.h"
 #include "gfx/Textures.h"
 #include "offscreen/DataFolders.h"

@@ -1,7 +1,7 @@
 // The drawing tests' fixture and helpers.
 #include "tests/support/GLTest.h"
 
-#include "game/EditMode.h"
+#include "edit/EditMode.h"
 #include "game/GameRuntime.h"
 #include "platform/Platform.h"
 

@@ -2,7 +2,8 @@
 // reports them: a virtual-key code and no position.
 #pragma once
 
-#include "game/EditMode.h"
+#include "edit/EditMode.h"
+#include "game/Controls.h"
 #include "game/GameRuntime.h"
 #include "platform/Platform.h"
 

@@ -1,6 +1,6 @@
 // The message above edit mode's bottom line stays for six seconds on the
 // pacing clock, the one clock every timed thing in the game reads.
-#include "game/EditMode.h"
+#include "edit/EditMode.h"
 #include "platform/Platform.h"
 
 #include <gtest/gtest.h>

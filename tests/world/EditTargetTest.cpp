@@ -1,6 +1,6 @@
 // The cell the centre of the view points at: the first wall or block face
 // the view ray meets within ten cells, or else the ground cell it meets.
-#include "game/EditMode.h"
+#include "edit/EditMode.h"
 #include "world/Levels.h"
 
 #include <gtest/gtest.h>

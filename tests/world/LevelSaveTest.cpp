@@ -4,10 +4,10 @@
 // truncates or loses a file: every failure leaves the old files and the
 // edits in the game, and says why. Unsaved edits are kept beside the files
 // when the game ends.
-#include "game/EditMode.h"
-#include "app/DataFolder.h"
+#include "edit/EditMode.h"
+#include "launch/DataFolder.h"
 #include "game/GameRuntime.h"
-#include "game/LevelSave.h"
+#include "edit/LevelSave.h"
 #include "platform/SaveJournal.h"
 #include "gfx/WorldLists.h"
 #include "offscreen/DataFolders.h"

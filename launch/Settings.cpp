@@ -1,5 +1,5 @@
 // Settings: the player's settings file, through the command line's table.
-#include "app/Settings.h"
+#include "launch/Settings.h"
 
 #include "platform/Files.h"
 

@@ -1,9 +1,7 @@
 // EditMode: placing and removing cells from inside the world, undo, saving.
-#include "game/EditMode.h"
+#include "edit/EditMode.h"
 
-#include "game/LevelSave.h"
-#include "game/Controls.h"
-#include "gfx/Minimap.h"
+#include "edit/LevelSave.h"
 #include "gfx/Projection.h"
 #include "gfx/WorldLists.h"
 #include "platform/Files.h"
@@ -11,8 +9,6 @@
 #include "world/Grid.h"
 #include "world/Levels.h"
 #include "world/Viewer.h"
-
-#include <GL/gl.h>
 
 #include <sys/stat.h>
 
@@ -23,80 +19,6 @@
 #include <set>
 #include <string>
 #include <vector>
-
-// ---- The target ------------------------------------------------------------
-
-static constexpr float kGroundY = -3.0f;
-static constexpr float kStoreyTopY = 3.0f;
-
-EditTarget FindEditTarget(float eyeX, float eyeY, float eyeZ, float yaw, float pitch,
-                          const LevelCells& ground) {
-    const double degToRad = M_PI / 180.0;
-    // The view looks along -Z at yaw 0 and turns right (toward +X) as yaw
-    // grows; a positive pitch looks down.
-    const double across = std::cos(pitch * degToRad);
-    const double dx = std::sin(yaw * degToRad) * across;
-    const double dy = -std::sin(pitch * degToRad);
-    const double dz = -std::cos(yaw * degToRad) * across;
-    constexpr double kNever = 1e30;
-
-    // Where along the ray it meets the ground, leaves the storey's top, or
-    // has gone kTargetReachCells cells over the ground.
-    const double toGround = dy < 0.0 ? (eyeY - kGroundY) / -dy : kNever;
-    const double toTop = dy > 0.0 ? (kStoreyTopY - eyeY) / dy : kNever;
-    const double toReach = across > 1e-9 ? kTargetReachCells * kCellSize / across : kNever;
-    const double end = std::min(toGround, std::min(toTop, toReach));
-    const bool endsOnGround = toGround <= end;
-
-    EditTarget target;
-    int column = CellAlong(eyeX), row = CellAlong(eyeZ);
-    if (!OnGrid(column, row))
-        return target;
-    // Cell by cell along the ground: the distances along the ray to the next
-    // column and row boundaries.
-    const int stepColumn = dx > 0.0 ? 1 : -1;
-    const int stepRow = dz > 0.0 ? 1 : -1;
-    auto firstCrossing = [&](double eye, double direction, int cell) {
-        if (std::fabs(direction) < 1e-12)
-            return kNever;
-        const double edge = kGridLow + kCellSize * (direction > 0.0 ? cell : cell - 1);
-        return (edge - eye) / direction;
-    };
-    double nextColumn = firstCrossing(eyeX, dx, column);
-    double nextRow = firstCrossing(eyeZ, dz, row);
-    const double columnStep = std::fabs(dx) < 1e-12 ? kNever : kCellSize / std::fabs(dx);
-    const double rowStep = std::fabs(dz) < 1e-12 ? kNever : kCellSize / std::fabs(dz);
-    for (;;) {
-        const double crossing = std::min(nextColumn, nextRow);
-        if (crossing >= end)
-            break;
-        const int fromColumn = column, fromRow = row;
-        if (nextColumn <= nextRow) {
-            column += stepColumn;
-            nextColumn += columnStep;
-        } else {
-            row += stepRow;
-            nextRow += rowStep;
-        }
-        if (!OnGrid(column, row))
-            return target; // out over the fence
-        if (IsBlockingLetter(ground.At(column, row))) {
-            target.found = true;
-            target.face = true;
-            target.column = column;
-            target.row = row;
-            target.placeColumn = fromColumn;
-            target.placeRow = fromRow;
-            return target;
-        }
-    }
-    if (!endsOnGround)
-        return target;
-    target.found = true;
-    target.column = target.placeColumn = column;
-    target.row = target.placeRow = row;
-    return target;
-}
 
 // ---- State -----------------------------------------------------------------
 
@@ -145,7 +67,8 @@ EditState edit;
 // How long a message stays above the bottom line, in nanoseconds.
 constexpr int64_t kMessageNanoseconds = int64_t{6000} * 1000 * 1000;
 
-void Say(const std::string& text) {
+// The line above the bottom line: text, from now on for six seconds.
+void ShowEditMessage(const std::string& text) {
     edit.message = text;
     edit.messageTime = ClockNow();
 }
@@ -250,7 +173,8 @@ void SetCell(int storey, int column, int row, char letter) {
 bool CanEdit() {
     const EditedFile& file = edit.files[edit.storey];
     if (!file.loaded)
-        Say("cannot edit " + std::string(kFileNames[edit.storey]) + ": " + file.problem);
+        ShowEditMessage("cannot edit " + std::string(kFileNames[edit.storey]) + ": " +
+                        file.problem);
     return file.loaded;
 }
 
@@ -261,7 +185,7 @@ static bool AimedEditTarget(EditTarget& target) {
         return false;
     target = CurrentEditTarget();
     if (!target.found)
-        Say("nothing in aim: look at the ground or a wall within 10 cells");
+        ShowEditMessage("nothing in aim: look at the ground or a wall within 10 cells");
     return target.found;
 }
 
@@ -273,22 +197,22 @@ void PlacePiece() {
     const int column = target.placeColumn, row = target.placeRow;
     const std::string where = CellName(column, row);
     if (piece.blocks && column == kStartColumn && row == kStartRow) {
-        Say("refused: no " + std::string(piece.name) + " on the start cell " + where);
+        ShowEditMessage("refused: no " + std::string(piece.name) + " on the start cell " + where);
         return;
     }
     if (piece.blocks && EyeBlockedBy(column, row)) {
-        Say("refused: you stand at " + where + "; step away first");
+        ShowEditMessage("refused: you stand at " + where + "; step away first");
         return;
     }
     EditedFile& file = edit.files[edit.storey];
     const char before = file.cells.At(column, row);
     if (before == piece.letter) {
-        Say("already a " + std::string(piece.name) + " at " + where);
+        ShowEditMessage("already a " + std::string(piece.name) + " at " + where);
         return;
     }
     SetCell(edit.storey, column, row, piece.letter);
     edit.undo.push_back({edit.storey, column, row, before, piece.letter});
-    Say("placed " + std::string(piece.name) + " at " + where);
+    ShowEditMessage("placed " + std::string(piece.name) + " at " + where);
 }
 
 void ClearCell() {
@@ -299,40 +223,41 @@ void ClearCell() {
     EditedFile& file = edit.files[edit.storey];
     const char before = file.cells.At(column, row);
     if (!IsLetterOf(edit.storey, before)) {
-        Say("nothing to clear at " + CellName(column, row));
+        ShowEditMessage("nothing to clear at " + CellName(column, row));
         return;
     }
     SetCell(edit.storey, column, row, kEmptyCell);
     edit.undo.push_back({edit.storey, column, row, before, kEmptyCell});
-    Say("cleared " + CellName(column, row));
+    ShowEditMessage("cleared " + CellName(column, row));
 }
 
 void UndoEdit() {
     if (edit.undo.empty()) {
-        Say("nothing to undo since the last save");
+        ShowEditMessage("nothing to undo since the last save");
         return;
     }
     const CellChange change = edit.undo.back();
     if (change.storey == 0 && IsBlockingLetter(change.before) &&
         EyeBlockedBy(change.column, change.row)) {
-        Say("cannot undo yet: it puts a wall back at " + CellName(change.column, change.row) +
-            ", where you stand; step away first");
+        ShowEditMessage("cannot undo yet: it puts a wall back at " +
+                        CellName(change.column, change.row) + ", where you stand; step away first");
         return;
     }
     edit.undo.pop_back();
     SetCell(change.storey, change.column, change.row, change.before);
-    Say("undone at " + CellName(change.column, change.row) + " in " + kFileNames[change.storey]);
+    ShowEditMessage("undone at " + CellName(change.column, change.row) + " in " +
+                    kFileNames[change.storey]);
 }
 
 void ToggleEditMode() {
     edit.on = !edit.on;
-    Say("");
+    ShowEditMessage("");
     if (edit.on && !HasUnsavedEdits())
         LoadEditedFiles();
     if (edit.on)
         for (const EditedFile& file : edit.files)
             if (!file.loaded)
-                Say("cannot edit: " + file.problem);
+                ShowEditMessage("cannot edit: " + file.problem);
 }
 
 } // namespace
@@ -342,7 +267,7 @@ void ResetEditMode() {
 }
 
 void SayInEditMode(const std::string& text) {
-    Say(text);
+    ShowEditMessage(text);
 }
 
 void ReadEditedFilesAgain() {
@@ -365,41 +290,43 @@ bool HasUnsavedEdits() {
     return false;
 }
 
-bool EditModeKeyDown(int32_t code) {
-    if (code == kKeyEditMode) {
+bool EditModeDo(EditCommand command) {
+    if (command == EditCommand::ToggleEditMode) {
         ToggleEditMode();
         return true;
     }
     if (!edit.on)
         return false;
-    const bool control = Keys[kKeyControl];
-    if (code == kKeyEditStorey) {
+    switch (command) {
+    case EditCommand::SwitchStorey:
         edit.storey = 1 - edit.storey;
-        Say("");
-    } else if (!control && code >= kKeyFirstPiece && code < kKeyFirstPiece + kPieceCount) {
-        edit.piece[edit.storey] = code - kKeyFirstPiece;
-        Say("");
-    } else if (code == kKeyPlacePiece) {
+        ShowEditMessage("");
+        break;
+    case EditCommand::ChoosePiece1:
+    case EditCommand::ChoosePiece2:
+    case EditCommand::ChoosePiece3:
+    case EditCommand::ChoosePiece4:
+        edit.piece[edit.storey] =
+            static_cast<int>(command) - static_cast<int>(EditCommand::ChoosePiece1);
+        ShowEditMessage("");
+        break;
+    case EditCommand::PlacePiece:
         PlacePiece();
-    } else if (code == kKeyClearCell) {
+        break;
+    case EditCommand::ClearCell:
         ClearCell();
-    } else if (control && code == kKeyUndo) {
+        break;
+    case EditCommand::Undo:
         UndoEdit();
-    } else if (control && code == kKeySave) {
+        break;
+    case EditCommand::Save:
         SaveEdits();
-    } else {
+        break;
+    case EditCommand::ToggleEditMode:
+    case EditCommand::Count:
         return false;
     }
     return true;
-}
-
-void EditModeMouseDown(int32_t button) {
-    if (!edit.on)
-        return;
-    if (button == kMouseButtonLeft)
-        PlacePiece();
-    else if (button == kMouseButtonRight)
-        ClearCell();
 }
 
 EditTarget CurrentEditTarget() {
@@ -448,64 +375,19 @@ std::string EditMessageLine(int32_t width) {
 
 // ---- Drawing ---------------------------------------------------------------
 
-static constexpr float kOutlineColour[3] = {1.0f, 1.0f, 0.0f};
-static constexpr float kOutlineMargin = 0.05f; // clear of the faces it outlines
-static constexpr float kOutlineWidth = 2.0f;
-static constexpr float kUpperStoreysTop = 27.0f; // four storeys of 6 above the ground storey
-static constexpr float kMapOutlineHalf = 4.0f;   // pixels: around the wall's 6-pixel point
-
-void DrawEditOutline() {
+FrameOverlays EditFrameOverlays(int32_t width) {
+    FrameOverlays overlays;
     if (!edit.on)
-        return;
+        return overlays;
     const EditTarget target = CurrentEditTarget();
-    if (!target.found)
-        return;
-    const float x = CellX(target.column), z = CellZ(target.row);
-    const float h = kCellSize / 2.0f + kOutlineMargin;
-    const float low = edit.storey == 0 ? kGroundY - kOutlineMargin : kStoreyTopY;
-    const float high = edit.storey == 0 ? kStoreyTopY + kOutlineMargin : kUpperStoreysTop;
-    glMatrixMode(GL_MODELVIEW);
-    LoadViewRotation();
-    glTranslatef(PosX, PosY, PosZ);
-    glDisable(GL_TEXTURE_2D);
-    glColor3fv(kOutlineColour);
-    glLineWidth(kOutlineWidth);
-    glBegin(GL_LINES);
-    const float xs[2] = {x - h, x + h}, zs[2] = {z - h, z + h}, ys[2] = {low, high};
-    for (int a = 0; a < 2; ++a)
-        for (int b = 0; b < 2; ++b) {
-            glVertex3f(xs[a], ys[b], zs[0]); // along Z
-            glVertex3f(xs[a], ys[b], zs[1]);
-            glVertex3f(xs[0], ys[a], zs[b]); // along X
-            glVertex3f(xs[1], ys[a], zs[b]);
-            glVertex3f(xs[a], ys[0], zs[b]); // upright
-            glVertex3f(xs[a], ys[1], zs[b]);
-        }
-    glEnd();
-    glLineWidth(1.0f);
-    glColor3f(1.0f, 1.0f, 1.0f);
-    glEnable(GL_TEXTURE_2D);
-}
-
-void DrawEditMapOutline() {
-    if (!edit.on)
-        return;
-    const EditTarget target = CurrentEditTarget();
-    if (!target.found)
-        return;
-    const float x = kMapOrigin + CellX(target.column);
-    const float y = static_cast<float>(ScreenHeight) - kMapOrigin - CellZ(target.row);
-    const float h = kMapOutlineHalf;
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glColor3fv(kOutlineColour);
-    glBegin(GL_LINE_LOOP);
-    glVertex3f(x - h, y - h, kMapDepth);
-    glVertex3f(x + h, y - h, kMapDepth);
-    glVertex3f(x + h, y + h, kMapDepth);
-    glVertex3f(x - h, y + h, kMapDepth);
-    glEnd();
-    glColor3f(1.0f, 1.0f, 1.0f);
+    overlays.outlined = target.found;
+    overlays.column = target.column;
+    overlays.row = target.row;
+    overlays.groundStorey = edit.storey == 0;
+    overlays.editLines = true;
+    overlays.status = EditStatusLine(width);
+    overlays.message = EditMessageLine(width);
+    return overlays;
 }
 
 // ---- Saving ----------------------------------------------------------------
@@ -524,11 +406,11 @@ bool SaveEdits() {
         storeys.push_back(storey);
     }
     if (!anyLoaded) {
-        Say("nothing to save: no level file could be read for editing");
+        ShowEditMessage("nothing to save: no level file could be read for editing");
         return false;
     }
     if (writes.empty()) {
-        Say("no unsaved edits");
+        ShowEditMessage("no unsaved edits");
         return true;
     }
 
@@ -547,7 +429,7 @@ bool SaveEdits() {
     if (reason.empty())
         reason = WriteLevelFiles(folder, writes, edit.backedUp, &mine);
     if (!reason.empty()) {
-        Say("NOT saved: " + reason + "; the edits are kept");
+        ShowEditMessage("NOT saved: " + reason + "; the edits are kept");
         std::fprintf(stderr, "tolvara: Ctrl+S: not saved: %s; the edits are kept in the game.\n",
                      reason.c_str());
         return false;
@@ -571,7 +453,8 @@ bool SaveEdits() {
         std::string names;
         for (const std::string& path : mine)
             names += (names.empty() ? "" : " and ") + path;
-        Say("changed by another program since read: kept; your edits saved as " + names);
+        ShowEditMessage("changed by another program since read: kept; your edits saved as " +
+                        names);
         std::fprintf(stderr,
                      "tolvara: Ctrl+S: the level files were changed by another program since the "
                      "game read them; they are kept as they are, and your edits are saved as "
@@ -582,7 +465,7 @@ bool SaveEdits() {
     std::string names;
     for (const LevelFileWrite& write : writes)
         names += (names.empty() ? "" : " and ") + write.name;
-    Say("saved in " + edit.folder);
+    ShowEditMessage("saved in " + edit.folder);
     std::fprintf(stderr, "tolvara: Ctrl+S: saved %s in %s\n", names.c_str(), edit.folder.c_str());
     return true;
 }

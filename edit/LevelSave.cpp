@@ -1,5 +1,5 @@
 // LevelSave: writing the edited level files, with backups and the player's copy.
-#include "game/LevelSave.h"
+#include "edit/LevelSave.h"
 
 #include "platform/SaveJournal.h"
 #include "platform/Files.h"

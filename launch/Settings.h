@@ -8,7 +8,7 @@
 // bad line is reported and skipped; a missing file is no fault.
 #pragma once
 
-#include "app/CommandLine.h"
+#include "launch/CommandLine.h"
 
 #include <cstddef>
 #include <optional>

@@ -7,50 +7,38 @@
 // folder the level files are saved in. Walking, looking and collision stay as
 // they are; an edit changes the world state's item lists and the world's
 // display lists at once (gfx/WorldLists), and is saved only on Ctrl+S
-// (game/LevelSave). Reads the viewer and the item lists of the world state.
+// (edit/LevelSave). Reads the viewer and the item lists of the world state.
 #pragma once
 
-#include "platform/KeyCodes.h"
+#include "gfx/Frame.h"
+#include "edit/EditTarget.h"
 #include "world/LevelText.h"
 
 #include <cstdint>
 #include <string>
 
-// The keys of edit mode, as virtual-key codes. Ctrl+Z and Ctrl+S are their
-// letter while the control key is held.
-constexpr int kKeyEditMode = kVkF2;
-constexpr int kKeyEditStorey = kVkTab;
-constexpr int kKeyFirstPiece = '1'; // '1' to '4'
+// The pieces an author chooses from in each storey.
 constexpr int kPieceCount = 4;
-constexpr int kKeyPlacePiece = kVkEnter;
-constexpr int kKeyClearCell = kVkDelete;
-constexpr int kKeyControl = kVkControl;
-constexpr int kKeyUndo = 'Z';
-constexpr int kKeySave = 'S';
 
-// How far the view ray looks for a target, in cells along the ground.
-constexpr int kTargetReachCells = 10;
+// What an author asks of edit mode; game/Controls says which key or mouse
+// button asks it.
+enum class EditCommand {
+    ToggleEditMode,
+    SwitchStorey,
+    ChoosePiece1,
+    ChoosePiece2,
+    ChoosePiece3,
+    ChoosePiece4,
+    PlacePiece,
+    ClearCell,
+    Undo,
+    Save,
+    Count,
+};
 
 // The two storeys an author edits: the ground storey is Level.dat, the
 // storeys above are Level2.dat.
 enum class EditStorey { Ground = 0, Above = 1 };
-
-// The cell the centre of the view points at.
-struct EditTarget {
-    bool found = false;
-    int column = 0, row = 0;           // the cell hit: a wall or block, or the ground cell met
-    bool face = false;                 // a wall or block face was met (else the ground)
-    int placeColumn = 0, placeRow = 0; // where a piece goes: in front of the face, or the same
-};
-
-// Follows the view ray from the eye (world coordinates; yaw and pitch in
-// degrees as the view has them) through the ground storey for at most
-// kTargetReachCells cells of ground: the first cell whose letter in ground is
-// a wall or block ('R', 'B', 'I') gives a face, else the cell where the ray
-// meets the ground. Nothing is found when the ray leaves the storey or the
-// grid or goes farther first (looking up, looking level across open ground).
-EditTarget FindEditTarget(float eyeX, float eyeY, float eyeZ, float yaw, float pitch,
-                          const LevelCells& ground);
 
 // Puts edit mode back to off with nothing read, edited or said, the level
 // files in "Data" (tests call it between cases).
@@ -59,12 +47,9 @@ void ResetEditMode();
 // Whether edit mode is on.
 bool EditModeOn();
 
-// A key pressed while the game runs: F2 always; the others only in edit mode.
-// True when edit mode used the key.
-bool EditModeKeyDown(int32_t code);
-
-// A mouse button pressed: left places, right clears, in edit mode.
-void EditModeMouseDown(int32_t button);
+// Does what an author asked: turning edit mode on or off always; the others
+// only in edit mode. True when edit mode acted on it.
+bool EditModeDo(EditCommand command);
 
 // After F5 has read the level files again: edit mode reads them too. Call
 // only without unsaved edits.
@@ -92,14 +77,11 @@ bool HasUnsavedEdits();
 // the player's own copy once the game's Data folder could not be written.
 const std::string& LevelFolder();
 
-// The outline of the target cell in the world: drawn after the world, under
-// the world's projection and view transform.
-void DrawEditOutline();
+// What edit mode adds to the frame: the target cell's outlines and, while it
+// is on, the status line and the message above it cut to width pixels.
+FrameOverlays EditFrameOverlays(int32_t width);
 
-// The outline of the target cell on the minimap: drawn in the map's pass.
-void DrawEditMapOutline();
-
-// Ctrl+S: writes the edited level files (see game/LevelSave), or beside them
+// Ctrl+S: writes the edited level files (see edit/LevelSave), or beside them
 // as .mine when another program changed them since they were read. True when
 // the edits are on disk.
 bool SaveEdits();

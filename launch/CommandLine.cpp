@@ -1,8 +1,8 @@
 // CommandLine: the program's options, parsed from one table that also writes
 // the help text.
-#include "app/CommandLine.h"
+#include "launch/CommandLine.h"
 
-#include "app/DataFolder.h"
+#include "launch/DataFolder.h"
 
 #include <algorithm>
 #include <charconv>

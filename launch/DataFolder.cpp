@@ -1,5 +1,5 @@
 // DataFolder: finds the Data folder and starts the game beside it.
-#include "app/DataFolder.h"
+#include "launch/DataFolder.h"
 
 #include "platform/Files.h"
 

@@ -12,7 +12,7 @@
 // calls; the caller keeps which files it has backed up.
 #pragma once
 
-#include "app/DataFolder.h"
+#include "launch/DataFolder.h"
 #include "world/Levels.h"
 
 #include <cstddef>
