@@ -15,7 +15,8 @@
 #define STBI_NO_STDIO
 #define STBI_NO_HDR
 #define STBI_NO_LINEAR
-#define STBI_MAX_DIMENSIONS kMaxPictureSide
+// The page has no SIMD; the desktop tests decode exactly as the page does.
+#define STBI_NO_SIMD
 #include <stb_image.h>
 
 namespace stbjpeg {

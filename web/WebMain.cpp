@@ -4,7 +4,7 @@
 // the page's JPEG decoder) and reports to the page's console; the page asks
 // TolvaraReport() for the same as JSON and TolvaraCheckOptions() to judge its
 // query parameters by the desktop command line's rules. Owns the report.
-#include "app/CommandLine.h"
+#include "launch/CommandLine.h"
 #include "web/StbJpeg.h"
 #include "world/Grid.h"
 #include "world/LevelCheck.h"
