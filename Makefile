@@ -11,6 +11,9 @@
 #   make package   a .deb for /usr (programs in /usr/games), built in $(BUILD_DIR)-deb (CPack),
 #                  with Data/ as committed at HEAD
 #   make install   builds for PREFIX (default /usr/local) and installs there
+#   make web       the browser page with Debian's emscripten, into $(WEB_DIR)/site
+#                  (work in progress: the page reads the town but does not draw it yet)
+#   make serve-web serves $(WEB_DIR)/site on http://127.0.0.1:$(WEB_PORT)/
 
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
@@ -27,8 +30,12 @@ FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
 CI_FUZZ_SECONDS ?= 20
 
+WEB_DIR ?= build-web
+WEB_PORT ?= 8000
+
 .PHONY: play test bench package install deps-play deps-package deps-test \
-	build-play build-test test-sanitize fuzz fuzz-build test-fuzz
+	build-play build-test test-sanitize fuzz fuzz-build test-fuzz \
+	deps-web web serve-web
 
 play: build-play
 	cd $(CURDIR) && ./$(BUILD_DIR)/tolvara
@@ -67,6 +74,9 @@ deps-package:
 deps-test:
 	./scripts/install-deps.sh test
 
+deps-web:
+	./scripts/install-deps.sh web
+
 build-play: deps-play
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release $(PLAY_FLAGS)
 	cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -104,3 +114,15 @@ fuzz-build: deps-test
 # What CI runs of the fuzzers.
 test-fuzz:
 	$(MAKE) fuzz FUZZ_SECONDS=$(CI_FUZZ_SECONDS)
+
+# The browser page (web/). Debian's emcc needs Debian's python3 and its
+# acorn, which a nodejs from elsewhere does not look for; ccache stays out.
+EMSCRIPTEN_ENV = env -u CMAKE_C_COMPILER_LAUNCHER -u CMAKE_CXX_COMPILER_LAUNCHER \
+	EMSDK_PYTHON=/usr/bin/python3 NODE_PATH=/usr/share/nodejs$(if $(NODE_PATH),:$(NODE_PATH))
+web: deps-web
+	$(EMSCRIPTEN_ENV) emcmake cmake -S web -B $(WEB_DIR) -DCMAKE_BUILD_TYPE=Release
+	$(EMSCRIPTEN_ENV) cmake --build $(WEB_DIR) -j $(JOBS)
+
+serve-web: web
+	@echo "Serving $(WEB_DIR)/site on http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops)"
+	cd $(WEB_DIR)/site && python3 -m http.server --bind 127.0.0.1 $(WEB_PORT)

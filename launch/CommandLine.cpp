@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 // The window sizes and colour depths the setup dialog offers.
@@ -23,6 +25,24 @@ struct DepthChoice {
     int bits;
 };
 static constexpr DepthChoice kDepthChoices[] = {{"16", 16}, {"32", 32}};
+
+// True when all of text is one decimal number, read into number.
+static bool ReadWholeFloat(const std::string& text, float& number) {
+    const char* end = text.data() + text.size();
+#ifdef __EMSCRIPTEN__
+    // The browser build's C++ library reads only whole numbers with from_chars; strtof reads
+    // what it reads once the forms it adds (leading blanks or '+', hexadecimal) are refused.
+    if (text.empty() || std::isspace(static_cast<unsigned char>(text[0])) || text[0] == '+' ||
+        text.find_first_of("xX") != std::string::npos)
+        return false;
+    char* stop = nullptr;
+    number = std::strtof(text.c_str(), &stop);
+    return stop == end;
+#else
+    auto [stop, problem] = std::from_chars(text.data(), end, number);
+    return !text.empty() && problem == std::errc() && stop == end;
+#endif
+}
 
 // The mouse sensitivities the game takes.
 static constexpr float kLowestSensitivity = 0.1f;
@@ -97,9 +117,7 @@ static const OptionRule kOptions[] = {
     {"--mouse-sensitivity", nullptr, "F", "mouse look F times as fast (0.1 to 10, default 1)",
      [](CommandLine& options, const std::string& value) {
          float number = 0;
-         const char* end = value.data() + value.size();
-         auto [stop, problem] = std::from_chars(value.data(), end, number);
-         if (value.empty() || problem != std::errc() || stop != end || !std::isfinite(number) ||
+         if (!ReadWholeFloat(value, number) || !std::isfinite(number) ||
              number < kLowestSensitivity || number > kHighestSensitivity)
              return "bad sensitivity '" + value +
                     "' for --mouse-sensitivity: use a number from 0.1 to 10";

@@ -348,8 +348,14 @@ std::string WriteNewFile(const std::string& path, const std::string& bytes, bool
     std::string problem = WriteTemporary(path, bytes, nullptr, mode, temporary);
     if (!problem.empty())
         return problem;
-    // Put it in place only if the name is still free, whatever came in meanwhile.
+        // Put it in place only if the name is still free, whatever came in meanwhile.
+#ifdef __EMSCRIPTEN__
+    // The browser build's C library has no renameat2; link() below refuses a taken name too.
+    errno = ENOSYS;
+    int result = -1;
+#else
     int result = ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE);
+#endif
     if (result != 0 && (errno == EINVAL || errno == ENOSYS)) {
         result = ::link(temporary.c_str(), path.c_str());
         const int error = errno;
