@@ -446,6 +446,12 @@ std::string EditMessageLine(int32_t width) {
     return Fitted(edit.message, width);
 }
 
+int64_t EditMessageEndsAt() {
+    if (!edit.on || edit.message.empty() || ClockNow() - edit.messageTime >= kMessageNanoseconds)
+        return 0;
+    return edit.messageTime + kMessageNanoseconds;
+}
+
 // ---- Drawing ---------------------------------------------------------------
 
 static constexpr float kOutlineColour[3] = {1.0f, 1.0f, 0.0f};

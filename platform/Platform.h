@@ -168,7 +168,9 @@ int64_t ClockNow();
 // Sleeps until the absolute time deadline (ClockNow's clock); returns early
 // when a close signal comes.
 void SleepUntil(int64_t deadline);
-// Blocks until a message is waiting or timeout nanoseconds have passed.
+// Blocks until a message is waiting or timeout nanoseconds have passed;
+// kNoTimeout: until a message is waiting. A close signal ends the wait.
+constexpr int64_t kNoTimeout = -1;
 void WaitForMessage(int64_t timeout);
 
 // Asks the current context's buffer swap to wait for the display: adaptive
