@@ -57,15 +57,11 @@ start_window_game() {
     GAME_PROCESS=$(game_process)
 }
 
-# still SERVER MODE: prints "fps cores ms/frame hidden-cores".
-still() {
-    local c0 c1 t0 t1 f0 f1 ms0 ms1 h0 h1 u0 u1
-    start_window_game "still-$1-${2// /}" "$2" || {
-        echo "- - - -"
-        stop_game
-        return
-    }
-    sleep "$WARM_UP_SECONDS"
+# measure: the running game over MEASURE_SECONDS; prints "FRAMES MS TICKS NS":
+# the frames presented and the milliseconds between the game's reports of
+# them, and the processor time and the wall time meanwhile.
+measure() {
+    local c0 c1 t0 t1 f0 f1 ms0 ms1
     read -r f0 ms0 <<<"$(last_frame_report)"
     c0=$(cpu_ticks "$GAME_PROCESS")
     t0=$(now_ns)
@@ -73,6 +69,19 @@ still() {
     c1=$(cpu_ticks "$GAME_PROCESS")
     t1=$(now_ns)
     read -r f1 ms1 <<<"$(last_frame_report)"
+    echo "$((f1 - f0)) $((ms1 - ms0)) $((c1 - c0)) $((t1 - t0))"
+}
+
+# still SERVER MODE: prints "fps cores ms/frame hidden-cores".
+still() {
+    local f ms c t h0 h1 u0 u1
+    start_window_game "still-$1-${2// /}" "$2" || {
+        echo "- - - -"
+        stop_game
+        return
+    }
+    sleep "$WARM_UP_SECONDS"
+    read -r f ms c t <<<"$(measure)"
 
     xdotool windowunmap "$GAME"
     sleep 1
@@ -86,7 +95,7 @@ still() {
     xdotool key Escape
     wait_for_exit
 
-    awk -v f="$((f1 - f0))" -v ms="$((ms1 - ms0))" -v c="$((c1 - c0))" -v t="$((t1 - t0))" \
+    awk -v f="$f" -v ms="$ms" -v c="$c" -v t="$t" \
         -v h="$((h1 - h0))" -v u="$((u1 - u0))" -v tick="$TICKS" 'BEGIN {
             fps = ms > 0 ? f * 1000 / ms : 0
             cores = c / tick / (t / 1e9)
@@ -97,7 +106,7 @@ still() {
 
 # turning SERVER MODE: prints "fps cores" while the turn key is held down.
 turning() {
-    local c0 c1 t0 t1 f0 f1 ms0 ms1
+    local f ms c t
     start_window_game "turning-$1-${2// /}" "$2" || {
         echo "- -"
         stop_game
@@ -106,18 +115,11 @@ turning() {
     sleep "$WARM_UP_SECONDS"
     xdotool keydown q
     sleep 1
-    read -r f0 ms0 <<<"$(last_frame_report)"
-    c0=$(cpu_ticks "$GAME_PROCESS")
-    t0=$(now_ns)
-    sleep "$MEASURE_SECONDS"
-    c1=$(cpu_ticks "$GAME_PROCESS")
-    t1=$(now_ns)
-    read -r f1 ms1 <<<"$(last_frame_report)"
+    read -r f ms c t <<<"$(measure)"
     xdotool keyup q
     xdotool key Escape
     wait_for_exit
-    awk -v f="$((f1 - f0))" -v ms="$((ms1 - ms0))" -v c="$((c1 - c0))" -v t="$((t1 - t0))" \
-        -v tick="$TICKS" 'BEGIN {
+    awk -v f="$f" -v ms="$ms" -v c="$c" -v t="$t" -v tick="$TICKS" 'BEGIN {
             printf "%.1f %.3f\n", (ms > 0 ? f * 1000 / ms : 0), c / tick / (t / 1e9)
         }'
 }
