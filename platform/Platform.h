@@ -113,8 +113,8 @@ void ShowGameWindow();
 // window. With the environment variable TOLVARA_REPORT_FRAMES set, first says
 // on stderr how many frames the window presented ("tolvara: N frames
 // presented"). With its value "each-second", SwapGameBuffers also says it
-// about once a second ("tolvara: N frames presented at T ms", T on the
-// monotonic clock).
+// about once a second while frames are drawn ("tolvara: N frames presented
+// at T ms", T on the monotonic clock); a still picture says nothing.
 void DestroyGameWindow();
 
 // Takes at most one pending message; false when there is none.
