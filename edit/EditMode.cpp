@@ -373,6 +373,12 @@ std::string EditMessageLine(int32_t width) {
     return Fitted(edit.message, width);
 }
 
+int64_t EditMessageEndsAt() {
+    if (!edit.on || edit.message.empty() || ClockNow() - edit.messageTime >= kMessageNanoseconds)
+        return 0;
+    return edit.messageTime + kMessageNanoseconds;
+}
+
 // ---- Drawing ---------------------------------------------------------------
 
 FrameOverlays EditFrameOverlays(int32_t width) {

@@ -70,6 +70,10 @@ std::string EditStatusLine(int32_t width);
 // six seconds on the pacing clock (ClockNow) after it was said; empty otherwise.
 std::string EditMessageLine(int32_t width);
 
+// When that line next changes by itself: the time on the pacing clock at which
+// the message shown in edit mode goes; 0 when no message is showing.
+int64_t EditMessageEndsAt();
+
 // Whether any cell differs from the level files as last read or saved.
 bool HasUnsavedEdits();
 

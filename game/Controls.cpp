@@ -283,6 +283,10 @@ static void Walk(float dx, float dz, float speed) {
     MoveViewerBy(dx * speed, dz * speed);
 }
 
+ViewPose CurrentViewPose() {
+    return ViewPose{PosX, PosY, PosZ, Yaw, Pitch};
+}
+
 void ApplyMovement(const ActionSet& alsoPressed) {
     auto held = [&](Action action) {
         return alsoPressed.test(static_cast<size_t>(action)) || ActionHeld(action);

@@ -173,6 +173,19 @@ Pressed TakeControlMessage(const PlatformMessage& message);
 // rates take MovementFrameTime, as the arrows' steps do.
 void ApplyMovement(const ActionSet& alsoPressed = ActionSet());
 
+// Where the viewer stands and looks: what walking, turning and mouse look
+// change, and so what a frame shows of the world, the minimap's arrow and
+// the edit target.
+struct ViewPose {
+    float x, y, z, yaw, pitch;
+    bool operator==(const ViewPose& other) const {
+        return x == other.x && y == other.y && z == other.z && yaw == other.yaw &&
+               pitch == other.pitch;
+    }
+    bool operator!=(const ViewPose& other) const { return !(*this == other); }
+};
+ViewPose CurrentViewPose();
+
 // The controls as the help prints them: one line an action, each key by its
 // label under the current layout.
 std::string ControlsHelp();

@@ -25,6 +25,7 @@ static bool windowFocused = true;
 static bool swapPaces = false;   // the swap is taken to wait for the display
 static uint32_t shortCycles = 0; // one bit a cycle, newest lowest: it was short
 static int cyclesWatched = 0;
+static bool waitedForChange = false; // the last cycle drew nothing and waited
 
 void SetLimiterInterval(FrameLimiter& l, int64_t interval) {
     if (interval == l.interval)
@@ -64,6 +65,7 @@ void ResetFramePacing() {
     swapPaces = false;
     shortCycles = 0;
     cyclesWatched = 0;
+    waitedForChange = false;
 }
 
 void StartFramePacing() {
@@ -74,6 +76,7 @@ void StartFramePacing() {
     swapPaces = FramePacing.Vsync && swapInterval != 0;
     shortCycles = 0;
     cyclesWatched = 0;
+    waitedForChange = false;
     WaitForNextCycle(limiter);
 }
 
@@ -108,7 +111,22 @@ static void WatchUnsleptCycle(int64_t cycle, int64_t refresh) {
         swapPaces = false;
 }
 
-void EndGameCycle() {
+bool DrawsEveryCycle() {
+    return FramePacing.Fps == 0;
+}
+
+// Blocks on messages until one comes or the clock reaches wakeAt (0: none).
+static void WaitForChange(int64_t wakeAt) {
+    if (wakeAt == 0) {
+        WaitForMessage(kNoTimeout);
+        return;
+    }
+    const int64_t left = wakeAt - ClockNow();
+    if (left > 0)
+        WaitForMessage(left);
+}
+
+void EndGameCycle(bool drew, int64_t wakeAt) {
     int32_t display = DisplayRefreshRate();
     if (display <= 0)
         display = kDefaultRefreshRate;
@@ -118,9 +136,10 @@ void EndGameCycle() {
     const int64_t ordinary = chosen > 0 ? IntervalOf(chosen) : refresh;
 
     int64_t cycle = 0;
-    if (!windowShown) {
-        // Nothing was drawn: wait for a message instead, then begin afresh.
-        WaitForMessage(kHiddenWait);
+    if (!drew) {
+        // Nothing on the screen would change: wait for what changes it, then
+        // begin afresh.
+        WaitForChange(wakeAt);
         SetLimiterInterval(limiter, 0);
         cycle = WaitForNextCycle(limiter);
     } else if (!windowFocused) {
@@ -131,12 +150,16 @@ void EndGameCycle() {
         // The swap waits for the display, which is the rate asked for.
         SetLimiterInterval(limiter, 0);
         cycle = WaitForNextCycle(limiter);
-        WatchUnsleptCycle(cycle, refresh);
+        // The first frame after a wait began with the wake-up, not with a
+        // swap: its length says nothing of the swap's pacing.
+        if (!waitedForChange)
+            WatchUnsleptCycle(cycle, refresh);
     } else {
         SetLimiterInterval(limiter, IntervalOf(chosen));
         cycle = WaitForNextCycle(limiter);
     }
-    const bool moved = windowShown && windowFocused;
+    waitedForChange = !drew;
+    const bool moved = drew && windowShown && windowFocused;
     if (!moved)
         cycle = std::min(cycle, ordinary);
     FrameTime = static_cast<float>(static_cast<double>(cycle) / kNanosecondsPerMillisecond);

@@ -6,15 +6,20 @@
 // from the platform's one clock (ClockNow): the cycle's start, the deadline
 // and FrameTime alike, so walking speed cannot drift from the frame rate.
 //
-// Once a cycle, after the frame, EndGameCycle decides how long to wait:
-// - the window hidden or minimised: no frame was drawn; block on messages for
-//   at most 100 ms;
+// A frame is drawn only when the picture would change (the main loop
+// decides); a still picture costs no processor time at all. Once a cycle,
+// EndGameCycle decides how long to wait:
+// - no frame was drawn (nothing changed, or the window is hidden or
+//   minimised): block on messages until one comes, or until the next timed
+//   change of the picture; the next cycle begins afresh;
 // - the window without the keyboard focus: at most 10 frames a second;
 // - otherwise the chosen rate (--fps, by default the display's refresh rate),
 //   unless the buffer swap already waits for the display at that rate: that
 //   is trusted while the cycles take about a refresh interval, and no longer
 //   once most of a few cycles come in well inside one.
-// Then FrameTime becomes the length of the whole cycle, the wait included.
+// Then FrameTime becomes the length of the whole cycle, the wait included;
+// after a wait for messages, at most one ordinary frame's, so the first step
+// after standing still is an ordinary one.
 #pragma once
 
 #include <cstdint>
@@ -29,9 +34,8 @@ struct TFramePacing {
 constexpr int32_t kFpsDisplay = -1;
 extern TFramePacing FramePacing; // {kFpsDisplay, true} unless the command line says else
 
-constexpr int32_t kDefaultRefreshRate = 60;        // when the display does not say
-constexpr int32_t kUnfocusedFps = 10;              // frames a second without the keyboard
-constexpr int64_t kHiddenWait = 100 * 1000 * 1000; // nanoseconds of one wait while hidden
+constexpr int32_t kDefaultRefreshRate = 60; // when the display does not say
+constexpr int32_t kUnfocusedFps = 10;       // frames a second without the keyboard
 
 // Sleeps the cycles of a loop to absolute deadlines one interval apart: no
 // drift; a cycle late by less than half an interval keeps the deadlines
@@ -60,10 +64,15 @@ void NoteWindowMessage(const PlatformMessage& message);
 // Whether the window is shown (not hidden or minimised), and has the keyboard.
 bool GameWindowShown();
 bool GameWindowFocused();
-// The end of one cycle, after its frame: waits as the window's state and the
-// choices say, then sets FrameTime to the whole cycle's length; after a cycle
-// in which nothing could move, to at most one ordinary frame's.
-void EndGameCycle();
+// Whether every cycle draws a frame, changed or not: --fps 0, flat out, for
+// benchmarks.
+bool DrawsEveryCycle();
+// The end of one cycle. After a frame (drew): waits as the window's state and
+// the choices say. Without one: blocks on messages until one comes or the
+// clock reaches wakeAt (0: nothing timed ahead, no timeout). Then sets
+// FrameTime to the whole cycle's length; after a cycle in which nothing could
+// move, or that waited for messages, to at most one ordinary frame's.
+void EndGameCycle(bool drew, int64_t wakeAt = 0);
 // The interval the limiter slept the last cycle to, in nanoseconds; 0 when it
 // did not sleep (tests).
 int64_t PacingInterval();

@@ -33,6 +33,13 @@ static constexpr int kMaxMessagesPerCycle = 100000;
 
 TGameSettings GameSettings = {};
 
+// Something the frame shows changed other than the view (the first frame, a
+// size, an expose, an edit, F5): the next cycle in a shown window draws.
+static bool pictureChanged = true;
+// When the picture next changes by itself (the edit message going), on the
+// pacing clock; 0: nothing timed ahead.
+static int64_t timedChange = 0;
+
 void ResetWorldState() {
     ClearItemLists();
     ResetViewer();
@@ -40,6 +47,8 @@ void ResetWorldState() {
     ResetControlState();
     ResetTextureSlots();
     GameSettings = {};
+    pictureChanged = true;
+    timedChange = 0;
 }
 
 // What RunGame has acquired so far, so that an error half-way through start-up
@@ -132,8 +141,8 @@ static void ReloadLevelsKey() {
 }
 
 // F12: the frame as it stands, drawn again into the back buffer (the swap
-// leaves that buffer undefined) and saved before the loop's own frame
-// replaces it. Done here, outside the timed frame, so the save does not
+// leaves that buffer undefined) and saved; the window goes on showing the
+// same picture. Done here, outside the timed frame, so the save does not
 // lengthen the next movement step.
 static void SaveScreenshotKey() {
     DrawFrame(EditFrameOverlays(ScreenWidth));
@@ -151,23 +160,29 @@ static ActionSet pressedThisCycle;
 
 // The keys for level authors and players that act once per press.
 static void ActOnKeyPress(const ActionSet& pressed) {
-    if (pressed.test(static_cast<size_t>(Action::ReloadLevels)))
+    if (pressed.test(static_cast<size_t>(Action::ReloadLevels))) {
         ReloadLevelsKey();
-    else if (pressed.test(static_cast<size_t>(Action::Screenshot)))
+        pictureChanged = true;
+    } else if (pressed.test(static_cast<size_t>(Action::Screenshot))) {
         SaveScreenshotKey();
+    }
 }
 
-// Edit mode's keys and mouse buttons.
-static void ActOnEditCommands(const EditCommandSet& pressed) {
+// Edit mode's keys and mouse buttons. True when edit mode acted on one, so
+// that the picture shows it.
+static bool ActOnEditCommands(const EditCommandSet& pressed) {
+    bool acted = false;
     for (size_t n = 0; n < pressed.size(); ++n)
-        if (pressed.test(n))
-            EditModeDo(static_cast<EditCommand>(n));
+        if (pressed.test(n) && EditModeDo(static_cast<EditCommand>(n)))
+            acted = true;
+    return acted;
 }
 
 void GameWndProc(const PlatformMessage& message) {
     switch (message.kind) {
     case MessageKind::Size:
         ResizeView(message.a, message.b);
+        pictureChanged = true;
         break;
     case MessageKind::Close:
         PostQuitMessage(); // the window itself goes in ShutdownRendering
@@ -176,7 +191,8 @@ void GameWndProc(const PlatformMessage& message) {
         const Pressed pressed = TakeControlMessage(message);
         pressedThisCycle |= pressed.actions;
         ActOnKeyPress(pressed.actions);
-        ActOnEditCommands(pressed.edits);
+        if (ActOnEditCommands(pressed.edits))
+            pictureChanged = true;
         break;
     }
     case MessageKind::KeyUp:
@@ -188,6 +204,9 @@ void GameWndProc(const PlatformMessage& message) {
         break;
     case MessageKind::Visible:
         NoteWindowMessage(message);
+        // Shown again, restored or exposed: what was on the screen is gone.
+        if (message.a != 0)
+            pictureChanged = true;
         break;
     case MessageKind::Focus:
         NoteWindowMessage(message);
@@ -201,7 +220,8 @@ void GameWndProc(const PlatformMessage& message) {
         pressedThisCycle |= TakeControlMessage(message).actions;
         break;
     case MessageKind::MouseDown:
-        ActOnEditCommands(TakeControlMessage(message).edits);
+        if (ActOnEditCommands(TakeControlMessage(message).edits))
+            pictureChanged = true;
         break;
     case MessageKind::MouseUp:
     case MessageKind::Quit:
@@ -216,13 +236,17 @@ void GameWndProc(const PlatformMessage& message) {
 // the wait that paces the cycles: input never queues up behind slow frames,
 // and what arrives during the wait acts in the next cycle. Leaving (Escape, a
 // controller's Back) is looked at after each message, so a press and release
-// between two frames still ends the game; the cycle that ends it still moves
-// and draws. A key pressed and let go between two frames still moves the
-// viewer by one step. A hidden or minimised window draws nothing; one
-// without the keyboard focus does not move.
+// between two frames still ends the game; the cycle that ends it still moves.
+// A key pressed and let go between two frames still moves the viewer by one
+// step. The frame is drawn only when the picture would change: the view
+// moved or turned, something else it shows changed, or the edit message's
+// time ran out (--fps 0 draws every cycle); otherwise the cycle blocks on
+// messages. A hidden or minimised window draws nothing; one without the
+// keyboard focus does not move.
 bool RunGameCycle() {
     bool done = ActionHeld(Action::Leave);
     pressedThisCycle.reset();
+    const ViewPose viewBefore = CurrentViewPose();
     PlatformMessage message{};
     for (int taken = 0; !done && taken < kMaxMessagesPerCycle && TakeOneMessage(message); ++taken) {
         if (message.kind == MessageKind::Quit)
@@ -233,14 +257,23 @@ bool RunGameCycle() {
     }
     if (GameWindowShown() && GameWindowFocused())
         ApplyMovement(pressedThisCycle);
-    if (GameWindowShown())
+    const bool timedChangeDue = timedChange != 0 && ClockNow() >= timedChange;
+    const bool draw = GameWindowShown() && (pictureChanged || timedChangeDue ||
+                                            CurrentViewPose() != viewBefore || DrawsEveryCycle());
+    if (draw) {
         RenderFrame();
+        pictureChanged = false;
+        timedChange = EditMessageEndsAt();
+    }
     // The whole cycle's length, the wait included, sets the next step's length.
-    EndGameCycle();
+    // A hidden window waits for being shown, which draws anyway.
+    EndGameCycle(draw, GameWindowShown() ? timedChange : 0);
     return done;
 }
 
 void RunMainLoop() {
+    pictureChanged = true; // the first frame
+    timedChange = 0;
     StartFramePacing();
     while (!RunGameCycle()) {
     }

@@ -22,7 +22,8 @@ extern TGameSettings GameSettings;
 
 // Puts the whole shared state back to its start: the item lists, the viewer
 // and FrameTime, the client size, keys, controllers and mouse settings, the
-// texture slots and GameSettings (tests use it between cases).
+// texture slots and GameSettings, and the next cycle draws as the first one
+// does (tests use it between cases).
 void ResetWorldState();
 
 // The title of the game window.
@@ -48,7 +49,8 @@ void ResizeView(int32_t width, int32_t height);
 void GameWndProc(const PlatformMessage& message);
 
 // One cycle of the main loop: every pending message, one movement step, one
-// frame, and the wait that paces the cycles (game/FramePacing). True when the
+// frame when the picture would change, and the wait that paces the cycles
+// or, without a frame, blocks on messages (game/FramePacing). True when the
 // game is over (Escape or a quit request).
 bool RunGameCycle();
 

@@ -18,9 +18,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -671,6 +673,7 @@ static std::thread ender;
 static int enderPipe[2] = {-1, -1};
 static constexpr int kStopEnder = 0; // written instead of a signal: the ender goes
 static constexpr int kLostDisplay = -1;
+static constexpr int kWakeGame = -2; // a first close signal: the game's wait ends
 static constexpr auto kLongestWaitForTheGame = std::chrono::milliseconds(500);
 
 void SetImmediateExit(ImmediateExit exit) {
@@ -739,6 +742,14 @@ static void RunEnder(int fd) {
             continue;
         if (got != sizeof signal || signal == kStopEnder)
             return;
+        if (signal == kWakeGame) {
+            // The game may be blocked on messages with no timeout; an event
+            // of no meaning to it ends the wait, so the close acts at once.
+            SDL_Event wake{};
+            wake.type = SDL_USEREVENT;
+            SDL_PushEvent(&wake);
+            continue;
+        }
         if (signal == SIGHUP)
             std::fprintf(stderr, "tolvara: hang-up: the game ends now\n");
         else
@@ -769,6 +780,13 @@ static void OnCloseSignal(int signal) {
         return;
     }
     closeSignalled = 1;
+    if (enderPipe[1] >= 0) {
+        const int saved = errno;
+        const int wake = kWakeGame;
+        ssize_t written = write(enderPipe[1], &wake, sizeof wake);
+        (void)written;
+        errno = saved;
+    }
 }
 
 // Xlib calls this when the X server has gone; the program may not go on.
@@ -866,12 +884,17 @@ static void RealSleepUntil(int64_t deadline) {
 }
 
 static void RealWaitForMessage(int64_t timeout) {
-    if (closeSignalled || !ownMessages.empty() || timeout <= 0)
+    // Without a window there is nothing to wait for (tests with a fake
+    // message source): it would never end.
+    if (closeSignalled || !ownMessages.empty() || timeout == 0 || gameWindow == nullptr)
         return;
-    const int64_t milliseconds = (timeout + 999999) / 1000000;
+    constexpr int64_t kLongestTimeout = INT32_MAX; // milliseconds SDL takes
+    const int milliseconds =
+        timeout < 0 ? -1
+                    : static_cast<int>(std::min((timeout + 999999) / 1000000, kLongestTimeout));
     WaitingForFrame waiting;
     // A null event leaves whatever arrives in the queue for TakeOneMessage.
-    SDL_WaitEventTimeout(nullptr, static_cast<int>(milliseconds));
+    SDL_WaitEventTimeout(nullptr, milliseconds);
 }
 
 static const PlatformClock kRealClock = {RealNow, RealSleepUntil, RealWaitForMessage};

@@ -113,8 +113,8 @@ void ShowGameWindow();
 // window. With the environment variable TOLVARA_REPORT_FRAMES set, first says
 // on stderr how many frames the window presented ("tolvara: N frames
 // presented"). With its value "each-second", SwapGameBuffers also says it
-// about once a second ("tolvara: N frames presented at T ms", T on the
-// monotonic clock).
+// about once a second while frames are drawn ("tolvara: N frames presented
+// at T ms", T on the monotonic clock); a still picture says nothing.
 void DestroyGameWindow();
 
 // Takes at most one pending message; false when there is none.
@@ -168,7 +168,9 @@ int64_t ClockNow();
 // Sleeps until the absolute time deadline (ClockNow's clock); returns early
 // when a close signal comes.
 void SleepUntil(int64_t deadline);
-// Blocks until a message is waiting or timeout nanoseconds have passed.
+// Blocks until a message is waiting or timeout nanoseconds have passed;
+// kNoTimeout: until a message is waiting. A close signal ends the wait.
+constexpr int64_t kNoTimeout = -1;
 void WaitForMessage(int64_t timeout);
 
 // Asks the current context's buffer swap to wait for the display: adaptive

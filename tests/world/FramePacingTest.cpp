@@ -1,8 +1,11 @@
-// Frame pacing on a fake clock: the limiter's deadlines, and the main loop's
-// cycles while the window is shown, hidden or without the keyboard focus.
+// Frame pacing on a fake clock: the limiter's deadlines, the main loop's
+// cycles while the window is shown, hidden or without the keyboard focus, and
+// a still picture: no frame while nothing changes, one for each change.
 #include "game/Controls.h"
+#include "edit/EditMode.h"
 #include "game/FramePacing.h"
 #include "game/GameRuntime.h"
+#include "platform/KeyCodes.h"
 #include "platform/Platform.h"
 #include "tests/support/GLTest.h"
 #include "world/Viewer.h"
@@ -16,6 +19,9 @@
 namespace {
 
 constexpr int64_t kMs = 1000000; // nanoseconds
+// How long a wait without a timeout lasts when no message comes during it:
+// the player stands still that long.
+constexpr int64_t kStandingStill = 10000 * kMs;
 
 // The fake clock: time moves only when the code under test sleeps or waits,
 // or when a test says the frame's work took so long.
@@ -38,13 +44,14 @@ const PlatformClock kFakeClock = {
     },
     [](int64_t timeout) {
         fake.waitedFor.push_back(timeout);
+        const int64_t wait = timeout == kNoTimeout ? kStandingStill : timeout;
         if (!fake.arrivingDuringWait.empty()) {
-            fake.now += timeout / 4;
+            fake.now += wait / 4;
             pending.insert(pending.end(), fake.arrivingDuringWait.begin(),
                            fake.arrivingDuringWait.end());
             fake.arrivingDuringWait.clear();
         } else {
-            fake.now += timeout;
+            fake.now += wait;
         }
     },
 };
@@ -207,11 +214,11 @@ TEST_F(PacedLoop, AHiddenWindowDrawsNothingAndWaitsOnMessages) {
     fake.sleptTo.clear();
     for (int n = 0; n < 20; ++n)
         EXPECT_FALSE(Cycle({}));
-    // Blocked on messages, never longer than 100 ms at a time; no frame
-    // deadlines meanwhile; and nobody walks in a window nobody sees.
+    // Blocked on messages with no timeout, since nothing would be seen; no
+    // frame deadlines meanwhile; and nobody walks in a window nobody sees.
     ASSERT_FALSE(fake.waitedFor.empty());
     for (int64_t timeout : fake.waitedFor)
-        EXPECT_LE(timeout, 100 * kMs);
+        EXPECT_EQ(timeout, kNoTimeout);
     EXPECT_TRUE(fake.sleptTo.empty());
     EXPECT_EQ(Walked(startZ), 0.0f);
 
@@ -231,9 +238,16 @@ TEST_F(PacedLoop, AWindowWithoutTheFocusDrawsTenFramesASecondAndNothingMoves) {
     const float startYaw = Yaw;
     Cycle({kFocusLost});
     EXPECT_FALSE(Keys[kUp]); // the held key was let go with the focus
+    // Nothing moves, so nothing is drawn and the loop waits for messages.
+    fake.waitedFor.clear();
+    EXPECT_FALSE(Cycle({{MessageKind::MouseMove, 50, 0}, kUpDown}));
+    EXPECT_EQ(fake.waitedFor, std::vector<int64_t>{kNoTimeout});
+    // What does change the picture (a size each cycle) draws at most 10 a second.
+    const PlatformMessage size{MessageKind::Size, 640, 480};
+    Cycle({size});
     const int64_t start = fake.now;
     for (int n = 0; n < 10; ++n)
-        EXPECT_TRUE(Cycle({{MessageKind::MouseMove, 50, 0}, kUpDown}));
+        EXPECT_TRUE(Cycle({{MessageKind::MouseMove, 50, 0}, kUpDown, size}));
     EXPECT_EQ(fake.now - start, 1000 * kMs);
     EXPECT_EQ(PacingInterval(), 100 * kMs);
     EXPECT_EQ(Yaw, startYaw);
@@ -273,6 +287,127 @@ TEST_F(PacedLoop, AStoppedProcessWalksNoFurtherThanTheMovementCap) {
     Cycle({});
     Cycle({});
     EXPECT_NEAR(Walked(startZ), 250.0f / 80.0f + kOrdinaryStep, 0.01f);
+}
+
+// A still picture costs nothing: with nothing changing, no frame is drawn and
+// the loop blocks on messages without a timeout; each change draws one frame.
+TEST_F(PacedLoop, AStillPictureDrawsOnlyWhenSomethingChanges) {
+    constexpr int kScanX = 27, kScanEnter = 40;
+    const PlatformMessage kPadAdded{MessageKind::PadAdded, 1, 0};
+    auto rightStick = [](int position) {
+        return PlatformMessage{MessageKind::PadAxis, 1, static_cast<int>(PadAxis::RightX),
+                               position};
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::vector<PlatformMessage>> cycles; // pending at each cycle's start
+        // Each cycle: 'F' a frame; '.' none, and a wait for messages with no
+        // timeout; 'w' none, and a wait until the edit message goes.
+        const char* frames;
+    } cases[] = {
+        {"nothing at all", {{}, {}, {}}, "..."},
+        {"a key that changes nothing, pressed and let go",
+         {{{MessageKind::KeyDown, 'X', kScanX}, {MessageKind::KeyUp, 'X', kScanX}}, {}},
+         ".."},
+        {"mouse motion turns the view", {{{MessageKind::MouseMove, 30, 0}}, {}}, "F."},
+        {"mouse motion that adds up to nothing",
+         {{{MessageKind::MouseMove, 30, 0}, {MessageKind::MouseMove, -30, 0}}, {}},
+         ".."},
+        {"the turn key tapped",
+         {{{MessageKind::KeyDown, 'Q', kScanQ}, {MessageKind::KeyUp, 'Q', kScanQ}}, {}},
+         "F."},
+        {"the turn key held turns every cycle until let go",
+         {{{MessageKind::KeyDown, 'Q', kScanQ}}, {}, {}, {{MessageKind::KeyUp, 'Q', kScanQ}}, {}},
+         "FFF.."},
+        {"a stick inside its dead zone", {{kPadAdded, rightStick(3000)}, {}}, ".."},
+        {"a stick outside its dead zone turns every cycle until let go",
+         {{kPadAdded, rightStick(32767)}, {}, {rightStick(0)}, {}},
+         "FF.."},
+        {"a size", {{{MessageKind::Size, 320, 200}}, {}}, "F."},
+        {"an expose", {{kShown}, {}}, "F."},
+        {"hidden, then shown again", {{kHidden}, {}, {kShown}, {}}, "..F."},
+        {"the focus lost and back", {{kFocusLost}, {kFocusGained}, {}}, "..."},
+        {"F5",
+         {{{MessageKind::KeyDown, kVkF5, kScanF5}, {MessageKind::KeyUp, kVkF5, kScanF5}}, {}},
+         "F."},
+        {"edit mode on, an edit key, its message going, and off",
+         {{{MessageKind::KeyDown, kVkF2, kScanF2}},
+          {{MessageKind::KeyDown, kVkEnter, kScanEnter}},
+          {},
+          {},
+          {{MessageKind::KeyDown, kVkF2, kScanF2}},
+          {}},
+         "FFwFF."},
+        {"a click outside edit mode", {{{MessageKind::MouseDown, kMouseButtonLeft, 0}}, {}}, ".."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetWorldState();
+        ResetEditMode();
+        PlaceViewer(20, 20);
+        ASSERT_TRUE(Cycle({{MessageKind::Size, 640, 480}})); // the first frame
+        std::string frames;
+        for (const auto& messages : c.cycles) {
+            fake.waitedFor.clear();
+            fake.sleptTo.clear();
+            const bool drew = Cycle(messages);
+            if (drew) {
+                frames += 'F';
+                continue;
+            }
+            // Without a frame: one wait for messages, and no frame deadline.
+            EXPECT_EQ(fake.waitedFor.size(), 1u);
+            EXPECT_TRUE(fake.sleptTo.empty());
+            frames += fake.waitedFor == std::vector<int64_t>{kNoTimeout} ? '.' : 'w';
+        }
+        EXPECT_EQ(frames, c.frames);
+        pending.clear();
+        ResetControlState(); // the controller goes with the case
+    }
+    ResetEditMode();
+}
+
+// The first step after standing still is an ordinary one, however long the
+// wait was: the wait counts in FrameTime, but not as a giant step.
+TEST_F(PacedLoop, TheFirstStepAfterStandingStillIsAnOrdinaryOne) {
+    EXPECT_TRUE(Cycle({}));
+    const int64_t before = fake.now;
+    EXPECT_FALSE(Cycle({}));
+    EXPECT_GE(fake.now - before, kStandingStill);
+    const float startZ = PosZ;
+    EXPECT_TRUE(Cycle({kUpDown}));
+    EXPECT_GT(Walked(startZ), 0.0f);
+    EXPECT_LE(Walked(startZ), kOrdinaryStep + 1e-4f);
+    // Walking on, the frames are paced at the display's rate again.
+    const int64_t start = fake.now;
+    for (int n = 0; n < 60; ++n)
+        EXPECT_TRUE(Cycle({}));
+    EXPECT_NEAR(static_cast<double>(fake.now - start), 1000.0 * kMs, kMs);
+}
+
+// The edit message's six seconds are the one timed change: the wait ends
+// when they run out, one frame takes the message away, and then the loop
+// waits with no timeout again.
+TEST_F(PacedLoop, TheEditMessageRunningOutDrawsOneFrameOnTime) {
+    constexpr int kScanEnter = 40;
+    ResetEditMode();
+    EXPECT_TRUE(Cycle({}));
+    EXPECT_TRUE(Cycle({{MessageKind::KeyDown, kVkF2, kScanF2}}));
+    EXPECT_TRUE(Cycle({{MessageKind::KeyDown, kVkEnter, kScanEnter}}));
+    ASSERT_NE(EditMessageLine(640), "");
+    const int64_t ends = EditMessageEndsAt();
+    ASSERT_GT(ends, fake.now);
+    fake.waitedFor.clear();
+    EXPECT_FALSE(Cycle({}));
+    ASSERT_EQ(fake.waitedFor.size(), 1u);
+    EXPECT_GT(fake.waitedFor[0], 0);
+    EXPECT_EQ(fake.now, ends);
+    EXPECT_TRUE(Cycle({}));
+    EXPECT_EQ(EditMessageLine(640), "");
+    fake.waitedFor.clear();
+    EXPECT_FALSE(Cycle({}));
+    EXPECT_EQ(fake.waitedFor, std::vector<int64_t>{kNoTimeout});
+    ResetEditMode();
 }
 
 } // namespace
