@@ -4,6 +4,7 @@
 #include "game/FramePacing.h"
 #include "game/GameRuntime.h"
 #include "platform/Platform.h"
+#include "tests/support/FakeMessages.h"
 #include "tests/support/GLTest.h"
 #include "world/Viewer.h"
 
@@ -27,7 +28,7 @@ struct FakeClock {
     std::deque<PlatformMessage> arrivingDuringWait; // delivered by the next wait
 };
 FakeClock fake;
-std::deque<PlatformMessage> pending;
+std::deque<PlatformMessage>& pending = FakeMessages();
 
 const PlatformClock kFakeClock = {
     [] { return fake.now; },
@@ -48,14 +49,6 @@ const PlatformClock kFakeClock = {
         }
     },
 };
-
-bool TakeFakeMessage(PlatformMessage& message) {
-    if (pending.empty())
-        return false;
-    message = pending.front();
-    pending.pop_front();
-    return true;
-}
 
 class Limiter : public ::testing::Test {
   protected:
