@@ -1,7 +1,7 @@
 // Whole frames: the sky, the ground and its fence, what the frame writes to
 // the depth buffer, odd window sizes, and the state a frame leaves behind.
 #include "gfx/Projection.h"
-#include "tests/render/Scene.h"
+#include "tests/support/Scene.h"
 
 namespace {
 

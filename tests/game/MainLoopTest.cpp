@@ -5,6 +5,7 @@
 #include "game/GameRuntime.h"
 #include "gfx/Projection.h"
 #include "platform/Platform.h"
+#include "tests/support/FakeMessages.h"
 #include "tests/support/GLTest.h"
 #include "world/Viewer.h"
 
@@ -26,15 +27,7 @@ constexpr float kStep = kFrameTime / 80.0f;
 using Messages = std::vector<PlatformMessage>;
 
 // What the window system has queued by the start of the current cycle.
-std::deque<PlatformMessage> pending;
-
-bool TakeFakeMessage(PlatformMessage& message) {
-    if (pending.empty())
-        return false;
-    message = pending.front();
-    pending.pop_front();
-    return true;
-}
+std::deque<PlatformMessage>& pending = FakeMessages();
 
 Messages Motions(int count, int dx) {
     return Messages(static_cast<size_t>(count), PlatformMessage{MessageKind::MouseMove, dx, 0});

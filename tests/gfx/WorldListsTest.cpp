@@ -5,7 +5,7 @@
 #include "gfx/FontUnit.h"
 #include "gfx/WorldLists.h"
 #include "offscreen/DataFolders.h"
-#include "tests/render/Scene.h"
+#include "tests/support/Scene.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 #include "gfx/Textures.h"
 #include "tests/support/GLTest.h"
 #include "offscreen/DataFolders.h"
-#include "tests/textures/JpegSamples.h"
+#include "tests/support/JpegSamples.h"
 
 #include <GL/gl.h>
 

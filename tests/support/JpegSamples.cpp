@@ -1,5 +1,5 @@
 // Test pictures made on the spot with libjpeg.
-#include "tests/textures/JpegSamples.h"
+#include "tests/support/JpegSamples.h"
 
 #include <cstdlib>
 #include <stdexcept>

@@ -1,7 +1,7 @@
 // The cell shapes as the frame places them: walls, floor tiles, and the four
 // storeys of slabs, rails and towers, seen from where the geometry fixes the
 // colour of a pixel.
-#include "tests/render/Scene.h"
+#include "tests/support/Scene.h"
 
 namespace {
 

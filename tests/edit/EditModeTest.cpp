@@ -7,7 +7,7 @@
 #include "gfx/Textures.h"
 #include "offscreen/DataFolders.h"
 #include "platform/Platform.h"
-#include "tests/render/Scene.h"
+#include "tests/support/Scene.h"
 #include "tests/support/KeyPresses.h"
 #include "world/Grid.h"
 #include "world/LevelText.h"

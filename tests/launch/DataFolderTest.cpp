@@ -256,5 +256,5 @@ TEST_F(DataFolderOnDisk, DoesNotStartBesideAFolderThatWillNotDo) {
 TEST(ExecutableFolder, IsTheFolderOfTheRunningProgram) {
     fs::path folder = ExecutableFolder();
     EXPECT_TRUE(folder.is_absolute()) << folder;
-    EXPECT_TRUE(fs::is_regular_file(folder / "test_app")) << folder;
+    EXPECT_TRUE(fs::is_regular_file(folder / "test_launch")) << folder;
 }

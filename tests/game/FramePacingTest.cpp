@@ -7,6 +7,7 @@
 #include "game/GameRuntime.h"
 #include "platform/KeyCodes.h"
 #include "platform/Platform.h"
+#include "tests/support/FakeMessages.h"
 #include "tests/support/GLTest.h"
 #include "world/Viewer.h"
 
@@ -33,7 +34,7 @@ struct FakeClock {
     std::deque<PlatformMessage> arrivingDuringWait; // delivered by the next wait
 };
 FakeClock fake;
-std::deque<PlatformMessage> pending;
+std::deque<PlatformMessage>& pending = FakeMessages();
 
 const PlatformClock kFakeClock = {
     [] { return fake.now; },
@@ -55,14 +56,6 @@ const PlatformClock kFakeClock = {
         }
     },
 };
-
-bool TakeFakeMessage(PlatformMessage& message) {
-    if (pending.empty())
-        return false;
-    message = pending.front();
-    pending.pop_front();
-    return true;
-}
 
 class Limiter : public ::testing::Test {
   protected:

@@ -4,7 +4,7 @@
 // reason, within the same bounds.
 #include "gfx/Textures.h"
 #include "offscreen/DataFolders.h"
-#include "tests/textures/JpegSamples.h"
+#include "tests/support/JpegSamples.h"
 #include "web/StbJpeg.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // without a GL context.
 #include "gfx/Textures.h"
 #include "offscreen/DataFolders.h"
-#include "tests/textures/JpegSamples.h"
+#include "tests/support/JpegSamples.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 #include "offscreen/DataFolders.h"
 #include "platform/Platform.h"
 #include "tests/support/GLTest.h"
+#include "tests/support/KeyPresses.h"
 #include "world/Grid.h"
 #include "world/Levels.h"
 #include "world/Viewer.h"
@@ -48,10 +49,7 @@ class AuthorKeys : public GLTest {
         }
         GLTest::TearDown();
     }
-    static void Press(int code) {
-        GameWndProc({MessageKind::KeyDown, code, 0});
-        GameWndProc({MessageKind::KeyUp, code, 0});
-    }
+    static void Press(int code) { TapKey(code); }
 
     TempDir dir;
     std::filesystem::path saved;
