@@ -8,6 +8,7 @@
 #include "game/LevelReload.h"
 #include "game/Screenshots.h"
 
+#include "gfx/DrawingLayer.h"
 #include "gfx/FontUnit.h"
 #include "gfx/Materials.h"
 #include "gfx/Minimap.h"
@@ -112,6 +113,10 @@ void ResizeView(int32_t width, int32_t height) {
     ScreenWidth = width;
     ScreenHeight = height;
     glViewport(0, 0, width, height);
+    if (CurrentRenderer() == Renderer::Shaders) {
+        LoadWorldProjection(width, height);
+        return;
+    }
     glMatrixMode(GL_PROJECTION);
     LoadWorldProjection(width, height);
     glMatrixMode(GL_MODELVIEW);
@@ -276,7 +281,8 @@ static void DrawSkyFirst() {
 // Only what shows of the sky is textured, which a software renderer, bound by
 // pixels, feels at once.
 static void DrawSkyLast() {
-    glMatrixMode(GL_MODELVIEW);
+    if (CurrentRenderer() != Renderer::Shaders)
+        glMatrixMode(GL_MODELVIEW);
     LoadViewRotation();
     glDepthRange(1.0, 1.0);
     glDepthFunc(GL_LEQUAL);
@@ -296,7 +302,8 @@ void DrawFrame() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     // The reference draws the sky first; the lists, behind everything else.
-    const bool asReference = CurrentWorldDrawing() == WorldDrawing::ShapeByShape;
+    const bool shaders = CurrentRenderer() == Renderer::Shaders;
+    const bool asReference = CurrentWorldDrawing() == WorldDrawing::ShapeByShape && !shaders;
     if (asReference)
         DrawSkyFirst();
 
@@ -306,28 +313,35 @@ void DrawFrame() {
     DrawEditMapOutline();
 
     // The world.
-    glMatrixMode(GL_PROJECTION);
-    glEnable(GL_TEXTURE_2D);
     // A window of height 0 gives an infinite or NaN aspect; GL takes it and
     // draws nothing, and the frame still completes.
-    LoadWorldProjection(ScreenWidth, ScreenHeight);
-    glMatrixMode(GL_MODELVIEW);
-    LoadViewRotation();
+    if (shaders) {
+        LoadWorldProjection(ScreenWidth, ScreenHeight);
+        SetModelViewMatrix(ViewMatrix());
+        SetDrawColour(1.0f, 1.0f, 1.0f);
+    } else {
+        glMatrixMode(GL_PROJECTION);
+        glEnable(GL_TEXTURE_2D);
+        LoadWorldProjection(ScreenWidth, ScreenHeight);
+        glMatrixMode(GL_MODELVIEW);
+        LoadViewRotation();
+        glTranslatef(PosX, PosY, PosZ);
+    }
     glCullFace(GL_BACK);
     glEnable(GL_DEPTH_TEST);
-    glTranslatef(PosX, PosY, PosZ);
     // The world and the sky are drawn under white, where modulating a texel by
     // the colour leaves it as it is; replacing it gives the same pixel without
     // the colour's interpolation and product at every one. The reference keeps
     // the modulation the textures were made with.
-    if (!asReference)
+    if (!asReference && !shaders)
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
     // The ground and fence, the walls, floor tiles and the four storeys.
     DrawWorldLists();
     DrawEditOutline();
     if (!asReference) {
         DrawSkyLast();
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        if (!shaders)
+            glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     }
 
     DrawText2D(ScreenWidth / 2, kCreditLineY, ScreenWidth, ScreenHeight, kCreditLine);
@@ -337,6 +351,8 @@ void DrawFrame() {
         DrawTextOnBackdrop2D(ScreenWidth / 2, ScreenHeight - kEditLineLift - kEditLineHeight,
                              ScreenWidth, ScreenHeight, EditMessageLine(ScreenWidth));
     }
+    if (shaders)
+        EndShaderDrawing();
 }
 
 // ---- Shut-down -------------------------------------------------------------

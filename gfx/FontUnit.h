@@ -18,7 +18,12 @@ constexpr int kLastFontCode = 254;
 // without a glyph and while there are no font lists.
 uint32_t FontListOf(int code);
 
-// Builds the glyph display lists; needs a current rendering context. When no
+// The shaders' font: the glyph atlas made at build time (gfx/GlyphAtlas.h)
+// as a texture, 0 while there is none.
+uint32_t GlyphAtlasTexture();
+
+// With the shaders, uploads the glyph atlas instead (no FreeType or
+// fontconfig). Otherwise builds the glyph display lists; needs a current rendering context. When no
 // font can be found or loaded it says why on stderr and builds no lists, so
 // that text simply does not show.
 void CreateFontLists();

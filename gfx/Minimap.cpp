@@ -1,11 +1,14 @@
 // Minimap: the top-left map overlay.
 #include "gfx/Minimap.h"
 
+#include "gfx/DrawingLayer.h"
 #include "gfx/Projection.h"
 #include "world/Levels.h"
 #include "world/Viewer.h"
 
 #include <GL/gl.h>
+
+#include <vector>
 
 static constexpr float kWallPointSize = 6.0f;
 static constexpr float kWallGrey = 0.8f;
@@ -13,6 +16,12 @@ static constexpr float kArrowHalfLength = 4.0f;
 static constexpr float kArrowHalfWidth = 2.5f;
 
 void BeginMapPass(int32_t width, int32_t height) {
+    if (CurrentRenderer() == Renderer::Shaders) {
+        LoadMapProjection(width, height);
+        SetModelViewMatrix(IdentityMatrix());
+        glCullFace(GL_FRONT);
+        return;
+    }
     glMatrixMode(GL_PROJECTION);
     LoadMapProjection(width, height);
     glMatrixMode(GL_MODELVIEW);
@@ -21,7 +30,42 @@ void BeginMapPass(int32_t width, int32_t height) {
     glCullFace(GL_FRONT);
 }
 
+// The shaders draw each wall's point as the square of pixels a point of that
+// size covers, wound clockwise like the arrow: the map pass culls front faces.
+static void DrawMinimapWithShaders() {
+    const float mapTop = static_cast<float>(ScreenHeight) - kMapOrigin;
+    UseShading(Shading::Colour);
+    SetDrawColour(1.0f, 0.0f, 0.0f);
+    SetModelViewMatrix(MultiplyMatrices(
+        TranslatedMatrix(IdentityMatrix(), kMapOrigin - PosX, mapTop + PosZ, kMapDepth),
+        RotationMatrix(-Yaw, 0.0f, 0.0f, 1.0f)));
+    const DrawVertex arrow[3] = {{0.0f, kArrowHalfLength, 0.0f, 0.0f, 0.0f},
+                                 {kArrowHalfWidth, -kArrowHalfLength, 0.0f, 0.0f, 0.0f},
+                                 {-kArrowHalfWidth, -kArrowHalfLength, 0.0f, 0.0f, 0.0f}};
+    DrawTriangles(arrow, 3);
+
+    SetModelViewMatrix(IdentityMatrix());
+    SetDrawColour(kWallGrey, kWallGrey, kWallGrey);
+    std::vector<DrawVertex> squares;
+    const float h = kWallPointSize / 2.0f;
+    for (int32_t i = 0; i < WallCount && static_cast<size_t>(i) < Walls.size(); ++i) {
+        const TMapItem& wall = Walls[static_cast<size_t>(i)];
+        const float x = kMapOrigin + wall.X, y = mapTop - wall.Z;
+        const DrawVertex corners[4] = {{x - h, y - h, kMapDepth, 0.0f, 0.0f},
+                                       {x - h, y + h, kMapDepth, 0.0f, 0.0f},
+                                       {x + h, y + h, kMapDepth, 0.0f, 0.0f},
+                                       {x + h, y - h, kMapDepth, 0.0f, 0.0f}};
+        squares.insert(squares.end(), corners, corners + 4);
+    }
+    DrawQuads(squares.data(), squares.size() / 4);
+    SetDrawColour(1.0f, 1.0f, 1.0f);
+}
+
 void DrawMinimap() {
+    if (CurrentRenderer() == Renderer::Shaders) {
+        DrawMinimapWithShaders();
+        return;
+    }
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glColor3f(1.0f, 0.0f, 0.0f);

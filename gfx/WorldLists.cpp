@@ -25,6 +25,7 @@
 
 #include "gfx/CellShapes.h"
 #include "gfx/CoarseDepth.h"
+#include "gfx/DrawingLayer.h"
 #include "gfx/Materials.h"
 #include "gfx/Surroundings.h"
 #include "world/Grid.h"
@@ -70,6 +71,10 @@ static WorldDrawing builtWay = WorldDrawing::ShapeByShape; // what the lists hol
 static bool noListNames = false; // glGenLists had none to give: draw shape by shape
 static GLuint firstList = 0;     // 0: no lists
 static GLsizei listCount = 0;
+// With the shaders the same batches are vertex buffers: meshes[n] holds
+// what list firstList + n would.
+static std::vector<QuadMesh> meshes;
+static bool meshesBuilt = false;
 static std::vector<Chunk> chunks;  // column * kLayers + layer
 static std::vector<Chunk> columns; // each column's layers together (no occluders)
 static CoarseDepth coarseDepth;
@@ -121,11 +126,37 @@ template <typename Visit> static void ForEachWorldShape(Visit visit) {
     }
 }
 
+static void WhiteColour() {
+    if (CurrentRenderer() == Renderer::Shaders)
+        SetDrawColour(1.0f, 1.0f, 1.0f);
+    else
+        glColor3f(1.0f, 1.0f, 1.0f);
+}
+
+static bool Shaders() {
+    return CurrentRenderer() == Renderer::Shaders;
+}
+
+// Whether there are batches to draw, lists or meshes.
+static bool BatchesBuilt() {
+    return firstList != 0 || meshesBuilt;
+}
+
+// Calls batch n: a display list, or the mesh in its place.
+static void CallBatch(size_t n) {
+    if (meshesBuilt) {
+        if (n < meshes.size())
+            meshes[n].Draw();
+        return;
+    }
+    glCallList(firstList + static_cast<GLuint>(n));
+}
+
 // The reference: the ground and fence, then every shape on its own, each
 // rebuilding the model-view matrix from the view angles and the viewer.
 static void DrawShapeByShape() {
     DrawGroundAndFence();
-    glColor3f(1.0f, 1.0f, 1.0f);
+    WhiteColour();
     ForEachWorldShape([](int, CellShape shape, uint32_t tex, float x, float y, float z) {
         DrawCellShape(shape, tex, x, y, z);
     });
@@ -222,8 +253,18 @@ static std::vector<PlacedShape> GroupByTexture(const std::vector<PlacedShape>& s
 }
 
 // One chunk's shapes in one quad batch per run of a texture.
-static void CompileChunk(GLuint list, const std::vector<PlacedShape>& shapes) {
+static void CompileChunk(size_t batch, const std::vector<PlacedShape>& shapes) {
     const std::vector<PlacedShape> runs = GroupByTexture(shapes);
+    if (meshesBuilt) {
+        QuadMesh mesh;
+        for (const PlacedShape& shape : runs)
+            AddCellShape(mesh, shape.shape, shape.tex, shape.x, shape.y, shape.z);
+        mesh.Upload();
+        meshes[batch].Free();
+        meshes[batch] = std::move(mesh);
+        return;
+    }
+    const GLuint list = firstList + static_cast<GLuint>(batch);
     glNewList(list, GL_COMPILE);
     for (size_t n = 0; n < runs.size(); ++n) {
         if (n == 0 || runs[n].tex != runs[n - 1].tex) {
@@ -283,7 +324,7 @@ static void FillChunk(size_t chunk, const std::vector<PlacedShape>& shapes) {
         AddOccludersOf(shape, filled.occluders);
     }
     if (!filled.empty)
-        CompileChunk(firstList + static_cast<GLuint>(chunk), shapes);
+        CompileChunk(chunk, shapes);
     chunks[chunk] = std::move(filled);
 }
 
@@ -315,10 +356,15 @@ static std::vector<std::vector<PlacedShape>> ShapesOfChunks(const std::vector<bo
 // Lists firstList .. firstList + kChunkCount - 1 hold the chunks, the last
 // one the ground and fence.
 static void BuildChunks() {
-    listCount = kChunkCount + 1;
-    firstList = glGenLists(listCount);
-    if (firstList == 0)
-        return;
+    if (Shaders()) {
+        meshesBuilt = true;
+        meshes.resize(kChunkCount + 1);
+    } else {
+        listCount = kChunkCount + 1;
+        firstList = glGenLists(listCount);
+        if (firstList == 0)
+            return;
+    }
     chunks.assign(kChunkCount, Chunk{});
     columns.assign(kColumnCount, Chunk{});
     const std::vector<std::vector<PlacedShape>> shapesOf =
@@ -327,6 +373,11 @@ static void BuildChunks() {
         FillChunk(chunk, shapesOf[chunk]);
     for (int column = 0; column < kColumnCount; ++column)
         BoundColumn(column);
+    if (meshesBuilt) {
+        AddGroundAndFence(meshes[kChunkCount]);
+        meshes[kChunkCount].Upload();
+        return;
+    }
     glNewList(firstList + kChunkCount, GL_COMPILE);
     DrawGroundAndFence();
     glEndList();
@@ -335,6 +386,16 @@ static void BuildChunks() {
 // The reference's calls in one list, each shape placed in world coordinates
 // instead of with a matrix of its own.
 static void BuildOneList() {
+    if (Shaders()) {
+        meshesBuilt = true;
+        meshes.resize(1);
+        AddGroundAndFence(meshes[0]);
+        ForEachWorldShape([](int, CellShape shape, uint32_t tex, float x, float y, float z) {
+            AddCellShape(meshes[0], shape, tex, x, y, z);
+        });
+        meshes[0].Upload();
+        return;
+    }
     listCount = 1;
     firstList = glGenLists(listCount);
     if (firstList == 0)
@@ -360,13 +421,13 @@ void BuildWorldLists() {
     else if (drawing == WorldDrawing::OneList)
         BuildOneList();
     // Out of list names (or memory): the world is still drawn, only slower.
-    noListNames = drawing != WorldDrawing::ShapeByShape && firstList == 0;
+    noListNames = drawing != WorldDrawing::ShapeByShape && !BatchesBuilt();
 }
 
 void RebuildWorldListsAt(int column, int row, bool groundStorey, bool upperStoreys) {
     if (drawing == WorldDrawing::ShapeByShape && builtWay == drawing)
         return; // drawn from the item lists themselves
-    if (drawing != WorldDrawing::Chunks || builtWay != WorldDrawing::Chunks || firstList == 0) {
+    if (drawing != WorldDrawing::Chunks || builtWay != WorldDrawing::Chunks || !BatchesBuilt()) {
         BuildWorldLists();
         return;
     }
@@ -443,6 +504,8 @@ static double DistanceSquared(const Chunk& chunk, const double point[3]) {
 // coarse depth.
 static bool StartOcclusion(const double clip[16]) {
     GLint viewport[4] = {}, cullMode = 0, frontFace = 0, depthFunc = 0;
+    // No alpha test in GL ES: the shaders' world has none to turn on.
+    const bool alphaTested = !Shaders() && glIsEnabled(GL_ALPHA_TEST);
     GLboolean depthWrite = GL_FALSE;
     GLfloat depthRange[2] = {};
     glGetIntegerv(GL_VIEWPORT, viewport);
@@ -452,10 +515,9 @@ static bool StartOcclusion(const double clip[16]) {
     glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrite);
     glGetFloatv(GL_DEPTH_RANGE, depthRange);
     const bool sound = glIsEnabled(GL_DEPTH_TEST) && depthWrite && glIsEnabled(GL_CULL_FACE) &&
-                       !glIsEnabled(GL_BLEND) && !glIsEnabled(GL_ALPHA_TEST) &&
-                       cullMode == GL_BACK && frontFace == GL_CCW &&
-                       (depthFunc == GL_LESS || depthFunc == GL_LEQUAL) && depthRange[0] == 0.0f &&
-                       depthRange[1] == 1.0f;
+                       !glIsEnabled(GL_BLEND) && !alphaTested && cullMode == GL_BACK &&
+                       frontFace == GL_CCW && (depthFunc == GL_LESS || depthFunc == GL_LEQUAL) &&
+                       depthRange[0] == 0.0f && depthRange[1] == 1.0f;
     if (!sound || viewport[2] <= 0 || viewport[3] <= 0)
         return false;
     coarseDepth.Begin(viewport[2], viewport[3], clip);
@@ -472,8 +534,13 @@ static void AddOccluders(const Chunk& chunk, const double eye[3]) {
 
 static void DrawChunks() {
     GLfloat projection[16], modelView[16];
-    glGetFloatv(GL_PROJECTION_MATRIX, projection);
-    glGetFloatv(GL_MODELVIEW_MATRIX, modelView);
+    if (Shaders()) {
+        std::copy(ProjectionMatrix().m, ProjectionMatrix().m + 16, projection);
+        std::copy(ModelViewMatrix().m, ModelViewMatrix().m + 16, modelView);
+    } else {
+        glGetFloatv(GL_PROJECTION_MATRIX, projection);
+        glGetFloatv(GL_MODELVIEW_MATRIX, modelView);
+    }
     double clip[16];
     ClipMatrix(projection, modelView, clip);
     Plane planes[6];
@@ -503,8 +570,8 @@ static void DrawChunks() {
     // The ground and fence first, as in the reference. Drawn after the chunks
     // instead, where the depth test would turn most of their pixels away,
     // they cost this renderer twice the frame time, not less.
-    glCallList(firstList + kChunkCount);
-    glColor3f(1.0f, 1.0f, 1.0f);
+    CallBatch(kChunkCount);
+    WhiteColour();
     const bool occluding = StartOcclusion(clip);
     for (int n = 0; n < count; ++n)
         for (int layer = 0; layer < kLayers; ++layer) {
@@ -514,7 +581,7 @@ static void DrawChunks() {
                 continue;
             if (occluding && coarseDepth.Hides(c.low, c.high))
                 continue;
-            glCallList(firstList + static_cast<GLuint>(chunk));
+            CallBatch(static_cast<size_t>(chunk));
             if (occluding && inView[n].distance < kOccludingReach * kOccludingReach)
                 AddOccluders(c, eye);
         }
@@ -525,11 +592,11 @@ void DrawWorldLists() {
         DrawShapeByShape();
         return;
     }
-    if (firstList == 0 || builtWay != drawing)
+    if (!BatchesBuilt() || builtWay != drawing)
         return; // nothing built this way yet
     switch (drawing) {
     case WorldDrawing::OneList:
-        glCallList(firstList);
+        CallBatch(0);
         break;
     case WorldDrawing::Chunks:
         DrawChunks();
@@ -546,6 +613,10 @@ void FreeWorldLists() {
         glDeleteLists(firstList, listCount);
     firstList = 0;
     listCount = 0;
+    for (QuadMesh& mesh : meshes)
+        mesh.Free();
+    meshes.clear();
+    meshesBuilt = false;
     builtWay = WorldDrawing::ShapeByShape;
     noListNames = false;
     chunks.clear();
