@@ -14,6 +14,7 @@
 // the player's controller database of 0, 1 and 4 MiB.
 #include "game/GameRuntime.h"
 #include "gfx/FontUnit.h"
+#include "gfx/Frame.h"
 #include "gfx/Materials.h"
 #include "gfx/Projection.h"
 #include "gfx/Textures.h"

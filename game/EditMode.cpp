@@ -3,7 +3,6 @@
 
 #include "game/LevelSave.h"
 #include "game/Controls.h"
-#include "gfx/Minimap.h"
 #include "gfx/Projection.h"
 #include "gfx/WorldLists.h"
 #include "platform/Files.h"
@@ -11,8 +10,6 @@
 #include "world/Grid.h"
 #include "world/Levels.h"
 #include "world/Viewer.h"
-
-#include <GL/gl.h>
 
 #include <sys/stat.h>
 
@@ -25,9 +22,6 @@
 #include <vector>
 
 // ---- The target ------------------------------------------------------------
-
-static constexpr float kGroundY = -3.0f;
-static constexpr float kStoreyTopY = 3.0f;
 
 EditTarget FindEditTarget(float eyeX, float eyeY, float eyeZ, float yaw, float pitch,
                           const LevelCells& ground) {
@@ -448,64 +442,19 @@ std::string EditMessageLine(int32_t width) {
 
 // ---- Drawing ---------------------------------------------------------------
 
-static constexpr float kOutlineColour[3] = {1.0f, 1.0f, 0.0f};
-static constexpr float kOutlineMargin = 0.05f; // clear of the faces it outlines
-static constexpr float kOutlineWidth = 2.0f;
-static constexpr float kUpperStoreysTop = 27.0f; // four storeys of 6 above the ground storey
-static constexpr float kMapOutlineHalf = 4.0f;   // pixels: around the wall's 6-pixel point
-
-void DrawEditOutline() {
+FrameOverlays EditFrameOverlays(int32_t width) {
+    FrameOverlays overlays;
     if (!edit.on)
-        return;
+        return overlays;
     const EditTarget target = CurrentEditTarget();
-    if (!target.found)
-        return;
-    const float x = CellX(target.column), z = CellZ(target.row);
-    const float h = kCellSize / 2.0f + kOutlineMargin;
-    const float low = edit.storey == 0 ? kGroundY - kOutlineMargin : kStoreyTopY;
-    const float high = edit.storey == 0 ? kStoreyTopY + kOutlineMargin : kUpperStoreysTop;
-    glMatrixMode(GL_MODELVIEW);
-    LoadViewRotation();
-    glTranslatef(PosX, PosY, PosZ);
-    glDisable(GL_TEXTURE_2D);
-    glColor3fv(kOutlineColour);
-    glLineWidth(kOutlineWidth);
-    glBegin(GL_LINES);
-    const float xs[2] = {x - h, x + h}, zs[2] = {z - h, z + h}, ys[2] = {low, high};
-    for (int a = 0; a < 2; ++a)
-        for (int b = 0; b < 2; ++b) {
-            glVertex3f(xs[a], ys[b], zs[0]); // along Z
-            glVertex3f(xs[a], ys[b], zs[1]);
-            glVertex3f(xs[0], ys[a], zs[b]); // along X
-            glVertex3f(xs[1], ys[a], zs[b]);
-            glVertex3f(xs[a], ys[0], zs[b]); // upright
-            glVertex3f(xs[a], ys[1], zs[b]);
-        }
-    glEnd();
-    glLineWidth(1.0f);
-    glColor3f(1.0f, 1.0f, 1.0f);
-    glEnable(GL_TEXTURE_2D);
-}
-
-void DrawEditMapOutline() {
-    if (!edit.on)
-        return;
-    const EditTarget target = CurrentEditTarget();
-    if (!target.found)
-        return;
-    const float x = kMapOrigin + CellX(target.column);
-    const float y = static_cast<float>(ScreenHeight) - kMapOrigin - CellZ(target.row);
-    const float h = kMapOutlineHalf;
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glColor3fv(kOutlineColour);
-    glBegin(GL_LINE_LOOP);
-    glVertex3f(x - h, y - h, kMapDepth);
-    glVertex3f(x + h, y - h, kMapDepth);
-    glVertex3f(x + h, y + h, kMapDepth);
-    glVertex3f(x - h, y + h, kMapDepth);
-    glEnd();
-    glColor3f(1.0f, 1.0f, 1.0f);
+    overlays.outlined = target.found;
+    overlays.column = target.column;
+    overlays.row = target.row;
+    overlays.groundStorey = edit.storey == 0;
+    overlays.editLines = true;
+    overlays.status = EditStatusLine(width);
+    overlays.message = EditMessageLine(width);
+    return overlays;
 }
 
 // ---- Saving ----------------------------------------------------------------

@@ -10,6 +10,7 @@
 // (game/LevelSave). Reads the viewer and the item lists of the world state.
 #pragma once
 
+#include "gfx/Frame.h"
 #include "platform/KeyCodes.h"
 #include "world/LevelText.h"
 
@@ -92,12 +93,9 @@ bool HasUnsavedEdits();
 // the player's own copy once the game's Data folder could not be written.
 const std::string& LevelFolder();
 
-// The outline of the target cell in the world: drawn after the world, under
-// the world's projection and view transform.
-void DrawEditOutline();
-
-// The outline of the target cell on the minimap: drawn in the map's pass.
-void DrawEditMapOutline();
+// What edit mode adds to the frame: the target cell's outlines and, while it
+// is on, the status line and the message above it cut to width pixels.
+FrameOverlays EditFrameOverlays(int32_t width);
 
 // Ctrl+S: writes the edited level files (see game/LevelSave), or beside them
 // as .mine when another program changed them since they were read. True when

@@ -1,5 +1,5 @@
-// GameRuntime: the game runtime: window, rendering context, messages, main
-// loop and the composition of every frame.
+// GameRuntime: the game runtime: window, rendering context, messages and the
+// main loop, which presents a frame (gfx/Frame) every cycle.
 #include "game/GameRuntime.h"
 
 #include "game/Controls.h"
@@ -8,8 +8,8 @@
 #include "game/LevelReload.h"
 #include "game/Screenshots.h"
 
-#include "gfx/DrawingLayer.h"
 #include "gfx/FontUnit.h"
+#include "gfx/Frame.h"
 #include "gfx/Materials.h"
 #include "gfx/Minimap.h"
 #include "gfx/Projection.h"
@@ -21,14 +21,11 @@
 #include "world/Levels.h"
 #include "world/Viewer.h"
 
-#include <GL/gl.h>
-
 #include <cstdio>
 #include <iterator>
 #include <string>
 
 const char* const kGameWindowTitle = "Tolvara v0.1 BETA by tolvara@example.org";
-const char* const kCreditLine = "Tolvara v0.1 BETA";
 
 // Far more than any burst of input between two frames, and still a bound: a
 // flood of messages cannot hold the frame back for ever.
@@ -101,25 +98,12 @@ void SetupScene() {
     PlaceViewer(kStartColumn, kStartRow);
 }
 
-void SetupDrawingState() {
-    glEnable(GL_DEPTH_TEST);
-    glEnable(GL_TEXTURE_2D);
-    glEnable(GL_CULL_FACE);
-}
-
 // ---- Messages --------------------------------------------------------------
 
 void ResizeView(int32_t width, int32_t height) {
     ScreenWidth = width;
     ScreenHeight = height;
-    glViewport(0, 0, width, height);
-    if (CurrentRenderer() == Renderer::Shaders) {
-        LoadWorldProjection(width, height);
-        return;
-    }
-    glMatrixMode(GL_PROJECTION);
-    LoadWorldProjection(width, height);
-    glMatrixMode(GL_MODELVIEW);
+    ApplyViewSize(width, height);
 }
 
 // F5: the level files read again; the viewer stays where they are. A file
@@ -152,7 +136,7 @@ static void ReloadLevelsKey() {
 // replaces it. Done here, outside the timed frame, so the save does not
 // lengthen the next movement step.
 static void SaveScreenshotKey() {
-    DrawFrame();
+    DrawFrame(EditFrameOverlays(ScreenWidth));
     std::string reason;
     std::string path = SaveFrameScreenshot(ScreenWidth, ScreenHeight, reason);
     if (path.empty())
@@ -258,101 +242,8 @@ void RunMainLoop() {
 // ---- The frame -------------------------------------------------------------
 
 void RenderFrame() {
-    DrawFrame();
+    DrawFrame(EditFrameOverlays(ScreenWidth));
     SwapGameBuffers();
-}
-
-// The sky turns with the view but never moves with the viewer. Drawn first
-// with depth testing off, it writes no depth, and everything drawn later
-// covers it; but every pixel of it is textured, shown or not.
-static void DrawSkyFirst() {
-    glMatrixMode(GL_MODELVIEW);
-    LoadViewRotation();
-    glDisable(GL_DEPTH_TEST);
-    glCullFace(GL_FRONT);
-    DrawSky();
-    glEnable(GL_DEPTH_TEST);
-}
-
-// The same sky drawn after everything else, at the far end of the depth range
-// and only where the depth is still the cleared far value: the pixels that
-// nothing else has drawn, which are exactly those the sky keeps when drawn
-// first (a fragment at the far value itself fails the depth test either way).
-// Only what shows of the sky is textured, which a software renderer, bound by
-// pixels, feels at once.
-static void DrawSkyLast() {
-    if (CurrentRenderer() != Renderer::Shaders)
-        glMatrixMode(GL_MODELVIEW);
-    LoadViewRotation();
-    glDepthRange(1.0, 1.0);
-    glDepthFunc(GL_LEQUAL);
-    glDepthMask(GL_FALSE);
-    glCullFace(GL_FRONT);
-    DrawSky();
-    glCullFace(GL_BACK);
-    glDepthMask(GL_TRUE);
-    glDepthFunc(GL_LESS);
-    glDepthRange(0.0, 1.0);
-}
-
-void DrawFrame() {
-    constexpr int32_t kCreditLineY = 20;
-    constexpr int32_t kEditLineLift = 10;   // the edit mode's line, from the bottom
-    constexpr int32_t kEditLineHeight = 20; // and its message above it
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-
-    // The reference draws the sky first; the lists, behind everything else.
-    const bool shaders = CurrentRenderer() == Renderer::Shaders;
-    const bool asReference = CurrentWorldDrawing() == WorldDrawing::ShapeByShape && !shaders;
-    if (asReference)
-        DrawSkyFirst();
-
-    // The minimap in window pixels, y up.
-    BeginMapPass(ScreenWidth, ScreenHeight);
-    DrawMinimap();
-    DrawEditMapOutline();
-
-    // The world.
-    // A window of height 0 gives an infinite or NaN aspect; GL takes it and
-    // draws nothing, and the frame still completes.
-    if (shaders) {
-        LoadWorldProjection(ScreenWidth, ScreenHeight);
-        SetModelViewMatrix(ViewMatrix());
-        SetDrawColour(1.0f, 1.0f, 1.0f);
-    } else {
-        glMatrixMode(GL_PROJECTION);
-        glEnable(GL_TEXTURE_2D);
-        LoadWorldProjection(ScreenWidth, ScreenHeight);
-        glMatrixMode(GL_MODELVIEW);
-        LoadViewRotation();
-        glTranslatef(PosX, PosY, PosZ);
-    }
-    glCullFace(GL_BACK);
-    glEnable(GL_DEPTH_TEST);
-    // The world and the sky are drawn under white, where modulating a texel by
-    // the colour leaves it as it is; replacing it gives the same pixel without
-    // the colour's interpolation and product at every one. The reference keeps
-    // the modulation the textures were made with.
-    if (!asReference && !shaders)
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-    // The ground and fence, the walls, floor tiles and the four storeys.
-    DrawWorldLists();
-    DrawEditOutline();
-    if (!asReference) {
-        DrawSkyLast();
-        if (!shaders)
-            glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    }
-
-    DrawText2D(ScreenWidth / 2, kCreditLineY, ScreenWidth, ScreenHeight, kCreditLine);
-    if (EditModeOn()) {
-        DrawTextOnBackdrop2D(ScreenWidth / 2, ScreenHeight - kEditLineLift, ScreenWidth,
-                             ScreenHeight, EditStatusLine(ScreenWidth));
-        DrawTextOnBackdrop2D(ScreenWidth / 2, ScreenHeight - kEditLineLift - kEditLineHeight,
-                             ScreenWidth, ScreenHeight, EditMessageLine(ScreenWidth));
-    }
-    if (shaders)
-        EndShaderDrawing();
 }
 
 // ---- Shut-down -------------------------------------------------------------

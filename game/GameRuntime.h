@@ -1,5 +1,5 @@
-// GameRuntime: the game runtime: window, rendering context, messages, main
-// loop and the composition of every frame.
+// GameRuntime: the game runtime: window, rendering context, messages and the
+// main loop, which presents a frame (gfx/Frame) every cycle.
 //
 // Owns the game window and its rendering context for the length of RunGame,
 // and the start-up choices (GameSettings) the setup dialog writes. Writes
@@ -27,9 +27,6 @@ void ResetWorldState();
 
 // The title of the game window.
 extern const char* const kGameWindowTitle;
-// The credit line printed on top of every frame.
-extern const char* const kCreditLine;
-
 // Runs one game from the chosen settings until Escape or a close request.
 // Everything it set up is torn down before it returns, also when it throws
 // (LevelFileError, PlatformError).
@@ -43,9 +40,6 @@ void SetupRendering();
 // the font, the textures, the levels, the world's display lists and the
 // viewer's start place.
 void SetupScene();
-
-// The drawing state every frame starts from: depth test, texturing, face culling.
-void SetupDrawingState();
 
 // Takes the new client size: viewport and perspective projection.
 void ResizeView(int32_t width, int32_t height);
@@ -61,11 +55,8 @@ bool RunGameCycle();
 // Runs cycles, paced to the chosen rate, until the game is over.
 void RunMainLoop();
 
-// Draws one whole frame and presents it.
+// Draws one whole frame (gfx/Frame, with edit mode's overlays) and presents it.
 void RenderFrame();
-
-// Draws one whole frame into the back buffer without presenting it.
-void DrawFrame();
 
 // Releases what SetupRendering acquired, in reverse order.
 void ShutdownRendering();

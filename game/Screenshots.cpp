@@ -2,9 +2,9 @@
 #include "game/Screenshots.h"
 
 #include "gfx/PngFile.h"
+#include "gfx/ReadBack.h"
 #include "platform/Files.h"
 
-#include <GL/gl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -158,35 +158,13 @@ bool MakeFolders(const std::string& folder, std::string& reason) {
     return true;
 }
 
-// The frame just drawn: the back buffer before the swap (after a swap its
-// contents are undefined, and the front buffer of a covered or composited
-// window need not hold the frame). A single-buffered context has only the one.
-static bool ReadFrame(int32_t width, int32_t height, std::vector<uint8_t>& rgb) {
-    rgb.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 3, 0);
-    GLboolean doubleBuffered = GL_FALSE;
-    glGetBooleanv(GL_DOUBLEBUFFER, &doubleBuffered);
-    while (glGetError() != GL_NO_ERROR) {
-    }
-    glPushAttrib(GL_PIXEL_MODE_BIT);
-    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-    glPixelStorei(GL_PACK_SKIP_ROWS, 0);
-    glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
-    glReadBuffer(doubleBuffered ? GL_BACK : GL_FRONT);
-    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
-    glPopClientAttrib();
-    glPopAttrib();
-    return glGetError() == GL_NO_ERROR;
-}
-
 std::string SaveFrameScreenshot(int32_t width, int32_t height, std::string& reason) {
     if (width <= 0 || height <= 0) {
         reason = "the window has no area to save";
         return "";
     }
     std::vector<uint8_t> rgb;
-    if (!ReadFrame(width, height, rgb)) {
+    if (!ReadBackFrame(width, height, rgb)) {
         reason = "OpenGL could not read the frame back";
         return "";
     }

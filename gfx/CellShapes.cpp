@@ -5,8 +5,6 @@
 #include "gfx/Projection.h"
 #include "world/Viewer.h"
 
-#include <GL/gl.h>
-
 // ---- Cell shapes -----------------------------------------------------------
 
 static constexpr float kHalfCell = 3.0f;   // a cell is 6 x 6 units, a storey 6 high
@@ -115,20 +113,10 @@ static ShapeCorners ShapeQuads(CellShape shape, Offset at) {
 // angles and the viewer translation, moved to the item.
 void DrawCellShape(CellShape shape, uint32_t tex, float x, float y, float z) {
     const ShapeCorners quads = ShapeQuads(shape, kInPlace);
-    const float lift = LiftOf(shape);
-    if (CurrentRenderer() == Renderer::Shaders) {
-        SetModelViewMatrix(
-            TranslatedMatrix(ViewRotationMatrix(), PosX + x, PosY + y + lift, PosZ + z));
-        UseShading(Shading::Texture, tex);
-        DrawQuads(quads.corners, quads.quadCount);
-        return;
-    }
-    LoadViewRotation();
-    glTranslatef(PosX + x, PosY + y + lift, PosZ + z);
-    glBindTexture(GL_TEXTURE_2D, tex);
-    glBegin(GL_QUADS);
-    EmitCorners(quads.corners, quads.quadCount * 4);
-    glEnd();
+    SetModelViewMatrix(
+        TranslatedMatrix(ViewRotationMatrix(), PosX + x, PosY + y + LiftOf(shape), PosZ + z));
+    UseShading(Shading::Texture, tex);
+    DrawQuads(quads.corners, quads.quadCount);
 }
 
 void DrawBox(uint32_t tex, float x, float y, float z) {
@@ -147,22 +135,10 @@ void DrawSlab(uint32_t tex, float x, float y, float z) {
     DrawCellShape(CellShape::Slab, tex, x, y, z);
 }
 
-void EmitCellShape(CellShape shape, float x, float y, float z) {
-    const ShapeCorners quads = ShapeQuads(shape, Offset{x, y + LiftOf(shape), z});
-    EmitCorners(quads.corners, quads.quadCount * 4);
-}
-
 void AddCellShape(QuadMesh& mesh, CellShape shape, uint32_t tex, float x, float y, float z) {
     const ShapeCorners quads = ShapeQuads(shape, Offset{x, y + LiftOf(shape), z});
     for (size_t q = 0; q < quads.quadCount; ++q)
         mesh.AddQuad(tex, &quads.corners[q * 4]);
-}
-
-void EmitCorners(const DrawVertex* corners, size_t count) {
-    for (size_t n = 0; n < count; ++n) {
-        glTexCoord2f(corners[n].s, corners[n].t);
-        glVertex3f(corners[n].x, corners[n].y, corners[n].z);
-    }
 }
 
 void CellShapeBounds(CellShape shape, float x, float y, float z, float low[3], float high[3]) {

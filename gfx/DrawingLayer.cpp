@@ -9,36 +9,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <utility>
-
-// ---- The renderer ----------------------------------------------------------
-
-static Renderer renderer = Renderer::FixedFunction;
-
-void SetRenderer(Renderer chosen) {
-    renderer = chosen;
-}
-
-Renderer CurrentRenderer() {
-    return renderer;
-}
-
-bool RendererFromEnvironment(Renderer& chosen, std::string& reason) {
-    const char* value = std::getenv("TOLVARA_RENDERER");
-    if (value == nullptr || *value == '\0' || std::strcmp(value, "fixed") == 0) {
-        chosen = Renderer::FixedFunction;
-        return true;
-    }
-    if (std::strcmp(value, "shaders") == 0) {
-        chosen = Renderer::Shaders;
-        return true;
-    }
-    reason =
-        std::string("TOLVARA_RENDERER is \"") + value + "\"; it may be \"shaders\" or \"fixed\"";
-    return false;
-}
 
 // ---- Programs --------------------------------------------------------------
 
@@ -258,6 +230,18 @@ const Matrix4& ProjectionMatrix() {
 
 const Matrix4& ModelViewMatrix() {
     return layer.modelView;
+}
+
+void SetDepthRange(float nearValue, float farValue) {
+#if defined(__EMSCRIPTEN__) || defined(TOLVARA_GLES2)
+    glDepthRangef(nearValue, farValue);
+#else
+    glDepthRange(nearValue, farValue);
+#endif
+}
+
+const float* DrawColour() {
+    return layer.colour;
 }
 
 void SetDrawColour(float r, float g, float b, float a) {

@@ -24,15 +24,6 @@ struct DrawVertex {
     float s, t;
 };
 
-// Which renderer draws the frames: the fixed-function one the game has always
-// had, or the drawing layer's shaders.
-enum class Renderer { FixedFunction, Shaders };
-void SetRenderer(Renderer renderer);
-Renderer CurrentRenderer();
-// The renderer named by TOLVARA_RENDERER ("shaders" or "fixed"); the fixed-
-// function one when it is unset. False, with the reason, for any other value.
-bool RendererFromEnvironment(Renderer& renderer, std::string& reason);
-
 // Compiles the programs and makes the shared buffers on the current context;
 // true when they are ready (also when they already were). On failure the
 // reason says why and every draw is skipped.
@@ -41,9 +32,13 @@ bool StartDrawingLayer(std::string& reason);
 // Safe without a start.
 void StopDrawingLayer();
 
-// Puts GL back the way fixed-function drawing expects it: no program in use.
-// The shader frame ends with it.
+// Leaves no program in use (the frame ends with it), so that a test's own
+// reference drawing on the same context is not disturbed.
 void EndShaderDrawing();
+
+// The depth range of the draws that follow (glDepthRange, or glDepthRangef
+// in GL ES).
+void SetDepthRange(float nearValue, float farValue);
 
 // The matrices and colour of the draws that follow.
 void SetProjectionMatrix(const Matrix4& projection);
@@ -51,6 +46,8 @@ void SetModelViewMatrix(const Matrix4& modelView);
 const Matrix4& ProjectionMatrix();
 const Matrix4& ModelViewMatrix();
 void SetDrawColour(float r, float g, float b, float a = 1.0f);
+// The colour of the draws that follow: r, g, b, a.
+const float* DrawColour();
 
 // How fragments get their colour: the colour alone, a texture times the
 // colour, or the colour where an ink mask (a one-channel texture) is set and

@@ -16,23 +16,14 @@ static constexpr float kArrowHalfLength = 4.0f;
 static constexpr float kArrowHalfWidth = 2.5f;
 
 void BeginMapPass(int32_t width, int32_t height) {
-    if (CurrentRenderer() == Renderer::Shaders) {
-        LoadMapProjection(width, height);
-        SetModelViewMatrix(IdentityMatrix());
-        glCullFace(GL_FRONT);
-        return;
-    }
-    glMatrixMode(GL_PROJECTION);
     LoadMapProjection(width, height);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glDisable(GL_TEXTURE_2D);
+    SetModelViewMatrix(IdentityMatrix());
     glCullFace(GL_FRONT);
 }
 
-// The shaders draw each wall's point as the square of pixels a point of that
-// size covers, wound clockwise like the arrow: the map pass culls front faces.
-static void DrawMinimapWithShaders() {
+// Each wall's point is the square of pixels a point of that size covers,
+// wound clockwise like the arrow: the map pass culls front faces.
+void DrawMinimap() {
     const float mapTop = static_cast<float>(ScreenHeight) - kMapOrigin;
     UseShading(Shading::Colour);
     SetDrawColour(1.0f, 0.0f, 0.0f);
@@ -59,35 +50,4 @@ static void DrawMinimapWithShaders() {
     }
     DrawQuads(squares.data(), squares.size() / 4);
     SetDrawColour(1.0f, 1.0f, 1.0f);
-}
-
-void DrawMinimap() {
-    if (CurrentRenderer() == Renderer::Shaders) {
-        DrawMinimapWithShaders();
-        return;
-    }
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glColor3f(1.0f, 0.0f, 0.0f);
-    const float mapTop = static_cast<float>(ScreenHeight) - kMapOrigin;
-    glTranslatef(kMapOrigin - PosX, mapTop + PosZ, kMapDepth);
-    glRotatef(-Yaw, 0.0f, 0.0f, 1.0f);
-    // Wound clockwise: the map pass culls front faces.
-    glBegin(GL_TRIANGLES);
-    glVertex3f(0.0f, kArrowHalfLength, 0.0f);
-    glVertex3f(kArrowHalfWidth, -kArrowHalfLength, 0.0f);
-    glVertex3f(-kArrowHalfWidth, -kArrowHalfLength, 0.0f);
-    glEnd();
-
-    glLoadIdentity();
-    glPointSize(kWallPointSize);
-    glBegin(GL_POINTS);
-    for (int32_t i = 0; i < WallCount && static_cast<size_t>(i) < Walls.size(); ++i) {
-        const TMapItem& wall = Walls[static_cast<size_t>(i)];
-        glColor3f(kWallGrey, kWallGrey, kWallGrey);
-        glVertex3f(kMapOrigin + wall.X, mapTop - wall.Z, kMapDepth);
-    }
-    glEnd();
-    // The world passes draw their textures unmodulated only under white.
-    glColor3f(1.0f, 1.0f, 1.0f);
 }

@@ -4,18 +4,10 @@
 #include "gfx/DrawingLayer.h"
 #include "world/Viewer.h"
 
-#include <GL/gl.h>
-
 int32_t ScreenWidth = 0, ScreenHeight = 0;
 
-// The one place each projection is made: loaded into GL's current matrix for
-// the fixed-function renderer, into the drawing layer for the shaders.
 static void LoadProjection(const Matrix4& projection) {
-    if (CurrentRenderer() == Renderer::Shaders) {
-        SetProjectionMatrix(projection);
-        return;
-    }
-    glLoadMatrixf(projection.m);
+    SetProjectionMatrix(projection);
 }
 
 void LoadWorldProjection(int32_t width, int32_t height) {
@@ -42,11 +34,5 @@ Matrix4 ViewMatrix() {
 }
 
 void LoadViewRotation() {
-    if (CurrentRenderer() == Renderer::Shaders) {
-        SetModelViewMatrix(ViewRotationMatrix());
-        return;
-    }
-    glLoadIdentity();
-    glRotatef(Pitch, 1.0f, 0.0f, 0.0f);
-    glRotatef(Yaw, 0.0f, 1.0f, 0.0f);
+    SetModelViewMatrix(ViewRotationMatrix());
 }

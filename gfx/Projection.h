@@ -27,8 +27,8 @@ constexpr double kMapFar = 50.0;
 constexpr double kTextNear = -1.0;
 constexpr double kTextFar = 100.0;
 
-// Each Load... sets the projection matrix of the renderer in use (GL's
-// current matrix for the fixed-function one).
+// Each Load... sets the drawing layer's projection (or, for the view
+// rotation, model-view) matrix.
 //
 // Loads the world's perspective for a client area of width x height into the
 // projection matrix. A window of height 0 gives an infinite or NaN aspect;

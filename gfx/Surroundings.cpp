@@ -5,8 +5,6 @@
 #include "gfx/Materials.h"
 #include "world/Grid.h"
 
-#include <GL/gl.h>
-
 #include <iterator>
 
 // A textured quad: its texture slot, its normal (none for the sky), and its
@@ -18,36 +16,16 @@ struct TexturedQuad {
     float corners[4][5];
 };
 
-// Each quad in its own batch, binding its texture when it differs from the
-// last; with the shaders, one streamed batch per texture.
+// Each quad streamed on its own with its texture.
 static void DrawTexturedQuads(const TexturedQuad* quads, size_t count) {
-    if (CurrentRenderer() == Renderer::Shaders) {
-        for (size_t n = 0; n < count; ++n) {
-            DrawVertex corners[4];
-            for (int c = 0; c < 4; ++c) {
-                const float* at = quads[n].corners[c];
-                corners[c] = DrawVertex{at[0], at[1], at[2], at[3], at[4]};
-            }
-            UseShading(Shading::Texture, *quads[n].tex);
-            DrawQuads(corners, 1);
-        }
-        return;
-    }
-    const uint32_t* bound = nullptr;
     for (size_t n = 0; n < count; ++n) {
-        const TexturedQuad& quad = quads[n];
-        if (quad.tex != bound) {
-            glBindTexture(GL_TEXTURE_2D, *quad.tex);
-            bound = quad.tex;
+        DrawVertex corners[4];
+        for (int c = 0; c < 4; ++c) {
+            const float* at = quads[n].corners[c];
+            corners[c] = DrawVertex{at[0], at[1], at[2], at[3], at[4]};
         }
-        glBegin(GL_QUADS);
-        if (quad.hasNormal)
-            glNormal3f(quad.normal[0], quad.normal[1], quad.normal[2]);
-        for (const auto& c : quad.corners) {
-            glTexCoord2f(c[3], c[4]);
-            glVertex3f(c[0], c[1], c[2]);
-        }
-        glEnd();
+        UseShading(Shading::Texture, *quads[n].tex);
+        DrawQuads(corners, 1);
     }
 }
 
@@ -78,10 +56,7 @@ void DrawSky() {
          {},
          {{h, h, h, lo, hi}, {h, h, -h, hi, hi}, {-h, h, -h, hi, lo}, {-h, h, h, lo, lo}}},
     };
-    if (CurrentRenderer() == Renderer::Shaders)
-        SetDrawColour(1.0f, 1.0f, 1.0f);
-    else
-        glColor3f(1.0f, 1.0f, 1.0f);
+    SetDrawColour(1.0f, 1.0f, 1.0f);
     DrawTexturedQuads(faces, std::size(faces));
 }
 

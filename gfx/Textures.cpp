@@ -345,7 +345,7 @@ std::vector<uint8_t> ScalePicture(const uint8_t* in, uint32_t w, uint32_t h, uin
             }
             uint8_t* target = &out[(static_cast<size_t>(y) * newW + x) * 4];
             for (int channel = 0; channel < 4; ++channel)
-                target[channel] = static_cast<uint8_t>(std::lround(sum[channel] / area));
+                target[channel] = static_cast<uint8_t>(sum[channel] / area); // down, as GLU
         }
     }
     return out;

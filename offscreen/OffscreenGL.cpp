@@ -3,6 +3,7 @@
 
 #include "game/GameRuntime.h"
 #include "gfx/DrawingLayer.h"
+#include "gfx/Frame.h"
 #include "gfx/Materials.h"
 #include "gfx/WorldLists.h"
 #include "world/Grid.h"

@@ -44,6 +44,12 @@ inline bool OnGrid(int column, int row) {
     return column >= 1 && column <= kLevelColumns && row >= 1 && row <= kLevelRows;
 }
 
+// Heights: the ground lies at kGroundY, the ground storey reaches up to
+// kStoreyTopY, and the four storeys of 6 above it to kUpperStoreysTop.
+constexpr float kGroundY = -3.0f;
+constexpr float kStoreyTopY = 3.0f;
+constexpr float kUpperStoreysTop = 27.0f;
+
 // Where the game places the eye when it starts.
 constexpr int kStartColumn = 40;
 constexpr int kStartRow = 19;

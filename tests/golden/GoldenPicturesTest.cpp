@@ -3,9 +3,6 @@
 // frame drawn now must match its picture (see GoldenPictures.h): any change
 // to the drawing that a player could see fails here.
 //
-// Both renderers draw them: the fixed-function one they were taken from and
-// the shaders that replace it.
-//
 // TOLVARA_UPDATE_GOLDENS=1 rewrites the pictures from the frames drawn now,
 // for a change to the picture made on purpose; look at them before committing.
 #include "tests/golden/GoldenPictures.h"
@@ -13,6 +10,7 @@
 #include "game/GameRuntime.h"
 #include "gfx/DrawingLayer.h"
 #include "gfx/FontUnit.h"
+#include "gfx/Frame.h"
 #include "offscreen/DataFolders.h"
 #include "tests/support/GLTest.h"
 #include "gfx/Materials.h"
@@ -91,18 +89,12 @@ bool UpdatingGoldens() {
     return flag != nullptr && std::string(flag) == "1";
 }
 
-struct Drawing {
-    int colourBits;
-    Renderer renderer;
-};
-
 // Each colour depth draws on a context of its own with the real pictures, the
 // real font and the levels of the view, as the game starts.
-class GoldenPicturesTest : public GLTest, public ::testing::WithParamInterface<Drawing> {
+class GoldenPicturesTest : public GLTest, public ::testing::WithParamInterface<int> {
   protected:
     void SetUp() override {
         GLTest::SetUp();
-        SetRenderer(GetParam().renderer);
         startFolder_ = std::filesystem::current_path();
         // The start-up's pictures come from Data/ under the working directory.
         std::filesystem::current_path(std::filesystem::path(ShippedDataDir()).parent_path());
@@ -110,8 +102,6 @@ class GoldenPicturesTest : public GLTest, public ::testing::WithParamInterface<D
         worst_.Write("Level2.dat", UniformLevel('L'));
     }
     void TearDown() override {
-        StopDrawingLayer();
-        SetRenderer(Renderer::FixedFunction);
         std::filesystem::current_path(startFolder_);
         GLTest::TearDown();
     }
@@ -120,7 +110,7 @@ class GoldenPicturesTest : public GLTest, public ::testing::WithParamInterface<D
     Picture Draw(const GoldenView& view, const Kept& kept) {
         gl.reset();
         ResetWorldState();
-        gl = std::make_unique<OffscreenGL>(kFrameWidth, kFrameHeight, GetParam().colourBits);
+        gl = std::make_unique<OffscreenGL>(kFrameWidth, kFrameHeight, GetParam());
         CreateFontLists();
         LoadSceneWithLevels(view.levels == Levels::Worst ? worst_.Path() : ShippedDataDir());
         PlaceViewer(view.column, view.row);
@@ -139,21 +129,20 @@ class GoldenPicturesTest : public GLTest, public ::testing::WithParamInterface<D
 };
 
 TEST_P(GoldenPicturesTest, FramesMatchTheGoldenPictures) {
-    const int colourBits = GetParam().colourBits;
-    const bool reference = GetParam().renderer == Renderer::FixedFunction;
+    const int colourBits = GetParam();
     for (const GoldenView& view : kViews) {
         SCOPED_TRACE(std::string(view.name) + " at " + std::to_string(colourBits) + " bits");
         const Kept& kept = colourBits == 16 ? view.at16 : view.at32;
         const Picture drawn = Draw(view, kept);
         const std::string path = GoldenPath(view, colourBits);
         std::string reason;
-        if (UpdatingGoldens() && reference) {
+        if (UpdatingGoldens()) {
             ASSERT_TRUE(GoldenRenderer()) << "golden pictures come from llvmpipe only";
             ASSERT_TRUE(WritePicture(path, drawn, reason)) << reason;
             std::printf("rewrote %s\n", path.c_str());
             continue;
         }
-        if (!GoldenRenderer() || UpdatingGoldens())
+        if (!GoldenRenderer())
             continue;
         Picture golden;
         ASSERT_TRUE(ReadPicture(path, golden, reason))
@@ -161,10 +150,9 @@ TEST_P(GoldenPicturesTest, FramesMatchTheGoldenPictures) {
         const PictureDifference difference = ComparePictures(drawn, golden, kept.glyphs);
         if (!SamePicture(difference)) {
             // Kept for a look beside the golden one.
-            const std::string seen =
-                (startFolder_ / (std::string(view.name) + "-" + std::to_string(colourBits) +
-                                 (reference ? "" : "-shaders") + "-drawn.png"))
-                    .string();
+            const std::string seen = (startFolder_ / (std::string(view.name) + "-" +
+                                                      std::to_string(colourBits) + "-drawn.png"))
+                                         .string();
             WritePicture(seen, drawn, reason);
             ADD_FAILURE() << "differs from " << path << ": " << difference.apart << " of "
                           << difference.pixels << " pixels more than " << kLevelsApart
@@ -179,14 +167,10 @@ TEST_P(GoldenPicturesTest, FramesMatchTheGoldenPictures) {
                      << glGetString(GL_RENDERER);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ColourDepths, GoldenPicturesTest,
-    ::testing::Values(Drawing{16, Renderer::FixedFunction}, Drawing{32, Renderer::FixedFunction},
-                      Drawing{16, Renderer::Shaders}, Drawing{32, Renderer::Shaders}),
-    [](const ::testing::TestParamInfo<Drawing>& info) {
-        return std::string(info.param.renderer == Renderer::Shaders ? "Shaders" : "FixedFunction") +
-               "Bits" + std::to_string(info.param.colourBits);
-    });
+INSTANTIATE_TEST_SUITE_P(ColourDepths, GoldenPicturesTest, ::testing::Values(16, 32),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return "Bits" + std::to_string(info.param);
+                         });
 
 // The rule itself: where it lets a frame pass and where it must not.
 TEST(GoldenPictureRuleTest, PassesRoundingAndFailsRealChanges) {

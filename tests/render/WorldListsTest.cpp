@@ -182,24 +182,15 @@ TEST_F(WorldListsTest, TheSkyDrawnBehindTheWorldIsTheSkyDrawnFirst) {
     }
 }
 
-TEST_F(WorldListsTest, TheWorldsListsNeverTakeTheFontsNames) {
-    // Built before any font exists, the world's lists take names of their own.
+TEST_F(WorldListsTest, TheFontMadeAfterTheWorldLeavesTheWorldWhole) {
+    // Built before any font exists, the world's buffers are its own: the
+    // font's texture made after them takes none of their names.
     LoadSceneWithLevels(ShippedDataDir());
     PlaceViewer(20, 20);
     Yaw = 45.0f;
     const std::vector<uint8_t> before = FrameDrawn(WorldDrawing::Chunks);
-    constexpr GLuint kNamesLookedAt = 4096;
-    std::vector<bool> takenBefore(kNamesLookedAt);
-    for (GLuint name = 1; name < kNamesLookedAt; ++name)
-        takenBefore[name] = glIsList(name);
-    // The font then builds its glyphs into names no world list has, and the
-    // world is whole.
     CreateFontLists();
-    ASSERT_TRUE(glIsList(FontListOf('A')));
-    for (int code = kFirstFontCode; code <= kLastFontCode; ++code) {
-        const GLuint name = FontListOf(code);
-        ASSERT_FALSE(name < kNamesLookedAt && takenBefore[name]) << code;
-    }
+    ASSERT_NE(GlyphAtlasTexture(), 0u);
     RenderFrame();
     std::vector<uint8_t> after = gl->Frame();
     FreeFontLists();

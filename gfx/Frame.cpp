@@ -1,0 +1,98 @@
+// Frame: one whole frame drawn into the back buffer, the drawing state it
+// starts from, and the view that follows the window's size.
+#include "gfx/Frame.h"
+
+#include "gfx/DrawingLayer.h"
+#include "gfx/EditOutline.h"
+#include "gfx/FontUnit.h"
+#include "gfx/Minimap.h"
+#include "gfx/Projection.h"
+#include "gfx/Surroundings.h"
+#include "gfx/WorldLists.h"
+#include "world/Viewer.h"
+
+#include <GL/gl.h>
+
+const char* const kCreditLine = "Tolvara v0.1 BETA";
+
+void SetupDrawingState() {
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
+}
+
+void ApplyViewSize(int32_t width, int32_t height) {
+    glViewport(0, 0, width, height);
+    LoadWorldProjection(width, height);
+}
+
+// The sky turns with the view but never moves with the viewer. Drawn first
+// with depth testing off, it writes no depth, and everything drawn later
+// covers it; but every pixel of it is textured, shown or not.
+static void DrawSkyFirst() {
+    LoadViewRotation();
+    glDisable(GL_DEPTH_TEST);
+    glCullFace(GL_FRONT);
+    DrawSky();
+    glEnable(GL_DEPTH_TEST);
+}
+
+// The same sky drawn after everything else, at the far end of the depth range
+// and only where the depth is still the cleared far value: the pixels that
+// nothing else has drawn, which are exactly those the sky keeps when drawn
+// first (a fragment at the far value itself fails the depth test either way).
+// Only what shows of the sky is textured, which a software renderer, bound by
+// pixels, feels at once.
+static void DrawSkyLast() {
+    LoadViewRotation();
+    SetDepthRange(1.0f, 1.0f);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    glCullFace(GL_FRONT);
+    DrawSky();
+    glCullFace(GL_BACK);
+    glDepthMask(GL_TRUE);
+    glDepthFunc(GL_LESS);
+    SetDepthRange(0.0f, 1.0f);
+}
+
+void DrawFrame(const FrameOverlays& overlays) {
+    constexpr int32_t kCreditLineY = 20;
+    constexpr int32_t kEditLineLift = 10;   // the edit mode's line, from the bottom
+    constexpr int32_t kEditLineHeight = 20; // and its message above it
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    // The reference draws the sky first; the lists, behind everything else.
+    const bool asReference = CurrentWorldDrawing() == WorldDrawing::ShapeByShape;
+    if (asReference)
+        DrawSkyFirst();
+
+    // The minimap in window pixels, y up.
+    BeginMapPass(ScreenWidth, ScreenHeight);
+    DrawMinimap();
+    if (overlays.outlined)
+        DrawEditMapOutline(overlays.column, overlays.row);
+
+    // The world, under white: each texel drawn as it is.
+    // A window of height 0 gives an infinite or NaN aspect; GL takes it and
+    // draws nothing, and the frame still completes.
+    LoadWorldProjection(ScreenWidth, ScreenHeight);
+    SetModelViewMatrix(ViewMatrix());
+    SetDrawColour(1.0f, 1.0f, 1.0f);
+    glCullFace(GL_BACK);
+    glEnable(GL_DEPTH_TEST);
+    // The ground and fence, the walls, floor tiles and the four storeys.
+    DrawWorldLists();
+    if (overlays.outlined)
+        DrawEditOutline(overlays.column, overlays.row, overlays.groundStorey);
+    if (!asReference)
+        DrawSkyLast();
+
+    DrawText2D(ScreenWidth / 2, kCreditLineY, ScreenWidth, ScreenHeight, kCreditLine);
+    if (overlays.editLines) {
+        DrawTextOnBackdrop2D(ScreenWidth / 2, ScreenHeight - kEditLineLift, ScreenWidth,
+                             ScreenHeight, overlays.status);
+        DrawTextOnBackdrop2D(ScreenWidth / 2, ScreenHeight - kEditLineLift - kEditLineHeight,
+                             ScreenWidth, ScreenHeight, overlays.message);
+    }
+    EndShaderDrawing();
+}

@@ -1,0 +1,30 @@
+// Frame: one whole frame drawn into the back buffer: the sky, the minimap, the
+// world, the edit outlines and the screen text. Also the drawing state every
+// frame starts from and the view that follows the window's size.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The credit line printed on top of every frame.
+extern const char* const kCreditLine;
+
+// What the frame adds over the world for edit mode: the target cell's
+// outlines (in the world and on the minimap) and the two bottom lines.
+struct FrameOverlays {
+    bool outlined = false; // a target cell to outline
+    int column = 0, row = 0;
+    bool groundStorey = true; // the ground storey's box, else the storeys above
+    bool editLines = false;   // the status line and the message above it
+    std::string status, message;
+};
+
+// The drawing state every frame starts from: depth test, texturing, face culling.
+void SetupDrawingState();
+
+// Viewport and perspective projection for a client area of width x height.
+void ApplyViewSize(int32_t width, int32_t height);
+
+// Draws one whole frame into the back buffer without presenting it, at the
+// client size ScreenWidth x ScreenHeight.
+void DrawFrame(const FrameOverlays& overlays);
