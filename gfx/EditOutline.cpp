@@ -2,10 +2,11 @@
 //
 // The world's outline is a box of one storey around the cell, drawn as lines
 // two pixels wide (a one-pixel line drawn again one pixel over: GL ES and
-// WebGL promise no wider line). It stays just clear of every surface it
-// outlines, so that none of them hides it: its floor square a little above
-// the ground (or just under the slabs, for the storeys above), its sides a
-// little outside the cell's faces.
+// WebGL promise no wider line). It stays just clear of every surface near
+// it, so that none of them hides it: its floor square a little above the
+// ground and a floor tile (or just under the slabs, for the storeys above),
+// its sides a little outside a wall's faces or inside a ground cell's edges,
+// and inside the fence.
 #include "gfx/EditOutline.h"
 
 #include "gfx/DrawingLayer.h"
@@ -14,27 +15,34 @@
 #include "world/Grid.h"
 #include "world/Viewer.h"
 
+#include <algorithm>
+
 static constexpr float kOutlineColour[3] = {1.0f, 1.0f, 0.0f};
 static constexpr float kOutlineMargin = 0.05f; // clear of the faces it outlines
+static constexpr float kOutlineLift = 0.15f;   // above the ground and a floor tile on it
 static constexpr float kMapOutlineHalf = 4.0f; // pixels: around the wall's 6-pixel point
 static constexpr float kStoreyHeight = kStoreyTopY - kGroundY;
 
-OutlineBox EditOutlineBox(int column, int row, bool groundStorey) {
+OutlineBox EditOutlineBox(int column, int row, bool groundStorey, bool face) {
     const float x = CellX(column), z = CellZ(row);
-    const float h = kCellSize / 2.0f + kOutlineMargin;
+    const float h = kCellSize / 2.0f + (face ? kOutlineMargin : -kOutlineMargin);
     // The ground storey's box stands on the ground; the storeys' above hangs
     // just under the slabs at the top of the ground storey, where a slab seen
     // from below does not cover it, and reaches one storey up.
-    const float low = groundStorey ? kGroundY + kOutlineMargin : kStoreyTopY - kOutlineMargin;
-    const float high = low + kStoreyHeight - 2.0f * kOutlineMargin;
-    return OutlineBox{{x - h, low, z - h}, {x + h, high, z + h}};
+    const float low = groundStorey ? kGroundY + kOutlineLift : kStoreyTopY - kOutlineMargin;
+    const float high = low + kStoreyHeight - kOutlineLift - kOutlineMargin;
+    // The fence stands on the grid's edge facing in: a line beyond it is hidden.
+    const float inLow = kGridLow + kOutlineMargin;
+    const float inHigh = kGridLow + kCellSize * kLevelColumns - kOutlineMargin;
+    auto inside = [&](float at) { return std::clamp(at, inLow, inHigh); };
+    return OutlineBox{{inside(x - h), low, inside(z - h)}, {inside(x + h), high, inside(z + h)}};
 }
 
 // The two-pixel line's second pass, one pixel right and up.
 static constexpr float kWideLineShifts[2][2] = {{0.0f, 0.0f}, {1.0f, 1.0f}};
 
-void DrawEditOutline(int column, int row, bool groundStorey) {
-    const OutlineBox box = EditOutlineBox(column, row, groundStorey);
+void DrawEditOutline(int column, int row, bool groundStorey, bool face) {
+    const OutlineBox box = EditOutlineBox(column, row, groundStorey, face);
     const float xs[2] = {box.low[0], box.high[0]}, ys[2] = {box.low[1], box.high[1]},
                 zs[2] = {box.low[2], box.high[2]};
     DrawVertex ends[24];

@@ -83,7 +83,7 @@ void DrawFrame(const FrameOverlays& overlays) {
     // The ground and fence, the walls, floor tiles and the four storeys.
     DrawWorldLists();
     if (overlays.outlined)
-        DrawEditOutline(overlays.column, overlays.row, overlays.groundStorey);
+        DrawEditOutline(overlays.column, overlays.row, overlays.groundStorey, overlays.face);
     if (!asReference)
         DrawSkyLast();
 
@@ -95,4 +95,8 @@ void DrawFrame(const FrameOverlays& overlays) {
                              ScreenWidth, ScreenHeight, overlays.message);
     }
     EndShaderDrawing();
+#ifndef NDEBUG
+    // A debug build says at once which frame went wrong.
+    ReportGLErrors("after a frame");
+#endif
 }

@@ -13,6 +13,9 @@
 # characters of a line count), so those faults play on without a box. No case
 # may crash, hang or take more than MEMORY_LIMIT_MB of memory.
 #
+# An OpenGL older than 2.1 gives one "Tolvara" box naming the version found
+# and status 1.
+#
 # Ways out: Escape, a close request, SIGINT, SIGTERM (also one that comes
 # while start-up waits on a box), a level-file error and an exception during
 # start-up, each from a full-screen game. The platform layer appends every
@@ -274,6 +277,30 @@ case_term_during_start_up_out() {
     BEFORE_ANSWER=send_term way_out_at_start_up "SIGTERM while a start-up box waits" 0 "BMP Unit"
 }
 
+# A display whose OpenGL is older than 2.1 (Mesa told to offer 2.0): a
+# "Tolvara" box saying which version was found, then status 1.
+opengl_too_old() {
+    local name="OpenGL 2.0 only: a \"Tolvara\" box naming the version found, then status 1"
+    new_run opengl-2.0
+    local box problem=""
+    export MESA_GL_VERSION_OVERRIDE=2.0
+    start_game
+    unset MESA_GL_VERSION_OVERRIDE
+    dialog_or_fail "$name" || return
+    click "$DIALOG" "$ACCEPT_CENTRE"
+    if ! box=$(wait_for_box '^Tolvara$'); then
+        fail "$name" "no box captioned \"Tolvara\""
+        stop_game
+        return
+    fi
+    answer_box "$box"
+    wait_for_exit
+    [ "$STATUS" = 1 ] || problem="exit status $STATUS"
+    grep -qF "needs OpenGL 2.1 or newer; this display offers OpenGL 2.0" "$RUN/stderr" ||
+        add_problem "no box text naming OpenGL 2.0"
+    verdict "$name" "$name"
+}
+
 # ---- Main -----------------------------------------------------------------------
 
 e2e_start_x
@@ -293,6 +320,7 @@ for file in $LEVELS; do
     done
 done
 echo "largest peak memory of the game in a data-fault case: $peak_mb MB"
+opengl_too_old
 
 way_out_in_game Escape press_escape
 release_keys
