@@ -72,9 +72,14 @@ static WorldDrawing builtWay = WorldDrawing::ShapeByShape; // what the meshes ho
 // one list, batch 0 the whole world).
 static std::vector<QuadMesh> meshes;
 static bool meshesBuilt = false;
+static size_t chunkMeshesBuilt = 0;
 static std::vector<Chunk> chunks;  // column * kLayers + layer
 static std::vector<Chunk> columns; // each column's layers together (no occluders)
 static CoarseDepth coarseDepth;
+
+size_t ChunkMeshesBuilt() {
+    return chunkMeshesBuilt;
+}
 
 void SetWorldDrawing(WorldDrawing way) {
     drawing = way;
@@ -237,6 +242,7 @@ static std::vector<PlacedShape> GroupByTexture(const std::vector<PlacedShape>& s
 // One chunk's shapes in one quad batch per run of a texture.
 static void CompileChunk(size_t batch, const std::vector<PlacedShape>& shapes) {
     const std::vector<PlacedShape> runs = GroupByTexture(shapes);
+    ++chunkMeshesBuilt;
     QuadMesh mesh;
     for (const PlacedShape& shape : runs)
         AddCellShape(mesh, shape.shape, shape.tex, shape.x, shape.y, shape.z);

@@ -10,6 +10,8 @@
 // before it goes.
 #pragma once
 
+#include <cstddef>
+
 // The ways the world can be drawn. The game draws Chunks; the others stay for
 // comparison (the pixel tests and the benchmark).
 enum class WorldDrawing {
@@ -40,6 +42,10 @@ void RebuildWorldListsAt(int column, int row, bool groundStorey, bool upperStore
 // colour set to white. Draws nothing until the meshes are built, except
 // ShapeByShape, which needs none.
 void DrawWorldLists();
+
+// How many chunk meshes have been built since the program started: what an
+// edit costs, for the tests and the benchmark.
+size_t ChunkMeshesBuilt();
 
 // Deletes the world's meshes; safe to call when there are none.
 void FreeWorldLists();
