@@ -498,10 +498,6 @@ static void DrawChunks() {
     std::sort(inView, inView + count, [](const InView& a, const InView& b) {
         return a.distance < b.distance || (a.distance == b.distance && a.column < b.column);
     });
-    // The ground and fence first, as in the reference. Drawn after the chunks
-    // instead, where the depth test would turn most of their pixels away,
-    // they cost this renderer twice the frame time, not less.
-    CallBatch(kChunkCount);
     SetDrawColour(1.0f, 1.0f, 1.0f);
     const bool occluding = StartOcclusion(clip);
     for (int n = 0; n < count; ++n)
@@ -516,6 +512,15 @@ static void DrawChunks() {
             if (occluding && inView[n].distance < kOccludingReach * kOccludingReach)
                 AddOccluders(c, eye);
         }
+    // The ground and fence last, where the depth test turns away every pixel
+    // the chunks cover before it is textured. The reference draws them first
+    // and so keeps them where a chunk's surface meets them at the same depth;
+    // passing on equal depth here keeps exactly those pixels too.
+    GLint depthFunc = GL_LESS;
+    glGetIntegerv(GL_DEPTH_FUNC, &depthFunc);
+    glDepthFunc(depthFunc == GL_LESS ? GL_LEQUAL : depthFunc);
+    CallBatch(kChunkCount);
+    glDepthFunc(depthFunc);
 }
 
 void DrawWorldLists() {
