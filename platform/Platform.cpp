@@ -337,8 +337,7 @@ static const char* CurrentOpenGLVersion() {
     using GetString = const unsigned char* (*)(unsigned int);
     auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
     constexpr unsigned int kGlVersion = 0x1F02; // GL_VERSION
-    return getString == nullptr ? nullptr
-                                : reinterpret_cast<const char*>(getString(kGlVersion));
+    return getString == nullptr ? nullptr : reinterpret_cast<const char*>(getString(kGlVersion));
 }
 
 void CreateRenderingContext() {
@@ -356,9 +355,9 @@ void CreateRenderingContext() {
         SDL_GL_MakeCurrent(gameWindow, any);
         const char* version = CurrentOpenGLVersion();
         std::string message = OpenGLVersionEnough(version)
-                                  ? "Cannot create an OpenGL " + std::to_string(kNeededOpenGLMajor) +
-                                        "." + std::to_string(kNeededOpenGLMinor) +
-                                        " context: " + reason
+                                  ? "Cannot create an OpenGL " +
+                                        std::to_string(kNeededOpenGLMajor) + "." +
+                                        std::to_string(kNeededOpenGLMinor) + " context: " + reason
                                   : OpenGLTooOldMessage(version);
         SDL_GL_MakeCurrent(gameWindow, nullptr);
         SDL_GL_DeleteContext(any);
