@@ -158,7 +158,7 @@ int main() {
         std::string folder;
     } worlds[] = {{"shipped", ShippedDataDir()}, {"walls+towers", full.Path()}};
 
-    std::printf("ms to bring the world's display lists up to date, 640x480, %d rounds over "
+    std::printf("ms to bring the world's vertex buffers up to date, 640x480, %d rounds over "
                 "every chunk column:\n",
                 kRounds);
     std::printf("%-14s %-34s %9s %9s %9s | %s\n", "levels", "what", "median", "90%", "largest",

@@ -4,8 +4,9 @@
 // Frames: the game's own RenderFrame from the start position, for three
 // worlds (the shipped levels, two empty levels, and the worst case the level
 // files allow: every ground cell a wall, every upper cell a tower) at two
-// sizes, with the world drawn three ways: shape by shape in immediate mode
-// (the reference), from one display list, and from chunks culled to the view.
+// sizes, with the world drawn three ways: shape by shape, each streamed
+// with its own matrix (the reference), from one vertex buffer, and from
+// chunks culled to the view. ("immediate" names the shape-by-shape way.)
 // A table of the ratios follows, measured in this one run with the three ways
 // taking turns.
 //
@@ -290,7 +291,7 @@ static void PrintStartup() {
     line("drawing state and font", runs[0].font, median.font);
     line("eleven pictures", runs[0].pictures, median.pictures);
     line("two level files", runs[0].levels, median.levels);
-    line("world display lists", runs[0].lists, median.lists);
+    line("world vertex buffers", runs[0].lists, median.lists);
     line("first frame", runs[0].firstFrame, median.firstFrame);
     line("total", runs[0].Total(), median.Total());
     line("(a second frame, for comparison)", runs[0].secondFrame, median.secondFrame);

@@ -390,6 +390,7 @@ FrameOverlays EditFrameOverlays(int32_t width) {
     overlays.column = target.column;
     overlays.row = target.row;
     overlays.groundStorey = edit.storey == 0;
+    overlays.face = target.face;
     overlays.editLines = true;
     overlays.status = EditStatusLine(width);
     overlays.message = EditMessageLine(width);

@@ -8,6 +8,7 @@
 #include "game/LevelReload.h"
 #include "game/Screenshots.h"
 
+#include "gfx/DrawingLayer.h"
 #include "gfx/FontUnit.h"
 #include "gfx/Frame.h"
 #include "gfx/Materials.h"
@@ -296,8 +297,12 @@ void ShutdownRendering() {
     if (fontListsBuilt)
         FreeFontLists();
     fontListsBuilt = false;
-    if (contextCreated)
+    // The programs and buffers go with the context; a game started again
+    // makes them anew on its own.
+    if (contextCreated) {
+        StopDrawingLayer();
         DeleteRenderingContext();
+    }
     contextCreated = false;
     if (windowCreated)
         DestroyGameWindow();

@@ -1,10 +1,9 @@
 // CellShapes: the four shapes drawn at the cells of the levels.
 #include "gfx/CellShapes.h"
 
+#include "gfx/DrawingLayer.h"
 #include "gfx/Projection.h"
 #include "world/Viewer.h"
-
-#include <GL/gl.h>
 
 // ---- Cell shapes -----------------------------------------------------------
 
@@ -13,68 +12,67 @@ static constexpr float kLowBoxTop = -1.0f; // rails and parapets are 2 units hig
 static constexpr float kTileLift = 0.1f;   // floor tiles clear the ground square
 static constexpr float kSlabLift = 6.0f;   // a slab lies at the top of its storey
 
-// What every cell shape starts with: the model-view matrix rebuilt from the
-// view angles and the viewer translation, moved to the item, and its texture.
-static void BeginCellShape(uint32_t tex, float x, float y, float z, float lift) {
-    LoadViewRotation();
-    glTranslatef(PosX + x, PosY + y + lift, PosZ + z);
-    glBindTexture(GL_TEXTURE_2D, tex);
-}
+// A shape's quads: up to four, each four corners counter-clockwise from the
+// side it is seen from.
+struct ShapeCorners {
+    DrawVertex corners[16];
+    size_t quadCount = 0;
+};
 
-// Where a shape's corners go: the item's place when building lists, nothing
-// when the model-view matrix has already been moved there.
+// Where a shape's corners go: the item's place when building the world,
+// nothing when the model-view matrix has already been moved there.
 struct Offset {
     float x, y, z;
 };
 static constexpr Offset kInPlace{0.0f, 0.0f, 0.0f};
 
-static void Corner(float s, float t, float x, float y, float z, Offset at) {
-    glTexCoord2f(s, t);
-    glVertex3f(x + at.x, y + at.y, z + at.z);
+static void Corner(ShapeCorners& out, size_t& n, float s, float t, float x, float y, float z,
+                   Offset at) {
+    out.corners[n++] = DrawVertex{x + at.x, y + at.y, z + at.z, s, t};
 }
 
 // The four side faces of a cell from the floor up to top, counter-clockwise
 // from outside, each showing the whole texture upright.
-static void SideFaceQuads(float top, Offset at) {
+static void SideFaceQuads(ShapeCorners& out, float top, Offset at) {
     const float h = kHalfCell;
-    glNormal3f(0.0f, 0.0f, 1.0f); // front
-    Corner(0, 1, -h, top, h, at);
-    Corner(0, 0, -h, -h, h, at);
-    Corner(1, 0, h, -h, h, at);
-    Corner(1, 1, h, top, h, at);
-    glNormal3f(0.0f, 0.0f, -1.0f); // back
-    Corner(1, 1, -h, top, -h, at);
-    Corner(0, 1, h, top, -h, at);
-    Corner(0, 0, h, -h, -h, at);
-    Corner(1, 0, -h, -h, -h, at);
-    glNormal3f(-1.0f, 0.0f, 0.0f); // left
-    Corner(0, 1, -h, top, -h, at);
-    Corner(0, 0, -h, -h, -h, at);
-    Corner(1, 0, -h, -h, h, at);
-    Corner(1, 1, -h, top, h, at);
-    glNormal3f(1.0f, 0.0f, 0.0f); // right
-    Corner(1, 1, h, top, -h, at);
-    Corner(0, 1, h, top, h, at);
-    Corner(0, 0, h, -h, h, at);
-    Corner(1, 0, h, -h, -h, at);
+    size_t n = 0;
+    Corner(out, n, 0, 1, -h, top, h, at); // front
+    Corner(out, n, 0, 0, -h, -h, h, at);
+    Corner(out, n, 1, 0, h, -h, h, at);
+    Corner(out, n, 1, 1, h, top, h, at);
+    Corner(out, n, 1, 1, -h, top, -h, at); // back
+    Corner(out, n, 0, 1, h, top, -h, at);
+    Corner(out, n, 0, 0, h, -h, -h, at);
+    Corner(out, n, 1, 0, -h, -h, -h, at);
+    Corner(out, n, 0, 1, -h, top, -h, at); // left
+    Corner(out, n, 0, 0, -h, -h, -h, at);
+    Corner(out, n, 1, 0, -h, -h, h, at);
+    Corner(out, n, 1, 1, -h, top, h, at);
+    Corner(out, n, 1, 1, h, top, -h, at); // right
+    Corner(out, n, 0, 1, h, top, h, at);
+    Corner(out, n, 0, 0, h, -h, h, at);
+    Corner(out, n, 1, 0, h, -h, -h, at);
+    out.quadCount = 4;
 }
 
-static void FloorTileQuad(Offset at) {
+static void FloorTileQuad(ShapeCorners& out, Offset at) {
     const float h = kHalfCell;
-    glNormal3f(0.0f, 0.0f, 1.0f);
-    Corner(0, 1, -h, -h, -h, at); // faces up
-    Corner(0, 0, -h, -h, h, at);
-    Corner(1, 0, h, -h, h, at);
-    Corner(1, 1, h, -h, -h, at);
+    size_t n = 0;
+    Corner(out, n, 0, 1, -h, -h, -h, at); // faces up
+    Corner(out, n, 0, 0, -h, -h, h, at);
+    Corner(out, n, 1, 0, h, -h, h, at);
+    Corner(out, n, 1, 1, h, -h, -h, at);
+    out.quadCount = 1;
 }
 
-static void SlabQuad(Offset at) {
+static void SlabQuad(ShapeCorners& out, Offset at) {
     const float h = kHalfCell;
-    glNormal3f(0.0f, 0.0f, -1.0f);
-    Corner(0, 1, -h, -h, h, at); // faces down: a ceiling, culled from above
-    Corner(0, 0, -h, -h, -h, at);
-    Corner(1, 0, h, -h, -h, at);
-    Corner(1, 1, h, -h, h, at);
+    size_t n = 0;
+    Corner(out, n, 0, 1, -h, -h, h, at); // faces down: a ceiling, culled from above
+    Corner(out, n, 0, 0, -h, -h, -h, at);
+    Corner(out, n, 1, 0, h, -h, -h, at);
+    Corner(out, n, 1, 1, h, -h, h, at);
+    out.quadCount = 1;
 }
 
 // How far a shape's cell sits above the item's base.
@@ -91,29 +89,34 @@ static float LiftOf(CellShape shape) {
     return 0.0f;
 }
 
-static void ShapeQuads(CellShape shape, Offset at) {
+static ShapeCorners ShapeQuads(CellShape shape, Offset at) {
+    ShapeCorners out;
     switch (shape) {
     case CellShape::Box:
-        SideFaceQuads(kHalfCell, at);
+        SideFaceQuads(out, kHalfCell, at);
         break;
     case CellShape::LowBox:
         // The whole texture squeezed into the 2 units.
-        SideFaceQuads(kLowBoxTop, at);
+        SideFaceQuads(out, kLowBoxTop, at);
         break;
     case CellShape::FloorTile:
-        FloorTileQuad(at);
+        FloorTileQuad(out, at);
         break;
     case CellShape::Slab:
-        SlabQuad(at);
+        SlabQuad(out, at);
         break;
     }
+    return out;
 }
 
+// Each shape drawn on its own rebuilds the model-view matrix from the view
+// angles and the viewer translation, moved to the item.
 void DrawCellShape(CellShape shape, uint32_t tex, float x, float y, float z) {
-    BeginCellShape(tex, x, y, z, LiftOf(shape));
-    glBegin(GL_QUADS);
-    ShapeQuads(shape, kInPlace);
-    glEnd();
+    const ShapeCorners quads = ShapeQuads(shape, kInPlace);
+    SetModelViewMatrix(
+        TranslatedMatrix(ViewRotationMatrix(), PosX + x, PosY + y + LiftOf(shape), PosZ + z));
+    UseShading(Shading::Texture, tex);
+    DrawQuads(quads.corners, quads.quadCount);
 }
 
 void DrawBox(uint32_t tex, float x, float y, float z) {
@@ -132,8 +135,10 @@ void DrawSlab(uint32_t tex, float x, float y, float z) {
     DrawCellShape(CellShape::Slab, tex, x, y, z);
 }
 
-void EmitCellShape(CellShape shape, float x, float y, float z) {
-    ShapeQuads(shape, Offset{x, y + LiftOf(shape), z});
+void AddCellShape(QuadMesh& mesh, CellShape shape, uint32_t tex, float x, float y, float z) {
+    const ShapeCorners quads = ShapeQuads(shape, Offset{x, y + LiftOf(shape), z});
+    for (size_t q = 0; q < quads.quadCount; ++q)
+        mesh.AddQuad(tex, &quads.corners[q * 4]);
 }
 
 void CellShapeBounds(CellShape shape, float x, float y, float z, float low[3], float high[3]) {

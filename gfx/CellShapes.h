@@ -3,12 +3,14 @@
 // Each shape drawn on its own rebuilds the model-view matrix from the view
 // angles and the viewer translation, then draws one quad batch at a map
 // item's position.
-// The same quads, placed in world coordinates, build the world's display
-// lists (gfx/WorldLists); the shape-by-shape drawing stays the reference.
+// The same quads, placed in world coordinates, build the world's vertex
+// buffers (gfx/WorldLists); the shape-by-shape drawing stays the reference.
 #pragma once
 
+#include "gfx/DrawingLayer.h"
+
+#include <cstddef>
 #include <cstdint>
-#include <string>
 
 // Four side faces of a 6-unit cube (a ground-storey wall or one tower storey).
 void DrawBox(uint32_t tex, float x, float y, float z);
@@ -25,10 +27,9 @@ enum class CellShape { Box, LowBox, FloorTile, Slab };
 // DrawBox, DrawLowBox, DrawFloorTile or DrawSlab by shape.
 void DrawCellShape(CellShape shape, uint32_t tex, float x, float y, float z);
 
-// The quads of one cell shape at a map item's position, in world coordinates
-// (the view transform is the caller's), for a caller between glBegin(GL_QUADS)
-// and glEnd. The texture is the caller's too.
-void EmitCellShape(CellShape shape, float x, float y, float z);
+// The same quads added to a mesh with their texture (the shader renderer's
+// world).
+void AddCellShape(QuadMesh& mesh, CellShape shape, uint32_t tex, float x, float y, float z);
 
 // The box that a cell shape at a map item's position fills, world coordinates.
 void CellShapeBounds(CellShape shape, float x, float y, float z, float low[3], float high[3]);

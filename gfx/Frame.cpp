@@ -2,6 +2,7 @@
 // starts from, and the view that follows the window's size.
 #include "gfx/Frame.h"
 
+#include "gfx/DrawingLayer.h"
 #include "gfx/EditOutline.h"
 #include "gfx/FontUnit.h"
 #include "gfx/Minimap.h"
@@ -16,22 +17,18 @@ const char* const kCreditLine = "Tolvara v0.1 BETA";
 
 void SetupDrawingState() {
     glEnable(GL_DEPTH_TEST);
-    glEnable(GL_TEXTURE_2D);
     glEnable(GL_CULL_FACE);
 }
 
 void ApplyViewSize(int32_t width, int32_t height) {
     glViewport(0, 0, width, height);
-    glMatrixMode(GL_PROJECTION);
     LoadWorldProjection(width, height);
-    glMatrixMode(GL_MODELVIEW);
 }
 
 // The sky turns with the view but never moves with the viewer. Drawn first
 // with depth testing off, it writes no depth, and everything drawn later
 // covers it; but every pixel of it is textured, shown or not.
 static void DrawSkyFirst() {
-    glMatrixMode(GL_MODELVIEW);
     LoadViewRotation();
     glDisable(GL_DEPTH_TEST);
     glCullFace(GL_FRONT);
@@ -46,9 +43,8 @@ static void DrawSkyFirst() {
 // Only what shows of the sky is textured, which a software renderer, bound by
 // pixels, feels at once.
 static void DrawSkyLast() {
-    glMatrixMode(GL_MODELVIEW);
     LoadViewRotation();
-    glDepthRange(1.0, 1.0);
+    SetDepthRange(1.0f, 1.0f);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
     glCullFace(GL_FRONT);
@@ -56,7 +52,7 @@ static void DrawSkyLast() {
     glCullFace(GL_BACK);
     glDepthMask(GL_TRUE);
     glDepthFunc(GL_LESS);
-    glDepthRange(0.0, 1.0);
+    SetDepthRange(0.0f, 1.0f);
 }
 
 void DrawFrame(const FrameOverlays& overlays) {
@@ -76,31 +72,20 @@ void DrawFrame(const FrameOverlays& overlays) {
     if (overlays.outlined)
         DrawEditMapOutline(overlays.column, overlays.row);
 
-    // The world.
-    glMatrixMode(GL_PROJECTION);
-    glEnable(GL_TEXTURE_2D);
+    // The world, under white: each texel drawn as it is.
     // A window of height 0 gives an infinite or NaN aspect; GL takes it and
     // draws nothing, and the frame still completes.
     LoadWorldProjection(ScreenWidth, ScreenHeight);
-    glMatrixMode(GL_MODELVIEW);
-    LoadViewRotation();
+    SetModelViewMatrix(ViewMatrix());
+    SetDrawColour(1.0f, 1.0f, 1.0f);
     glCullFace(GL_BACK);
     glEnable(GL_DEPTH_TEST);
-    glTranslatef(PosX, PosY, PosZ);
-    // The world and the sky are drawn under white, where modulating a texel by
-    // the colour leaves it as it is; replacing it gives the same pixel without
-    // the colour's interpolation and product at every one. The reference keeps
-    // the modulation the textures were made with.
-    if (!asReference)
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
     // The ground and fence, the walls, floor tiles and the four storeys.
     DrawWorldLists();
     if (overlays.outlined)
-        DrawEditOutline(overlays.column, overlays.row, overlays.groundStorey);
-    if (!asReference) {
+        DrawEditOutline(overlays.column, overlays.row, overlays.groundStorey, overlays.face);
+    if (!asReference)
         DrawSkyLast();
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    }
 
     DrawText2D(ScreenWidth / 2, kCreditLineY, ScreenWidth, ScreenHeight, kCreditLine);
     if (overlays.editLines) {
@@ -109,4 +94,9 @@ void DrawFrame(const FrameOverlays& overlays) {
         DrawTextOnBackdrop2D(ScreenWidth / 2, ScreenHeight - kEditLineLift - kEditLineHeight,
                              ScreenWidth, ScreenHeight, overlays.message);
     }
+    EndShaderDrawing();
+#ifndef NDEBUG
+    // A debug build says at once which frame went wrong.
+    ReportGLErrors("after a frame");
+#endif
 }

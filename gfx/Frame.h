@@ -15,6 +15,7 @@ struct FrameOverlays {
     bool outlined = false; // a target cell to outline
     int column = 0, row = 0;
     bool groundStorey = true; // the ground storey's box, else the storeys above
+    bool face = false;        // the target is a wall or block met face on, else the ground
     bool editLines = false;   // the status line and the message above it
     std::string status, message;
 };

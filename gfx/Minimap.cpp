@@ -1,11 +1,14 @@
 // Minimap: the top-left map overlay.
 #include "gfx/Minimap.h"
 
+#include "gfx/DrawingLayer.h"
 #include "gfx/Projection.h"
 #include "world/Levels.h"
 #include "world/Viewer.h"
 
 #include <GL/gl.h>
+
+#include <vector>
 
 static constexpr float kWallPointSize = 6.0f;
 static constexpr float kWallGrey = 0.8f;
@@ -13,37 +16,38 @@ static constexpr float kArrowHalfLength = 4.0f;
 static constexpr float kArrowHalfWidth = 2.5f;
 
 void BeginMapPass(int32_t width, int32_t height) {
-    glMatrixMode(GL_PROJECTION);
     LoadMapProjection(width, height);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glDisable(GL_TEXTURE_2D);
+    SetModelViewMatrix(IdentityMatrix());
     glCullFace(GL_FRONT);
 }
 
+// Each wall's point is the square of pixels a point of that size covers,
+// wound clockwise like the arrow: the map pass culls front faces.
 void DrawMinimap() {
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glColor3f(1.0f, 0.0f, 0.0f);
     const float mapTop = static_cast<float>(ScreenHeight) - kMapOrigin;
-    glTranslatef(kMapOrigin - PosX, mapTop + PosZ, kMapDepth);
-    glRotatef(-Yaw, 0.0f, 0.0f, 1.0f);
-    // Wound clockwise: the map pass culls front faces.
-    glBegin(GL_TRIANGLES);
-    glVertex3f(0.0f, kArrowHalfLength, 0.0f);
-    glVertex3f(kArrowHalfWidth, -kArrowHalfLength, 0.0f);
-    glVertex3f(-kArrowHalfWidth, -kArrowHalfLength, 0.0f);
-    glEnd();
+    UseShading(Shading::Colour);
+    SetDrawColour(1.0f, 0.0f, 0.0f);
+    SetModelViewMatrix(MultiplyMatrices(
+        TranslatedMatrix(IdentityMatrix(), kMapOrigin - PosX, mapTop + PosZ, kMapDepth),
+        RotationMatrix(-Yaw, 0.0f, 0.0f, 1.0f)));
+    const DrawVertex arrow[3] = {{0.0f, kArrowHalfLength, 0.0f, 0.0f, 0.0f},
+                                 {kArrowHalfWidth, -kArrowHalfLength, 0.0f, 0.0f, 0.0f},
+                                 {-kArrowHalfWidth, -kArrowHalfLength, 0.0f, 0.0f, 0.0f}};
+    DrawTriangles(arrow, 3);
 
-    glLoadIdentity();
-    glPointSize(kWallPointSize);
-    glBegin(GL_POINTS);
+    SetModelViewMatrix(IdentityMatrix());
+    SetDrawColour(kWallGrey, kWallGrey, kWallGrey);
+    std::vector<DrawVertex> squares;
+    const float h = kWallPointSize / 2.0f;
     for (int32_t i = 0; i < WallCount && static_cast<size_t>(i) < Walls.size(); ++i) {
         const TMapItem& wall = Walls[static_cast<size_t>(i)];
-        glColor3f(kWallGrey, kWallGrey, kWallGrey);
-        glVertex3f(kMapOrigin + wall.X, mapTop - wall.Z, kMapDepth);
+        const float x = kMapOrigin + wall.X, y = mapTop - wall.Z;
+        const DrawVertex corners[4] = {{x - h, y - h, kMapDepth, 0.0f, 0.0f},
+                                       {x - h, y + h, kMapDepth, 0.0f, 0.0f},
+                                       {x + h, y + h, kMapDepth, 0.0f, 0.0f},
+                                       {x + h, y - h, kMapDepth, 0.0f, 0.0f}};
+        squares.insert(squares.end(), corners, corners + 4);
     }
-    glEnd();
-    // The world passes draw their textures unmodulated only under white.
-    glColor3f(1.0f, 1.0f, 1.0f);
+    DrawQuads(squares.data(), squares.size() / 4);
+    SetDrawColour(1.0f, 1.0f, 1.0f);
 }

@@ -8,6 +8,8 @@
 // these functions.
 #pragma once
 
+#include "gfx/Matrix4.h"
+
 #include <cstdint>
 
 extern int32_t ScreenWidth, ScreenHeight; // client size of the game window, pixels
@@ -25,6 +27,9 @@ constexpr double kMapFar = 50.0;
 constexpr double kTextNear = -1.0;
 constexpr double kTextFar = 100.0;
 
+// Each Load... sets the drawing layer's projection (or, for the view
+// rotation, model-view) matrix.
+//
 // Loads the world's perspective for a client area of width x height into the
 // projection matrix. A window of height 0 gives an infinite or NaN aspect;
 // GL takes it and draws nothing, and the program must not stop over it.
@@ -38,3 +43,8 @@ void LoadTextProjection(int32_t width, int32_t height);
 
 // Loads the model-view matrix of the view angles alone, the eye at the origin.
 void LoadViewRotation();
+
+// The view angles' turn alone, and that turn after the move to the viewer:
+// the world's model-view matrix.
+Matrix4 ViewRotationMatrix();
+Matrix4 ViewMatrix();

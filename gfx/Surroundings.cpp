@@ -1,10 +1,9 @@
 // Surroundings: the sky box, the ground square and the perimeter fence.
 #include "gfx/Surroundings.h"
 
+#include "gfx/DrawingLayer.h"
 #include "gfx/Materials.h"
 #include "world/Grid.h"
-
-#include <GL/gl.h>
 
 #include <iterator>
 
@@ -17,23 +16,16 @@ struct TexturedQuad {
     float corners[4][5];
 };
 
-// Each quad in its own batch, binding its texture when it differs from the last.
+// Each quad streamed on its own with its texture.
 static void DrawTexturedQuads(const TexturedQuad* quads, size_t count) {
-    const uint32_t* bound = nullptr;
     for (size_t n = 0; n < count; ++n) {
-        const TexturedQuad& quad = quads[n];
-        if (quad.tex != bound) {
-            glBindTexture(GL_TEXTURE_2D, *quad.tex);
-            bound = quad.tex;
+        DrawVertex corners[4];
+        for (int c = 0; c < 4; ++c) {
+            const float* at = quads[n].corners[c];
+            corners[c] = DrawVertex{at[0], at[1], at[2], at[3], at[4]};
         }
-        glBegin(GL_QUADS);
-        if (quad.hasNormal)
-            glNormal3f(quad.normal[0], quad.normal[1], quad.normal[2]);
-        for (const auto& c : quad.corners) {
-            glTexCoord2f(c[3], c[4]);
-            glVertex3f(c[0], c[1], c[2]);
-        }
-        glEnd();
+        UseShading(Shading::Texture, *quads[n].tex);
+        DrawQuads(corners, 1);
     }
 }
 
@@ -64,11 +56,33 @@ void DrawSky() {
          {},
          {{h, h, h, lo, hi}, {h, h, -h, hi, hi}, {-h, h, -h, hi, lo}, {-h, h, h, lo, lo}}},
     };
-    glColor3f(1.0f, 1.0f, 1.0f);
+    SetDrawColour(1.0f, 1.0f, 1.0f);
     DrawTexturedQuads(faces, std::size(faces));
 }
 
+// The ground and the fence, in the order the world has always drawn them.
+static const TexturedQuad* GroundAndFenceQuads(size_t& count);
+
 void DrawGroundAndFence() {
+    size_t count = 0;
+    const TexturedQuad* faces = GroundAndFenceQuads(count);
+    DrawTexturedQuads(faces, count);
+}
+
+void AddGroundAndFence(QuadMesh& mesh) {
+    size_t count = 0;
+    const TexturedQuad* faces = GroundAndFenceQuads(count);
+    for (size_t n = 0; n < count; ++n) {
+        DrawVertex corners[4];
+        for (int c = 0; c < 4; ++c) {
+            const float* at = faces[n].corners[c];
+            corners[c] = DrawVertex{at[0], at[1], at[2], at[3], at[4]};
+        }
+        mesh.AddQuad(*faces[n].tex, corners);
+    }
+}
+
+static const TexturedQuad* GroundAndFenceQuads(size_t& count) {
     // The cells cover -63..177 on X and Z; the fence stands 6 units high on
     // the ground at y = -3. The ground texture repeats 39 times along a side,
     // the fence texture 40 times along a wall and once up it.
@@ -113,5 +127,6 @@ void DrawGroundAndFence() {
           {lo, bottom, lo, 0, 0},
           {lo, top, lo, 0, 1}}},
     };
-    DrawTexturedQuads(faces, std::size(faces));
+    count = std::size(faces);
+    return faces;
 }

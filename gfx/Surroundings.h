@@ -9,3 +9,7 @@ void DrawSky();
 
 // The ground square and the perimeter fence.
 void DrawGroundAndFence();
+
+class QuadMesh;
+// The same quads added to a mesh (the shader renderer's world).
+void AddGroundAndFence(QuadMesh& mesh);

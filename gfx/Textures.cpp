@@ -1,20 +1,21 @@
 // Textures: JPEG files into mipmapped OpenGL textures.
 //
 // Owns nothing beyond one load: the decoder state, the RGB rows and the RGBA
-// pixels are released before a load returns. Relies on libjpeg for decoding,
-// GLU for rescaling pictures whose sides are not powers of two, and the
-// platform layer for the failure message.
+// pixels are released before a load returns. Relies on libjpeg for decoding
+// and the platform layer for the failure message; rescaling to sides that
+// are powers of two and the mipmap levels are done here, for OpenGL ES 2.0
+// and WebGL 1 as much as for desktop GL.
 #include "gfx/Textures.h"
 
 #include "platform/Files.h"
 #include "platform/Platform.h"
 
 #include <GL/gl.h>
-#include <GL/glu.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -272,10 +273,6 @@ std::vector<uint8_t> BottomUpRgba(const DecodedPicture& picture) {
     return pixels;
 }
 
-static bool IsPowerOfTwo(uint32_t side) {
-    return side != 0 && (side & (side - 1)) == 0;
-}
-
 // The next smaller mipmap level of a w x h RGBA picture: each texel the
 // rounded mean of the 2 x 2 texels under it or, once a side is 1, the mean of
 // the 2 x 1 rounded down: the box filter of gluBuild2DMipmaps to the last bit.
@@ -301,38 +298,86 @@ static void HalvePicture(const uint8_t* in, uint32_t w, uint32_t h, uint8_t* out
         }
 }
 
+// The side a texture gets for a picture side: the nearest power of two, as
+// GLU chose it (down, except that three times a power of two goes up), and
+// no more than the GL allows.
+uint32_t TextureSideFor(uint32_t side, uint32_t limit) {
+    uint32_t power = 1;
+    for (uint32_t value = side; value > 1; value >>= 1) {
+        if (value == 3) {
+            power *= 4;
+            break;
+        }
+        power *= 2;
+    }
+    while (power > limit && power > 1)
+        power /= 2;
+    return power;
+}
+
+std::vector<uint8_t> ScalePicture(const uint8_t* in, uint32_t w, uint32_t h, uint32_t newW,
+                                  uint32_t newH) {
+    std::vector<uint8_t> out(static_cast<size_t>(newW) * newH * 4);
+    const double stepX = static_cast<double>(w) / newW, stepY = static_cast<double>(h) / newH;
+    // How much of source texel n the span [from, to) covers.
+    auto overlap = [](double from, double to, uint32_t n) {
+        return std::max(0.0, std::min(to, n + 1.0) - std::max(from, static_cast<double>(n)));
+    };
+    for (uint32_t y = 0; y < newH; ++y) {
+        const double top = y * stepY, bottom = top + stepY;
+        const uint32_t firstRow = static_cast<uint32_t>(top);
+        const uint32_t lastRow = std::min(h - 1, static_cast<uint32_t>(std::ceil(bottom)) - 1);
+        for (uint32_t x = 0; x < newW; ++x) {
+            const double left = x * stepX, right = left + stepX;
+            const uint32_t firstColumn = static_cast<uint32_t>(left);
+            const uint32_t lastColumn =
+                std::min(w - 1, static_cast<uint32_t>(std::ceil(right)) - 1);
+            double sum[4] = {}, area = 0.0;
+            for (uint32_t row = firstRow; row <= lastRow; ++row) {
+                const double down = overlap(top, bottom, row);
+                for (uint32_t column = firstColumn; column <= lastColumn; ++column) {
+                    const double weight = down * overlap(left, right, column);
+                    const uint8_t* texel = in + (static_cast<size_t>(row) * w + column) * 4;
+                    for (int channel = 0; channel < 4; ++channel)
+                        sum[channel] += weight * texel[channel];
+                    area += weight;
+                }
+            }
+            uint8_t* target = &out[(static_cast<size_t>(y) * newW + x) * 4];
+            for (int channel = 0; channel < 4; ++channel)
+                target[channel] = static_cast<uint8_t>(sum[channel] / area); // down, as GLU
+        }
+    }
+    return out;
+}
+
 uint32_t MakeTexture(uint16_t width, uint16_t height, const uint8_t* pixels) {
     GLuint name = 0;
     glGenTextures(1, &name);
     glBindTexture(GL_TEXTURE_2D, name);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     GLint glLimit = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &glLimit);
-    const bool asIs =
-        IsPowerOfTwo(width) && IsPowerOfTwo(height) && width <= glLimit && height <= glLimit;
-    if (!asIs) {
-        // GLU first rescales the picture to sides that are powers of two.
-        gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-        return name;
+    const uint32_t limit = glLimit > 0 ? static_cast<uint32_t>(glLimit) : kMaxPictureSide;
+    uint32_t w = TextureSideFor(width, limit), h = TextureSideFor(height, limit);
+    // Sides that are not powers of two are rescaled first: GL ES 2.0 and
+    // WebGL 1 repeat only such textures, and the ground and fence repeat.
+    std::vector<uint8_t> scaled;
+    if (w != width || h != height) {
+        scaled = ScalePicture(pixels, width, height, w, h);
+        pixels = scaled.data();
     }
-    // Sides that are powers of two need no rescaling: the levels are halved
-    // here, the way GLU halves them, and much faster than its general code.
-    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    GLint alignment = 4;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
-    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-    glPixelStorei(GL_UNPACK_SWAP_BYTES, GL_FALSE);
     // While its levels arrive the texture asks for mipmaps, so that the driver
     // makes room for the whole chain with the first level instead of growing
     // it a level at a time (Mesa sizes the storage from the filter then); the
     // filter the frame samples with is set back once the chain is complete.
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-    uint32_t w = width, h = height;
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(w), static_cast<GLsizei>(h), 0,
                  GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    // The levels halved here, the way GLU halved them.
     std::vector<uint8_t> level(static_cast<size_t>(std::max(w / 2, 1u)) * std::max(h / 2, 1u) * 4);
     std::vector<uint8_t> next(level.size());
     const uint8_t* source = pixels;
@@ -345,7 +390,7 @@ uint32_t MakeTexture(uint16_t width, uint16_t height, const uint8_t* pixels) {
         level.swap(next);
         source = next.data();
     }
-    glPopClientAttrib();
+    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     return name;
 }

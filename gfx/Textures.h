@@ -47,5 +47,15 @@ bool DecodeJpegBytes(const uint8_t* bytes, size_t size, uint32_t maxSide, Decode
 // The picture as bottom-up RGBA rows with A = 255, the layout textures take.
 std::vector<uint8_t> BottomUpRgba(const DecodedPicture& picture);
 
-// Creates a mipmapped texture from bottom-up RGBA pixels and leaves it bound.
+// The side a texture gets for a picture's side: a power of two near it (GLU's
+// choice: down, but three times a power of two goes up), at most limit.
+uint32_t TextureSideFor(uint32_t side, uint32_t limit);
+
+// RGBA pixels of a w x h picture resampled to newW x newH, each texel the
+// mean of the area of the picture under it.
+std::vector<uint8_t> ScalePicture(const uint8_t* in, uint32_t w, uint32_t h, uint32_t newW,
+                                  uint32_t newH);
+
+// Creates a mipmapped texture from bottom-up RGBA pixels and leaves it bound;
+// sides that are not powers of two are rescaled to TextureSideFor's.
 uint32_t MakeTexture(uint16_t width, uint16_t height, const uint8_t* pixels);

@@ -1,10 +1,10 @@
-// WorldLists: the static world in display lists, in chunks culled to the view.
+// WorldLists: the static world in vertex buffers, in chunks culled to the view.
 //
 // The world is cut into square columns of kChunkCells x kChunkCells cells,
 // and each column into layers: the ground storey and the four storeys above.
-// Each such chunk has one list holding its shapes in runs of one texture, and
+// Each such chunk has one mesh holding its shapes in runs of one texture, and
 // a bounding box. A frame draws the ground
-// and fence from a list of their own, then the columns that touch the view
+// and fence from a mesh of their own, then the columns that touch the view
 // frustum nearest first, in each the layers from the ground up that touch it
 // too: with near surfaces drawn first, the depth test turns away hidden
 // pixels before they are textured, which is where a software renderer spends
@@ -25,6 +25,7 @@
 
 #include "gfx/CellShapes.h"
 #include "gfx/CoarseDepth.h"
+#include "gfx/DrawingLayer.h"
 #include "gfx/Materials.h"
 #include "gfx/Surroundings.h"
 #include "world/Grid.h"
@@ -66,13 +67,19 @@ struct Chunk {
 };
 
 static WorldDrawing drawing = WorldDrawing::Chunks;
-static WorldDrawing builtWay = WorldDrawing::ShapeByShape; // what the lists hold
-static bool noListNames = false; // glGenLists had none to give: draw shape by shape
-static GLuint firstList = 0;     // 0: no lists
-static GLsizei listCount = 0;
+static WorldDrawing builtWay = WorldDrawing::ShapeByShape; // what the meshes hold
+// Batch n holds chunk n; the last one the ground and fence (or, drawn as
+// one list, batch 0 the whole world).
+static std::vector<QuadMesh> meshes;
+static bool meshesBuilt = false;
+static size_t chunkMeshesBuilt = 0;
 static std::vector<Chunk> chunks;  // column * kLayers + layer
 static std::vector<Chunk> columns; // each column's layers together (no occluders)
 static CoarseDepth coarseDepth;
+
+size_t ChunkMeshesBuilt() {
+    return chunkMeshesBuilt;
+}
 
 void SetWorldDrawing(WorldDrawing way) {
     drawing = way;
@@ -121,11 +128,22 @@ template <typename Visit> static void ForEachWorldShape(Visit visit) {
     }
 }
 
+// Whether there are batches to draw.
+static bool BatchesBuilt() {
+    return meshesBuilt;
+}
+
+// Draws batch n.
+static void CallBatch(size_t n) {
+    if (n < meshes.size())
+        meshes[n].Draw();
+}
+
 // The reference: the ground and fence, then every shape on its own, each
 // rebuilding the model-view matrix from the view angles and the viewer.
 static void DrawShapeByShape() {
     DrawGroundAndFence();
-    glColor3f(1.0f, 1.0f, 1.0f);
+    SetDrawColour(1.0f, 1.0f, 1.0f);
     ForEachWorldShape([](int, CellShape shape, uint32_t tex, float x, float y, float z) {
         DrawCellShape(shape, tex, x, y, z);
     });
@@ -222,21 +240,15 @@ static std::vector<PlacedShape> GroupByTexture(const std::vector<PlacedShape>& s
 }
 
 // One chunk's shapes in one quad batch per run of a texture.
-static void CompileChunk(GLuint list, const std::vector<PlacedShape>& shapes) {
+static void CompileChunk(size_t batch, const std::vector<PlacedShape>& shapes) {
     const std::vector<PlacedShape> runs = GroupByTexture(shapes);
-    glNewList(list, GL_COMPILE);
-    for (size_t n = 0; n < runs.size(); ++n) {
-        if (n == 0 || runs[n].tex != runs[n - 1].tex) {
-            if (n > 0)
-                glEnd();
-            glBindTexture(GL_TEXTURE_2D, runs[n].tex);
-            glBegin(GL_QUADS);
-        }
-        EmitCellShape(runs[n].shape, runs[n].x, runs[n].y, runs[n].z);
-    }
-    if (!runs.empty())
-        glEnd();
-    glEndList();
+    ++chunkMeshesBuilt;
+    QuadMesh mesh;
+    for (const PlacedShape& shape : runs)
+        AddCellShape(mesh, shape.shape, shape.tex, shape.x, shape.y, shape.z);
+    mesh.Upload();
+    meshes[batch].Free();
+    meshes[batch] = std::move(mesh);
 }
 
 // The faces of a placed shape, as occluders: the side faces of boxes, the
@@ -273,8 +285,8 @@ static size_t ChunkOf(int layer, float x, float z) {
     return static_cast<size_t>(ColumnOf(x, z) * kLayers + layer);
 }
 
-// Compiles one chunk's list from its shapes, in the reference's order, and
-// sets its box and faces. An empty chunk's list is left as it is: it is never
+// Builds one chunk's mesh from its shapes, in the reference's order, and
+// sets its box and faces. An empty chunk's mesh is left as it is: it is never
 // called.
 static void FillChunk(size_t chunk, const std::vector<PlacedShape>& shapes) {
     Chunk filled;
@@ -283,7 +295,7 @@ static void FillChunk(size_t chunk, const std::vector<PlacedShape>& shapes) {
         AddOccludersOf(shape, filled.occluders);
     }
     if (!filled.empty)
-        CompileChunk(firstList + static_cast<GLuint>(chunk), shapes);
+        CompileChunk(chunk, shapes);
     chunks[chunk] = std::move(filled);
 }
 
@@ -312,13 +324,11 @@ static std::vector<std::vector<PlacedShape>> ShapesOfChunks(const std::vector<bo
     return shapesOf;
 }
 
-// Lists firstList .. firstList + kChunkCount - 1 hold the chunks, the last
-// one the ground and fence.
+// Batches 0 .. kChunkCount - 1 hold the chunks, the last one the ground and
+// fence.
 static void BuildChunks() {
-    listCount = kChunkCount + 1;
-    firstList = glGenLists(listCount);
-    if (firstList == 0)
-        return;
+    meshesBuilt = true;
+    meshes.resize(kChunkCount + 1);
     chunks.assign(kChunkCount, Chunk{});
     columns.assign(kColumnCount, Chunk{});
     const std::vector<std::vector<PlacedShape>> shapesOf =
@@ -327,46 +337,35 @@ static void BuildChunks() {
         FillChunk(chunk, shapesOf[chunk]);
     for (int column = 0; column < kColumnCount; ++column)
         BoundColumn(column);
-    glNewList(firstList + kChunkCount, GL_COMPILE);
-    DrawGroundAndFence();
-    glEndList();
+    AddGroundAndFence(meshes[kChunkCount]);
+    meshes[kChunkCount].Upload();
 }
 
-// The reference's calls in one list, each shape placed in world coordinates
-// instead of with a matrix of its own.
+// The reference's shapes in one batch, in its order, each placed in world
+// coordinates instead of with a matrix of its own.
 static void BuildOneList() {
-    listCount = 1;
-    firstList = glGenLists(listCount);
-    if (firstList == 0)
-        return;
-    glNewList(firstList, GL_COMPILE);
-    DrawGroundAndFence();
-    glColor3f(1.0f, 1.0f, 1.0f);
+    meshesBuilt = true;
+    meshes.resize(1);
+    AddGroundAndFence(meshes[0]);
     ForEachWorldShape([](int, CellShape shape, uint32_t tex, float x, float y, float z) {
-        glBindTexture(GL_TEXTURE_2D, tex);
-        glBegin(GL_QUADS);
-        EmitCellShape(shape, x, y, z);
-        glEnd();
+        AddCellShape(meshes[0], shape, tex, x, y, z);
     });
-    glEndList();
+    meshes[0].Upload();
 }
 
 void BuildWorldLists() {
     FreeWorldLists();
     builtWay = drawing;
-    noListNames = false;
     if (drawing == WorldDrawing::Chunks)
         BuildChunks();
     else if (drawing == WorldDrawing::OneList)
         BuildOneList();
-    // Out of list names (or memory): the world is still drawn, only slower.
-    noListNames = drawing != WorldDrawing::ShapeByShape && firstList == 0;
 }
 
 void RebuildWorldListsAt(int column, int row, bool groundStorey, bool upperStoreys) {
     if (drawing == WorldDrawing::ShapeByShape && builtWay == drawing)
         return; // drawn from the item lists themselves
-    if (drawing != WorldDrawing::Chunks || builtWay != WorldDrawing::Chunks || firstList == 0) {
+    if (drawing != WorldDrawing::Chunks || builtWay != WorldDrawing::Chunks || !BatchesBuilt()) {
         BuildWorldLists();
         return;
     }
@@ -452,8 +451,7 @@ static bool StartOcclusion(const double clip[16]) {
     glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrite);
     glGetFloatv(GL_DEPTH_RANGE, depthRange);
     const bool sound = glIsEnabled(GL_DEPTH_TEST) && depthWrite && glIsEnabled(GL_CULL_FACE) &&
-                       !glIsEnabled(GL_BLEND) && !glIsEnabled(GL_ALPHA_TEST) &&
-                       cullMode == GL_BACK && frontFace == GL_CCW &&
+                       !glIsEnabled(GL_BLEND) && cullMode == GL_BACK && frontFace == GL_CCW &&
                        (depthFunc == GL_LESS || depthFunc == GL_LEQUAL) && depthRange[0] == 0.0f &&
                        depthRange[1] == 1.0f;
     if (!sound || viewport[2] <= 0 || viewport[3] <= 0)
@@ -472,8 +470,8 @@ static void AddOccluders(const Chunk& chunk, const double eye[3]) {
 
 static void DrawChunks() {
     GLfloat projection[16], modelView[16];
-    glGetFloatv(GL_PROJECTION_MATRIX, projection);
-    glGetFloatv(GL_MODELVIEW_MATRIX, modelView);
+    std::copy(ProjectionMatrix().m, ProjectionMatrix().m + 16, projection);
+    std::copy(ModelViewMatrix().m, ModelViewMatrix().m + 16, modelView);
     double clip[16];
     ClipMatrix(projection, modelView, clip);
     Plane planes[6];
@@ -500,11 +498,7 @@ static void DrawChunks() {
     std::sort(inView, inView + count, [](const InView& a, const InView& b) {
         return a.distance < b.distance || (a.distance == b.distance && a.column < b.column);
     });
-    // The ground and fence first, as in the reference. Drawn after the chunks
-    // instead, where the depth test would turn most of their pixels away,
-    // they cost this renderer twice the frame time, not less.
-    glCallList(firstList + kChunkCount);
-    glColor3f(1.0f, 1.0f, 1.0f);
+    SetDrawColour(1.0f, 1.0f, 1.0f);
     const bool occluding = StartOcclusion(clip);
     for (int n = 0; n < count; ++n)
         for (int layer = 0; layer < kLayers; ++layer) {
@@ -514,22 +508,31 @@ static void DrawChunks() {
                 continue;
             if (occluding && coarseDepth.Hides(c.low, c.high))
                 continue;
-            glCallList(firstList + static_cast<GLuint>(chunk));
+            CallBatch(static_cast<size_t>(chunk));
             if (occluding && inView[n].distance < kOccludingReach * kOccludingReach)
                 AddOccluders(c, eye);
         }
+    // The ground and fence last, where the depth test turns away every pixel
+    // the chunks cover before it is textured. The reference draws them first
+    // and so keeps them where a chunk's surface meets them at the same depth;
+    // passing on equal depth here keeps exactly those pixels too.
+    GLint depthFunc = GL_LESS;
+    glGetIntegerv(GL_DEPTH_FUNC, &depthFunc);
+    glDepthFunc(depthFunc == GL_LESS ? GL_LEQUAL : depthFunc);
+    CallBatch(kChunkCount);
+    glDepthFunc(depthFunc);
 }
 
 void DrawWorldLists() {
-    if (drawing == WorldDrawing::ShapeByShape || (noListNames && builtWay == drawing)) {
+    if (drawing == WorldDrawing::ShapeByShape) {
         DrawShapeByShape();
         return;
     }
-    if (firstList == 0 || builtWay != drawing)
+    if (!BatchesBuilt() || builtWay != drawing)
         return; // nothing built this way yet
     switch (drawing) {
     case WorldDrawing::OneList:
-        glCallList(firstList);
+        CallBatch(0);
         break;
     case WorldDrawing::Chunks:
         DrawChunks();
@@ -542,12 +545,11 @@ void DrawWorldLists() {
 // ---- Shut-down -------------------------------------------------------------
 
 void FreeWorldLists() {
-    if (firstList != 0)
-        glDeleteLists(firstList, listCount);
-    firstList = 0;
-    listCount = 0;
+    for (QuadMesh& mesh : meshes)
+        mesh.Free();
+    meshes.clear();
+    meshesBuilt = false;
     builtWay = WorldDrawing::ShapeByShape;
-    noListNames = false;
     chunks.clear();
     columns.clear();
 }

@@ -1,20 +1,22 @@
-// WorldLists: the static world compiled into display lists: the ground and
-// fence, the walls, the floor tiles and the four storeys of slabs, rails and
-// towers. The sky is not part of it: it turns with the view alone.
+// WorldLists: the static world in vertex buffers: the ground and fence, the
+// walls, the floor tiles and the four storeys of slabs, rails and towers. The
+// sky is not part of it: it turns with the view alone.
 //
-// Owns the world's display lists (names from glGenLists, which hands out every
-// display list name, the font's too) from BuildWorldLists to FreeWorldLists,
-// and the bounding box of each chunk of cells. Building reads the item lists
-// and the materials' textures (gfx/Materials); drawing reads only the current
-// matrices. The lists belong to the
-// rendering context: free them before it goes.
+// Owns the world's meshes (gfx/DrawingLayer's QuadMesh, one per chunk and
+// one for the ground and fence) from BuildWorldLists to FreeWorldLists, and
+// the bounding box of each chunk of cells. Building reads the item lists and
+// the materials' textures (gfx/Materials); drawing reads only the drawing
+// layer's matrices. The buffers belong to the rendering context: free them
+// before it goes.
 #pragma once
+
+#include <cstddef>
 
 // The ways the world can be drawn. The game draws Chunks; the others stay for
 // comparison (the pixel tests and the benchmark).
 enum class WorldDrawing {
-    ShapeByShape, // immediate mode, every shape with its own matrix: the reference
-    OneList,      // the same calls, in the same order, in one display list
+    ShapeByShape, // every shape streamed with its own matrix: the reference
+    OneList,      // the same shapes, in the same order, in one mesh
     Chunks,       // square chunks of cells, only those in view, nearest first
 };
 
@@ -24,23 +26,26 @@ void SetWorldDrawing(WorldDrawing way);
 // The way chosen last (Chunks unless changed).
 WorldDrawing CurrentWorldDrawing();
 
-// Deletes any old lists, then compiles the world from the current item lists
+// Deletes any old meshes, then builds the world from the current item lists
 // and texture slots. Call it whenever the level files have been read; needs a
 // current rendering context.
 void BuildWorldLists();
 
-// Brings the lists up to date after one cell of a level changed: with
-// chunks, only the chunk lists of that cell (column, row from 1) are compiled
+// Brings the meshes up to date after one cell of a level changed: with
+// chunks, only the chunk meshes of that cell (column, row from 1) are built
 // again, the ground storey's and/or the upper storeys'; drawn another way,
 // the world is built again as a whole. Needs a current rendering context.
 void RebuildWorldListsAt(int column, int row, bool groundStorey, bool upperStoreys);
 
 // Draws the world under the current view transform (projection and the
 // model-view matrix of the view angles and the viewer translation), the
-// colour set to white. Draws nothing until the lists are built, except
-// ShapeByShape, which needs no lists; when GL had no list names to give, the
-// world is drawn shape by shape.
+// colour set to white. Draws nothing until the meshes are built, except
+// ShapeByShape, which needs none.
 void DrawWorldLists();
 
-// Deletes the world's lists; safe to call when there are none.
+// How many chunk meshes have been built since the program started: what an
+// edit costs, for the tests and the benchmark.
+size_t ChunkMeshesBuilt();
+
+// Deletes the world's meshes; safe to call when there are none.
 void FreeWorldLists();

@@ -2,6 +2,7 @@
 #include "offscreen/OffscreenGL.h"
 
 #include "game/GameRuntime.h"
+#include "gfx/DrawingLayer.h"
 #include "gfx/Frame.h"
 #include "gfx/Materials.h"
 #include "gfx/WorldLists.h"
@@ -47,6 +48,7 @@ OffscreenGL::OffscreenGL(int width, int height, int colourBits)
 
 OffscreenGL::~OffscreenGL() {
     FreeWorldLists();
+    StopDrawingLayer();
     OSMesaMakeCurrent(nullptr, nullptr, GL_UNSIGNED_BYTE, 0, 0);
     OSMesaDestroyContext(impl_->context);
 }

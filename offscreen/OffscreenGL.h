@@ -22,7 +22,8 @@ class OffscreenGL {
     // is 32 (8 bits a channel) or 16 (5-6-5, as the game's 16-bit choice).
     // Throws std::runtime_error when the context cannot be made.
     OffscreenGL(int width, int height, int colourBits = 32);
-    // Frees the game's world lists, which belong to the context, then the context.
+    // Frees the game's world lists and the drawing layer's programs and buffers,
+    // which belong to the context, then the context.
     ~OffscreenGL();
     OffscreenGL(const OffscreenGL&) = delete;
     OffscreenGL& operator=(const OffscreenGL&) = delete;

@@ -310,11 +310,68 @@ void GetClientSize(int32_t& width, int32_t& height) {
     height = h;
 }
 
+bool OpenGLVersionEnough(const char* version) {
+    if (version == nullptr)
+        return false;
+    // "OpenGL ES 2.0 ..." for GL ES, which has everything needed from 2.0 on;
+    // "major.minor[.release] [vendor text]" for desktop GL, which needs 2.1.
+    static const char kEsPrefix[] = "OpenGL ES ";
+    const bool es = std::strncmp(version, kEsPrefix, sizeof kEsPrefix - 1) == 0;
+    if (es)
+        version += sizeof kEsPrefix - 1;
+    int major = 0, minor = 0;
+    if (std::sscanf(version, "%d.%d", &major, &minor) != 2)
+        return false;
+    const int wantMinor = es ? 0 : kNeededOpenGLMinor;
+    return major > kNeededOpenGLMajor || (major == kNeededOpenGLMajor && minor >= wantMinor);
+}
+
+std::string OpenGLTooOldMessage(const char* version) {
+    const std::string found = version == nullptr || *version == '\0'
+                                  ? std::string("no version at all")
+                                  : std::string("OpenGL ") + version;
+    return "Tolvara needs OpenGL " + std::to_string(kNeededOpenGLMajor) + "." +
+           std::to_string(kNeededOpenGLMinor) + " or newer; this display offers " + found + ".";
+}
+
+// The version string of the current context.
+static const char* CurrentOpenGLVersion() {
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    constexpr unsigned int kGlVersion = 0x1F02; // GL_VERSION
+    return getString == nullptr ? nullptr : reinterpret_cast<const char*>(getString(kGlVersion));
+}
+
 void CreateRenderingContext() {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, kNeededOpenGLMajor);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, kNeededOpenGLMinor);
     renderingContext = SDL_GL_CreateContext(gameWindow);
-    if (renderingContext == nullptr)
-        throw PlatformError(std::string("Cannot create an OpenGL context: ") + SDL_GetError());
+    if (renderingContext == nullptr) {
+        // No such context: one of whatever version the display has says which.
+        const std::string reason = SDL_GetError();
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 1);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+        SDL_GLContext any = SDL_GL_CreateContext(gameWindow);
+        if (any == nullptr)
+            throw PlatformError("Cannot create an OpenGL context: " + reason);
+        SDL_GL_MakeCurrent(gameWindow, any);
+        const char* version = CurrentOpenGLVersion();
+        std::string message = OpenGLVersionEnough(version)
+                                  ? "Cannot create an OpenGL " +
+                                        std::to_string(kNeededOpenGLMajor) + "." +
+                                        std::to_string(kNeededOpenGLMinor) + " context: " + reason
+                                  : OpenGLTooOldMessage(version);
+        SDL_GL_MakeCurrent(gameWindow, nullptr);
+        SDL_GL_DeleteContext(any);
+        throw PlatformError(message);
+    }
     SDL_GL_MakeCurrent(gameWindow, renderingContext);
+    const char* version = CurrentOpenGLVersion();
+    if (!OpenGLVersionEnough(version)) {
+        const std::string message = OpenGLTooOldMessage(version);
+        DeleteRenderingContext();
+        throw PlatformError(message);
+    }
 }
 
 void DeleteRenderingContext() {

@@ -101,7 +101,17 @@ void CreateGameWindow(const std::string& title, int32_t width, int32_t height, b
                       int32_t colorBits);
 // The client size of the game window in drawable pixels.
 void GetClientSize(int32_t& width, int32_t& height);
-// Creates the rendering context and makes it current. Throws PlatformError.
+// The OpenGL the game draws with: 2.1 (or OpenGL ES 2.0).
+constexpr int kNeededOpenGLMajor = 2;
+constexpr int kNeededOpenGLMinor = 1;
+// Whether a GL_VERSION string ("2.1 Mesa 22.3.6", "OpenGL ES 2.0 ...") is
+// at least that; false for none or an unreadable one.
+bool OpenGLVersionEnough(const char* version);
+// What the player is told when it is not: the version needed and the one found.
+std::string OpenGLTooOldMessage(const char* version);
+// Creates an OpenGL 2.1 rendering context and makes it current. Throws
+// PlatformError, saying which version the display offers when it offers
+// less.
 void CreateRenderingContext();
 // Makes no context current and deletes the rendering context.
 void DeleteRenderingContext();

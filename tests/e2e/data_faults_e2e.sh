@@ -13,6 +13,9 @@
 # characters of a line count), so those faults play on without a box. No case
 # may crash, hang or take more than MEMORY_LIMIT_MB of memory.
 #
+# An OpenGL older than 2.1 gives one "Tolvara" box naming the version found
+# and status 1.
+#
 # Ways out: Escape, a close request, SIGINT, SIGTERM (also one that comes
 # while start-up waits on a box), a level-file error and an exception during
 # start-up, each from a full-screen game. The platform layer appends every
@@ -137,6 +140,22 @@ case_huge_pictures() {
 
 # A level file that cannot be read: one "Tolvara" box naming it, status 1.
 # Data/Level2.dat fails after Aceptar, when the game reads it and unwinds. A
+# Waits for the "Tolvara" box, notes the peak memory, answers the box and
+# waits for the exit, which must be status 1 (else the caller's problem says
+# so). False, with case $1 failed and the game stopped, when no box came.
+tolvara_box_then_status_1() {
+    local box
+    if ! box=$(wait_for_box '^Tolvara$'); then
+        fail "$1" "no box captioned \"Tolvara\""
+        stop_game
+        return 1
+    fi
+    note_peak_memory
+    answer_box "$box"
+    wait_for_exit
+    [ "$STATUS" = 1 ] || problem="exit status $STATUS"
+}
+
 # Data folder without a readable Level.dat is no data folder to the search at
 # start (another place might hold the game's data): with none elsewhere, the
 # box comes before the dialog and lists the places tried.
@@ -145,7 +164,7 @@ level_error() {
     new_run "$file-$kind"
     damage "$file" "$kind"
     start_game
-    local box problem="" named="^Tolvara: Data/$file: "
+    local problem="" named="^Tolvara: Data/$file: "
     if [ "$file" = Level.dat ] && [ "$kind" = directory ]; then
         named="$RUN/Data (working directory): Level.dat in it: not a regular file (a directory)"
     elif [ "$file" = Level.dat ]; then
@@ -154,15 +173,7 @@ level_error() {
         dialog_or_fail "$name" || return
         click "$DIALOG" "$ACCEPT_CENTRE"
     fi
-    if ! box=$(wait_for_box '^Tolvara$'); then
-        fail "$name" "no box captioned \"Tolvara\""
-        stop_game
-        return
-    fi
-    note_peak_memory
-    answer_box "$box"
-    wait_for_exit
-    [ "$STATUS" = 1 ] || problem="exit status $STATUS"
+    tolvara_box_then_status_1 "$name" || return
     grep -qF -- "${named#^}" "$RUN/stderr" || add_problem "no box text naming Data/$file"
     [ "$(stderr_lines "BMP Unit: ")" = 0 ] || add_problem "a picture box too"
     [ "$PEAK_MB" -le "$MEMORY_LIMIT_MB" ] || add_problem "peak memory $PEAK_MB MB"
@@ -274,6 +285,23 @@ case_term_during_start_up_out() {
     BEFORE_ANSWER=send_term way_out_at_start_up "SIGTERM while a start-up box waits" 0 "BMP Unit"
 }
 
+# A display whose OpenGL is older than 2.1 (Mesa told to offer 2.0): a
+# "Tolvara" box saying which version was found, then status 1.
+opengl_too_old() {
+    local name="OpenGL 2.0 only: a \"Tolvara\" box naming the version found, then status 1"
+    new_run opengl-2.0
+    local problem=""
+    export MESA_GL_VERSION_OVERRIDE=2.0
+    start_game
+    unset MESA_GL_VERSION_OVERRIDE
+    dialog_or_fail "$name" || return
+    click "$DIALOG" "$ACCEPT_CENTRE"
+    tolvara_box_then_status_1 "$name" || return
+    grep -qF "needs OpenGL 2.1 or newer; this display offers OpenGL 2.0" "$RUN/stderr" ||
+        add_problem "no box text naming OpenGL 2.0"
+    verdict "$name" "$name"
+}
+
 # ---- Main -----------------------------------------------------------------------
 
 e2e_start_x
@@ -293,6 +321,7 @@ for file in $LEVELS; do
     done
 done
 echo "largest peak memory of the game in a data-fault case: $peak_mb MB"
+opengl_too_old
 
 way_out_in_game Escape press_escape
 release_keys

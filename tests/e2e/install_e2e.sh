@@ -400,12 +400,15 @@ case_deb_contents() {
     exec=$(dpkg-deb --fsys-tarfile "$DEB" | tar -xO "./usr/share/applications/$APP_ID.desktop" |
         sed -n 's/^Exec=//p')
     [ "$exec" = /usr/games/tolvara ] || add_problem "the desktop entry runs '$exec'"
-    # Worked out from the linked libraries; the font and the libGL that SDL
-    # opens at run time are named.
+    # Worked out from the linked libraries; the libGL that SDL opens at run
+    # time is named. The screen font is compiled in and nothing draws with
+    # GLU, so neither the fonts nor GLU are wanted.
     local library
-    for library in libc6 libsdl2 libfltk1.3 libjpeg62-turbo libfreetype6 libfontconfig1 \
-        libglu1-mesa libopengl0 libgl1 fonts-liberation2; do
+    for library in libc6 libsdl2 libfltk1.3 libjpeg62-turbo libopengl0 libgl1; do
         echo "$depends" | grep -q "$library" || add_problem "Depends lacks $library"
+    done
+    for library in libglu1-mesa fonts-liberation2; do
+        if echo "$depends" | grep -q "$library"; then add_problem "Depends names $library"; fi
     done
     verdict "$name" "$name ($(basename "$DEB"))"
 }

@@ -3,6 +3,9 @@
 // above, and what the next frame shows: the new wall in the world and on
 // the minimap, the target's outline, the bottom line.
 #include "edit/EditMode.h"
+#include "gfx/DrawingLayer.h"
+#include "gfx/EditOutline.h"
+#include "gfx/Projection.h"
 #include "gfx/FontUnit.h"
 #include "gfx/Textures.h"
 #include "offscreen/DataFolders.h"
@@ -264,6 +267,125 @@ TEST_F(EditModeTest, TabEditsTheStoreysAboveAtTheSameCell) {
     Click(kMouseButtonRight); // the wall's cell in Level2.dat: the tower above it goes
     EXPECT_EQ(TowerCount, 0);
     EXPECT_EQ(WallCount, 1);
+}
+
+// Where a world point lands in the 640 x 480 frame, pixels from the top
+// left, under the frame's projection and view.
+struct ScreenPoint {
+    bool inFront;
+    int x, y;
+};
+ScreenPoint OnScreen(float x, float y, float z) {
+    LoadWorldProjection(640, 480);
+    const Matrix4 clip = MultiplyMatrices(ProjectionMatrix(), ViewMatrix());
+    float out[4];
+    for (int row = 0; row < 4; ++row)
+        out[row] = clip.m[row] * x + clip.m[4 + row] * y + clip.m[8 + row] * z + clip.m[12 + row];
+    if (out[3] <= 0.0f)
+        return ScreenPoint{false, 0, 0};
+    return ScreenPoint{true, static_cast<int>((out[0] / out[3] + 1.0f) * 320.0f),
+                       static_cast<int>(480.0f - (out[1] / out[3] + 1.0f) * 240.0f)};
+}
+
+// The outline reads as an outline straight ahead from the start cell: the
+// four edges of what the target shows the viewer are yellow: the square on
+// the ground, a wall's face, and the storeys' above box at its own height.
+TEST_F(EditModeTest, TheFourEdgesOfTheTargetAreYellow) {
+    enum class Face { Ground, Near }; // the ground square, or the face towards the viewer
+    struct Case {
+        const char* what;
+        int wallRow; // a wall straight ahead, 0 for none
+        float pitch;
+        bool storeysAbove;
+        int targetRow;
+        Face face;
+    };
+    const Case cases[] = {
+        {"the ground two cells ahead", 0, 14.0f, false, 17, Face::Ground},
+        {"the ground one cell ahead", 0, 26.6f, false, 18, Face::Ground},
+        {"a wall two cells ahead", 17, 0.0f, false, 17, Face::Near},
+        {"the storeys above a wall five cells ahead", 14, 0.0f, true, 14, Face::Near},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetEditMode();
+        LevelCells cells = CellsOfLevelText(UniformLevel('.'));
+        if (c.wallRow != 0)
+            cells.Set(40, c.wallRow, 'R');
+        StartWith(WriteLevelCells(UniformLevel('.'), cells), UniformLevel('.'));
+        Pitch = c.pitch;
+        TapKey(kF2);
+        if (c.storeysAbove)
+            TapKey(kTab);
+        ASSERT_NE(EditStatusLine(640).find("cell 40," + std::to_string(c.targetRow)),
+                  std::string::npos)
+            << EditStatusLine(640);
+        RenderFrame();
+        const OutlineBox box =
+            EditOutlineBox(40, c.targetRow, !c.storeysAbove, c.face == Face::Near);
+        const float midX = (box.low[0] + box.high[0]) / 2, midY = (box.low[1] + box.high[1]) / 2,
+                    midZ = (box.low[2] + box.high[2]) / 2;
+        struct Edge {
+            const char* name;
+            float x, y, z;
+        };
+        const Edge onGround[4] = {{"far", midX, box.low[1], box.low[2]},
+                                  {"near", midX, box.low[1], box.high[2]},
+                                  {"left", box.low[0], box.low[1], midZ},
+                                  {"right", box.high[0], box.low[1], midZ}};
+        const Edge onFace[4] = {{"bottom", midX, box.low[1], box.high[2]},
+                                {"top", midX, box.high[1], box.high[2]},
+                                {"left", box.low[0], midY, box.high[2]},
+                                {"right", box.high[0], midY, box.high[2]}};
+        const Edge* edges = c.face == Face::Ground ? onGround : onFace;
+        for (int n = 0; n < 4; ++n) {
+            const Edge& edge = edges[n];
+            SCOPED_TRACE(edge.name);
+            const ScreenPoint at = OnScreen(edge.x, edge.y, edge.z);
+            ASSERT_TRUE(at.inFront);
+            ASSERT_TRUE(at.x > 1 && at.x < 638 && at.y > 1 && at.y < 478) << at.x << "," << at.y;
+            EXPECT_TRUE(YellowNear(at.x, at.y)) << "no yellow at " << at.x << "," << at.y;
+        }
+    }
+}
+
+// The outline's box is one storey at most, clear of the ground and a floor
+// tile it stands over and of the slabs it hangs under; outside a wall's
+// faces, inside a ground cell's edges, and inside the fence.
+TEST(EditOutlineBoxTest, OneStoreyClearOfWhatCouldHideIt) {
+    const float storey = kStoreyTopY - kGroundY;
+    const float fence = kGridLow + kCellSize * kLevelColumns;
+    struct Case {
+        int column;
+        bool groundStorey, face;
+    };
+    const Case cases[] = {{20, true, false}, {20, true, true}, {20, false, false},
+                          {20, false, true}, {40, true, true}, {1, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "column " << c.column << (c.groundStorey ? " ground" : " above")
+                     << (c.face ? " face" : " ground cell"));
+        const OutlineBox box = EditOutlineBox(c.column, 17, c.groundStorey, c.face);
+        EXPECT_LE(box.high[1] - box.low[1], storey);
+        EXPECT_GT(box.high[1] - box.low[1], storey * 0.9f);
+        if (c.groundStorey) {
+            EXPECT_GT(box.low[1], kGroundY + 0.1f) << "above the ground and a floor tile";
+            EXPECT_LT(box.high[1], kStoreyTopY);
+        } else {
+            EXPECT_LT(box.low[1], kStoreyTopY) << "under the slab, seen from below";
+            EXPECT_GT(box.low[1], kStoreyTopY - 0.5f) << "at the storeys' own height";
+        }
+        const float cellLow = CellZ(17) - kCellSize / 2, cellHigh = CellZ(17) + kCellSize / 2;
+        if (c.face) {
+            EXPECT_LT(box.low[2], cellLow);
+            EXPECT_GT(box.high[2], cellHigh);
+        } else {
+            EXPECT_GT(box.low[2], cellLow);
+            EXPECT_LT(box.high[2], cellHigh);
+        }
+        EXPECT_GT(box.low[0], kGridLow);
+        EXPECT_LT(box.high[0], fence);
+    }
 }
 
 TEST_F(EditModeTest, TheBottomLineSaysFilePieceCellAndFitsTheWindow) {

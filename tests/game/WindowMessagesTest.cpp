@@ -1,6 +1,7 @@
 // The game window's messages: key table, mouse look, size and close.
 #include "game/Controls.h"
 #include "game/GameRuntime.h"
+#include "gfx/DrawingLayer.h"
 #include "gfx/Projection.h"
 #include "platform/Platform.h"
 #include "tests/support/GLTest.h"
@@ -54,14 +55,10 @@ TEST_F(WindowMessages, SizeSetsTheClientSizeViewportAndPerspective) {
     glGetIntegerv(GL_VIEWPORT, viewport);
     EXPECT_EQ(viewport[2], 320);
     EXPECT_EQ(viewport[3], 200);
-    GLfloat projection[16];
-    glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    const float* projection = ProjectionMatrix().m;
     // 45 degrees vertically: m[5] = cot(22.5), m[0] = m[5] / aspect.
     EXPECT_NEAR(projection[5], 1.0 / std::tan(M_PI / 8), 1e-4);
     EXPECT_NEAR(projection[0], projection[5] * 200 / 320, 1e-4);
-    GLint mode = 0;
-    glGetIntegerv(GL_MATRIX_MODE, &mode);
-    EXPECT_EQ(mode, GL_MODELVIEW);
 }
 
 TEST_F(WindowMessages, AMinimisedWindowOfHeightZeroDoesNotStopTheGame) {

@@ -1,5 +1,6 @@
 // Whole frames: the sky, the ground and its fence, what the frame writes to
 // the depth buffer, odd window sizes, and the state a frame leaves behind.
+#include "gfx/DrawingLayer.h"
 #include "gfx/Projection.h"
 #include "tests/support/Scene.h"
 
@@ -119,26 +120,26 @@ TEST_F(FrameTest, LeavesTheWorldProjectionAndTheWorldState) {
     Frame();
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 
-    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
     EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
     EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
     GLint culled = 0;
     glGetIntegerv(GL_CULL_FACE_MODE, &culled);
     EXPECT_EQ(culled, GL_BACK);
-    // Textures made after a frame modulate by the colour, as they always have.
-    GLint textureMode = 0;
-    glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &textureMode);
-    EXPECT_EQ(textureMode, GL_MODULATE);
+    // No program is left in use, and the depth range is whole again.
+    GLint program = -1;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    EXPECT_EQ(program, 0);
+    GLfloat depthRange[2] = {};
+    glGetFloatv(GL_DEPTH_RANGE, depthRange);
+    EXPECT_EQ(depthRange[0], 0.0f);
+    EXPECT_EQ(depthRange[1], 1.0f);
 
     // The next frame's sky is drawn with the projection this one left.
-    GLdouble left[16], world[16];
-    glGetDoublev(GL_PROJECTION_MATRIX, left);
-    glMatrixMode(GL_PROJECTION);
+    const Matrix4 left = ProjectionMatrix();
     LoadWorldProjection(640, 480);
-    glGetDoublev(GL_PROJECTION_MATRIX, world);
-    glMatrixMode(GL_MODELVIEW);
+    const Matrix4 world = ProjectionMatrix();
     for (int i = 0; i < 16; ++i)
-        EXPECT_NEAR(left[i], world[i], 1e-9) << "element " << i;
+        EXPECT_EQ(left.m[i], world.m[i]) << "element " << i;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The map overlay: where walls and the viewer's arrow land, which way the
 // arrow points, and when the world drawn afterwards covers it.
 #include "game/GameRuntime.h"
+#include "gfx/DrawingLayer.h"
 #include "gfx/Minimap.h"
 #include "gfx/Projection.h"
 #include "tests/support/GLTest.h"
@@ -131,8 +132,7 @@ TEST_F(MinimapTest, WithoutWallsOnlyTheArrowIsDrawn) {
             ++red;
         }
     EXPECT_GT(red, 10);
-    GLfloat colour[4];
-    glGetFloatv(GL_CURRENT_COLOR, colour);
+    const float* colour = DrawColour();
     EXPECT_EQ(colour[0], 1.0f);
     EXPECT_EQ(colour[1], 1.0f);
     EXPECT_EQ(colour[2], 1.0f);
@@ -157,19 +157,17 @@ TEST_F(MinimapTest, OnlyAWorldSurfaceVeryNearTheEyeCoversTheMap) {
         BeginMapPass();
         DrawMinimap();
 
-        glMatrixMode(GL_PROJECTION);
         LoadWorldProjection(640, 480);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
+        SetModelViewMatrix(IdentityMatrix());
         glCullFace(GL_BACK);
-        glColor3f(0, 0, 1);
+        SetDrawColour(0, 0, 1);
         const float s = c.distance * 2; // wider than the view
-        glBegin(GL_QUADS);
-        glVertex3f(-s, -s, -c.distance);
-        glVertex3f(s, -s, -c.distance);
-        glVertex3f(s, s, -c.distance);
-        glVertex3f(-s, s, -c.distance);
-        glEnd();
+        const DrawVertex corners[4] = {{-s, -s, -c.distance, 0, 0},
+                                       {s, -s, -c.distance, 0, 0},
+                                       {s, s, -c.distance, 0, 0},
+                                       {-s, s, -c.distance, 0, 0}};
+        UseShading(Shading::Colour);
+        DrawQuads(corners, 1);
 
         EXPECT_TRUE(Near(gl->PixelFromTop(320, 240), 0, 0, 255, 3)) << "the surface is drawn";
         Rgba wall = At(3, 477);

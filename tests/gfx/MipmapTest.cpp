@@ -1,12 +1,16 @@
-// The mipmapped textures MakeTexture builds hold, level by level and bit for
-// bit, what gluBuild2DMipmaps builds from the same picture.
+// The mipmapped textures MakeTexture builds hold, level by level, what
+// gluBuild2DMipmaps (the reference the game once used) builds from the same
+// picture: bit for bit for sides that are powers of two, within a level for
+// pictures rescaled first.
 #include "gfx/Textures.h"
 #include "tests/support/GLTest.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -41,7 +45,8 @@ std::vector<std::vector<uint8_t>> Levels() {
 TEST_F(MipmapTest, EveryLevelIsWhatGluBuildsFromTheSamePicture) {
     struct Size {
         int width, height;
-    } sizes[] = {{512, 512}, {256, 64}, {64, 256}, {1, 16}, {16, 1}, {2, 2}, {1, 1}, {100, 60}};
+    } sizes[] = {{512, 512}, {256, 64}, {64, 256}, {1, 16},  {16, 1},
+                 {2, 2},     {1, 1},    {100, 60}, {96, 48}, {3, 5}};
     for (const Size& size : sizes) {
         SCOPED_TRACE(testing::Message() << size.width << " x " << size.height);
         const std::vector<uint8_t> picture = NoisyPicture(size.width, size.height);
@@ -56,8 +61,18 @@ TEST_F(MipmapTest, EveryLevelIsWhatGluBuildsFromTheSamePicture) {
                                         static_cast<uint16_t>(size.height), picture.data());
         const std::vector<std::vector<uint8_t>> got = Levels();
         ASSERT_EQ(got.size(), want.size());
-        for (size_t level = 0; level < want.size(); ++level)
-            EXPECT_TRUE(got[level] == want[level]) << "level " << level;
+        // Sides that are powers of two are halved exactly as GLU halves them.
+        // Others are first rescaled by an area average of our own, which may
+        // round a texel one level apart from GLU's.
+        const bool powersOfTwo =
+            (size.width & (size.width - 1)) == 0 && (size.height & (size.height - 1)) == 0;
+        for (size_t level = 0; level < want.size(); ++level) {
+            ASSERT_EQ(got[level].size(), want[level].size()) << "level " << level;
+            int furthest = 0;
+            for (size_t n = 0; n < want[level].size(); ++n)
+                furthest = std::max(furthest, std::abs(got[level][n] - want[level][n]));
+            EXPECT_LE(furthest, powersOfTwo ? 0 : 1) << "level " << level;
+        }
         GLint minFilter = 0;
         glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
         EXPECT_EQ(minFilter, GL_LINEAR);

@@ -1,6 +1,7 @@
-// Screen text: the glyph lists, where a line lands, what draws nothing, and
+// Screen text: the glyph atlas's texture, where a line lands, what draws nothing, and
 // the world state handed back to the frame afterwards.
 #include "game/GameRuntime.h"
+#include "gfx/DrawingLayer.h"
 #include "gfx/FontUnit.h"
 #include "gfx/Frame.h"
 #include "gfx/Projection.h"
@@ -23,22 +24,20 @@ struct Ink {
     bool allBlack = true;
 };
 
-using Matrix = std::array<GLdouble, 16>;
+using Matrix = std::array<float, 16>;
 
-Matrix Current(GLenum which) {
+Matrix AsArray(const Matrix4& matrix) {
     Matrix m{};
-    glGetDoublev(which, m.data());
+    std::copy(matrix.m, matrix.m + 16, m.begin());
     return m;
 }
 
-// The world projection for a 640 x 480 window, as GLU builds it.
+// The world projection for a 640 x 480 window.
 Matrix WorldProjection() {
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
+    const Matrix4 before = ProjectionMatrix();
     LoadWorldProjection(640, 480);
-    Matrix m = Current(GL_PROJECTION_MATRIX);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
+    const Matrix m = AsArray(ProjectionMatrix());
+    SetProjectionMatrix(before);
     return m;
 }
 
@@ -77,19 +76,13 @@ class ScreenTextTest : public GLTest {
     }
 };
 
-TEST_F(ScreenTextTest, ListsExistPerCodeFromCreationToRelease) {
-    for (int code : {1, 32, 65, 128, 233, 254})
-        EXPECT_TRUE(glIsList(FontListOf(code))) << code;
-    // Codes 0 and 255 have no glyph.
-    EXPECT_FALSE(glIsList(FontListOf(0)));
-    EXPECT_FALSE(glIsList(FontListOf(255)));
-    std::vector<GLuint> names;
-    for (int code = 1; code <= 254; ++code)
-        names.push_back(FontListOf(code));
+TEST_F(ScreenTextTest, TheAtlasIsATextureFromCreationToRelease) {
+    const GLuint atlas = GlyphAtlasTexture();
+    ASSERT_NE(atlas, 0u);
+    EXPECT_TRUE(glIsTexture(atlas));
     FreeFontLists();
-    for (GLuint name : names)
-        ASSERT_FALSE(glIsList(name)) << name;
-    EXPECT_EQ(FontListOf('A'), 0u);
+    EXPECT_FALSE(glIsTexture(atlas));
+    EXPECT_EQ(GlyphAtlasTexture(), 0u);
     FreeFontLists(); // a second release is harmless
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
@@ -109,7 +102,7 @@ TEST_F(ScreenTextTest, LineIsBlackAndCentredAboutThePoint) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         ClearWhite();
-        glColor3f(1.0f, 0.0f, 0.0f);
+        SetDrawColour(1.0f, 0.0f, 0.0f);
         DrawText2D(c.cx, c.y, 640, 480, c.text);
         Ink ink = InkInFrame();
         const int n = static_cast<int>(c.text.size());
@@ -169,32 +162,24 @@ TEST_F(ScreenTextTest, EmptyOrTooWideTextDrawsNothing) {
     }
 }
 
-// Afterwards: the enable flags as they were, except texturing (always on),
-// the world projection, the caller's model-view matrix and matrix mode.
+// Afterwards: the enable flags as they were, the world projection and the
+// caller's model-view matrix.
 TEST_F(ScreenTextTest, WorldStateComesBack) {
-    const GLenum flags[] = {GL_DEPTH_TEST, GL_CULL_FACE, GL_BLEND, GL_LIGHTING};
+    const GLenum flags[] = {GL_DEPTH_TEST, GL_CULL_FACE, GL_BLEND};
     for (bool before : {true, false}) {
         SCOPED_TRACE(before ? "flags on" : "flags off");
         for (GLenum flag : flags)
             before ? glEnable(flag) : glDisable(flag);
-        before ? glEnable(GL_TEXTURE_2D) : glDisable(GL_TEXTURE_2D);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glTranslatef(1, 2, 3);
-        const Matrix modelView = Current(GL_MODELVIEW_MATRIX);
+        SetProjectionMatrix(IdentityMatrix());
+        SetModelViewMatrix(TranslationMatrix(1, 2, 3));
+        const Matrix modelView = AsArray(ModelViewMatrix());
 
         DrawText2D(320, 20, 640, 480, kCreditLine);
 
         for (GLenum flag : flags)
             EXPECT_EQ(glIsEnabled(flag) == GL_TRUE, before) << flag;
-        EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
-        EXPECT_EQ(Current(GL_MODELVIEW_MATRIX), modelView);
-        GLint mode = 0;
-        glGetIntegerv(GL_MATRIX_MODE, &mode);
-        EXPECT_EQ(mode, GL_MODELVIEW);
-        EXPECT_EQ(Current(GL_PROJECTION_MATRIX), WorldProjection());
+        EXPECT_EQ(AsArray(ModelViewMatrix()), modelView);
+        EXPECT_EQ(AsArray(ProjectionMatrix()), WorldProjection());
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     }
 }
@@ -206,29 +191,22 @@ TEST_F(ScreenTextTest, WorldDrawnAfterTheTextLooksAsUsual) {
     const uint32_t green = SolidTexture(0, 255, 0);
     const uint32_t red = SolidTexture(255, 0, 0);
     auto square = [](uint32_t texture, float half, float z) {
-        glBindTexture(GL_TEXTURE_2D, texture);
-        glBegin(GL_QUADS);
-        glTexCoord2f(0, 0);
-        glVertex3f(-half, -half, z);
-        glTexCoord2f(1, 0);
-        glVertex3f(half, -half, z);
-        glTexCoord2f(1, 1);
-        glVertex3f(half, half, z);
-        glTexCoord2f(0, 1);
-        glVertex3f(-half, half, z);
-        glEnd();
+        const DrawVertex corners[4] = {{-half, -half, z, 0, 0},
+                                       {half, -half, z, 1, 0},
+                                       {half, half, z, 1, 1},
+                                       {-half, half, z, 0, 1}};
+        UseShading(Shading::Texture, texture);
+        DrawQuads(corners, 1);
     };
-    glMatrixMode(GL_PROJECTION);
     LoadWorldProjection(640, 480);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    SetModelViewMatrix(IdentityMatrix());
     glCullFace(GL_BACK);
-    glColor3f(1, 1, 1);
+    SetDrawColour(1, 1, 1);
     square(green, 0.5f, -5); // 58 pixels either side of the centre
 
     DrawText2D(320, 20, 640, 480, kCreditLine);
 
-    glColor3f(1, 1, 1);     // the text leaves black; the frame sets its own colour
+    SetDrawColour(1, 1, 1); // the text leaves black; the frame sets its own colour
     square(red, 2.0f, -10); // 116 pixels either side
     EXPECT_TRUE(Near(gl->PixelFromTop(320, 240), 0, 255, 0)) << "depth test";
     EXPECT_TRUE(Near(gl->PixelFromTop(320 + 90, 240), 255, 0, 0)) << "texturing";
@@ -245,42 +223,31 @@ TEST_F(ScreenTextTest, ZeroHeightWindowIsHarmless) {
     while (glGetError() != GL_NO_ERROR) {
     }
     EXPECT_EQ(InkInFrame().count, 0);
-    GLint depth = 0;
-    glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
-    EXPECT_EQ(depth, 1);
-    glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &depth);
-    EXPECT_EQ(depth, 0);
 }
 
-// Without a usable font the game goes on: one line on stderr says why, no
-// lists exist and text draws nothing while still handing the state back.
-TEST_F(ScreenTextTest, WithoutAFontTextIsSimplyNotShown) {
-    TempDir dir;
-    const std::string notAFont = dir.Write("broken.ttf", "this is no font");
-    for (const std::string& file : {dir.Path() + "/missing.ttf", notAFont}) {
-        SCOPED_TRACE(file);
-        FreeFontLists();
-        ClearWhite();
-        testing::internal::CaptureStderr();
-        EXPECT_FALSE(CreateFontListsFromFile(file));
-        DrawText2D(320, 20, 640, 480, kCreditLine);
-        DrawText2D(320, 20, 640, 480, kCreditLine);
-        const std::string said = testing::internal::GetCapturedStderr();
-        EXPECT_NE(said.find(file), std::string::npos) << said;
-        EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
-        EXPECT_FALSE(glIsList(FontListOf('A')));
-        EXPECT_EQ(InkInFrame().count, 0);
-        EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
-        EXPECT_EQ(Current(GL_PROJECTION_MATRIX), WorldProjection());
-    }
+// Before the atlas is made (or after it is released) text draws nothing and
+// still hands the state back.
+TEST_F(ScreenTextTest, WithoutTheAtlasTextIsSimplyNotShown) {
+    FreeFontLists();
+    ClearWhite();
+    glEnable(GL_DEPTH_TEST);
+    DrawText2D(320, 20, 640, 480, kCreditLine);
+    DrawTextOnBackdrop2D(320, 100, 640, 480, kCreditLine);
+    EXPECT_EQ(InkInFrame().allBlack, false); // only the pale backdrop
+    ClearWhite();
+    DrawText2D(320, 20, 640, 480, kCreditLine);
+    EXPECT_EQ(InkInFrame().count, 0);
+    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+    EXPECT_EQ(AsArray(ProjectionMatrix()), WorldProjection());
 }
 
-TEST_F(ScreenTextTest, TheInstalledFontLoadsSilently) {
+// The font is compiled in: making it reads no file and says nothing.
+TEST_F(ScreenTextTest, TheFontIsMadeSilently) {
     FreeFontLists();
     testing::internal::CaptureStderr();
     CreateFontLists();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    EXPECT_TRUE(glIsList(FontListOf('A')));
+    EXPECT_NE(GlyphAtlasTexture(), 0u);
 }
 
 } // namespace

@@ -182,24 +182,15 @@ TEST_F(WorldListsTest, TheSkyDrawnBehindTheWorldIsTheSkyDrawnFirst) {
     }
 }
 
-TEST_F(WorldListsTest, TheWorldsListsNeverTakeTheFontsNames) {
-    // Built before any font exists, the world's lists take names of their own.
+TEST_F(WorldListsTest, TheFontMadeAfterTheWorldLeavesTheWorldWhole) {
+    // Built before any font exists, the world's buffers are its own: the
+    // font's texture made after them takes none of their names.
     LoadSceneWithLevels(ShippedDataDir());
     PlaceViewer(20, 20);
     Yaw = 45.0f;
     const std::vector<uint8_t> before = FrameDrawn(WorldDrawing::Chunks);
-    constexpr GLuint kNamesLookedAt = 4096;
-    std::vector<bool> takenBefore(kNamesLookedAt);
-    for (GLuint name = 1; name < kNamesLookedAt; ++name)
-        takenBefore[name] = glIsList(name);
-    // The font then builds its glyphs into names no world list has, and the
-    // world is whole.
     CreateFontLists();
-    ASSERT_TRUE(glIsList(FontListOf('A')));
-    for (int code = kFirstFontCode; code <= kLastFontCode; ++code) {
-        const GLuint name = FontListOf(code);
-        ASSERT_FALSE(name < kNamesLookedAt && takenBefore[name]) << code;
-    }
+    ASSERT_NE(GlyphAtlasTexture(), 0u);
     RenderFrame();
     std::vector<uint8_t> after = gl->Frame();
     FreeFontLists();
@@ -220,7 +211,10 @@ TEST_F(WorldListsTest, ReadingTheLevelsAgainAndRebuildingShowsTheNewWorld) {
     const std::vector<uint8_t> shipped = FrameDrawn(WorldDrawing::Chunks);
     ReadLevelOne(full_.Path() + "/Level.dat");
     ReadLevelTwo(full_.Path() + "/Level2.dat");
+    const size_t builtBefore = ChunkMeshesBuilt();
     BuildWorldLists();
+    // F5's rebuild: every chunk of a full world, 5 x 5 columns of 5 layers, once.
+    EXPECT_EQ(ChunkMeshesBuilt() - builtBefore, 125u);
     RenderFrame();
     const std::vector<uint8_t> rebuilt = gl->Frame();
     // Walls all round: the wall ahead fills the middle of the frame.
@@ -262,7 +256,11 @@ TEST_F(WorldListsTest, RebuildingOnlyTheChangedCellsChunksShowsTheWholeRebuildsP
             list.erase(at);
             --count;
         }
+        const size_t builtBefore = ChunkMeshesBuilt();
         RebuildWorldListsAt(change.column, change.row, !change.upper, change.upper);
+        // Only the chunks of the cell's column that hold anything: the ground
+        // storey's one, or the four storeys above it.
+        EXPECT_EQ(ChunkMeshesBuilt() - builtBefore, change.upper ? 4u : 1u);
         // Two cells off, looking at the cell from the south and from above.
         for (float pitch : {10.0f, 60.0f}) {
             PlaceViewer(change.column, std::min(change.row + 2, 40));

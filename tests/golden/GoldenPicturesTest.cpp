@@ -8,6 +8,7 @@
 #include "tests/golden/GoldenPictures.h"
 
 #include "game/GameRuntime.h"
+#include "gfx/DrawingLayer.h"
 #include "gfx/FontUnit.h"
 #include "gfx/Frame.h"
 #include "offscreen/DataFolders.h"
@@ -117,6 +118,7 @@ class GoldenPicturesTest : public GLTest, public ::testing::WithParamInterface<i
         Pitch = view.pitch;
         ResizeView(kFrameWidth, kFrameHeight);
         RenderFrame();
+        EXPECT_TRUE(ReportGLErrors("after a golden frame"));
         Picture picture = CropFrame(gl->Frame(), kFrameWidth, kept.part);
         FreeFontLists();
         return picture;

@@ -1,0 +1,446 @@
+// DrawingLayer: three programs, a streaming buffer and a shared quad index
+// buffer over GL ES 2.0 / desktop GL 2.1.
+#include "gfx/DrawingLayer.h"
+
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+// ---- Programs --------------------------------------------------------------
+
+// GLSL ES 1.00; a desktop GL 2.1 compiles the same text as GLSL 1.20, which
+// knows no precision qualifiers.
+#if defined(__EMSCRIPTEN__) || defined(TOLVARA_GLES2)
+static const char* const kVertexPreamble = "#version 100\n";
+static const char* const kFragmentPreamble = "#version 100\n"
+                                             "#ifdef GL_FRAGMENT_PRECISION_HIGH\n"
+                                             "precision highp float;\n"
+                                             "#else\n"
+                                             "precision mediump float;\n"
+                                             "#endif\n";
+#else
+static const char* const kVertexPreamble = "#version 120\n";
+static const char* const kFragmentPreamble = "#version 120\n";
+#endif
+
+static const char* const kVertexShader = R"(
+attribute vec3 aPosition;
+attribute vec2 aTexCoord;
+uniform mat4 uMatrix;
+uniform vec2 uPixelShift;
+varying vec2 vTexCoord;
+void main() {
+    gl_Position = uMatrix * vec4(aPosition, 1.0);
+    gl_Position.xy += uPixelShift * gl_Position.w;
+    vTexCoord = aTexCoord;
+}
+)";
+
+static const char* const kColourShader = R"(
+uniform vec4 uColour;
+void main() {
+    gl_FragColor = uColour;
+}
+)";
+
+static const char* const kTextureShader = R"(
+uniform sampler2D uTexture;
+uniform vec4 uColour;
+varying vec2 vTexCoord;
+void main() {
+    gl_FragColor = texture2D(uTexture, vTexCoord) * uColour;
+}
+)";
+
+static const char* const kInkMaskShader = R"(
+uniform sampler2D uTexture;
+uniform vec4 uColour;
+varying vec2 vTexCoord;
+void main() {
+    if (texture2D(uTexture, vTexCoord).a < 0.5)
+        discard;
+    gl_FragColor = uColour;
+}
+)";
+
+static constexpr GLuint kPositionAttribute = 0;
+static constexpr GLuint kTexCoordAttribute = 1;
+static constexpr int kShadingCount = 3;
+
+struct Program {
+    GLuint name = 0;
+    GLint matrix = -1, colour = -1, pixelShift = -1, texture = -1;
+    unsigned matrixVersion = 0, colourVersion = 0, shiftVersion = 0; // what it was given last
+};
+
+struct LayerState {
+    bool started = false;
+    Program programs[kShadingCount];
+    GLuint streamBuffer = 0;
+    GLuint quadIndices = 0;
+    int current = -1; // the program in use, -1 for none known
+    Matrix4 projection = IdentityMatrix();
+    Matrix4 modelView = IdentityMatrix();
+    Matrix4 product = IdentityMatrix();
+    float colour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    float shift[2] = {0.0f, 0.0f};
+    unsigned matrixVersion = 1, colourVersion = 1, shiftVersion = 1;
+};
+static LayerState layer;
+
+static GLuint CompileShader(GLenum kind, const char* preamble, const char* body,
+                            std::string& reason) {
+    const GLuint shader = glCreateShader(kind);
+    const char* parts[2] = {preamble, body};
+    glShaderSource(shader, 2, parts, nullptr);
+    glCompileShader(shader);
+    GLint compiled = GL_FALSE;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+    if (compiled == GL_TRUE)
+        return shader;
+    char log[1024] = {};
+    glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+    reason = std::string("a shader does not compile: ") + log;
+    glDeleteShader(shader);
+    return 0;
+}
+
+static bool LinkProgram(Program& program, const char* fragmentBody, std::string& reason) {
+    const GLuint vertex = CompileShader(GL_VERTEX_SHADER, kVertexPreamble, kVertexShader, reason);
+    if (vertex == 0)
+        return false;
+    const GLuint fragment =
+        CompileShader(GL_FRAGMENT_SHADER, kFragmentPreamble, fragmentBody, reason);
+    if (fragment == 0) {
+        glDeleteShader(vertex);
+        return false;
+    }
+    program.name = glCreateProgram();
+    glAttachShader(program.name, vertex);
+    glAttachShader(program.name, fragment);
+    glBindAttribLocation(program.name, kPositionAttribute, "aPosition");
+    glBindAttribLocation(program.name, kTexCoordAttribute, "aTexCoord");
+    glLinkProgram(program.name);
+    glDeleteShader(vertex); // kept alive by the program
+    glDeleteShader(fragment);
+    GLint linked = GL_FALSE;
+    glGetProgramiv(program.name, GL_LINK_STATUS, &linked);
+    if (linked != GL_TRUE) {
+        char log[1024] = {};
+        glGetProgramInfoLog(program.name, sizeof log, nullptr, log);
+        reason = std::string("a program does not link: ") + log;
+        return false;
+    }
+    program.matrix = glGetUniformLocation(program.name, "uMatrix");
+    program.colour = glGetUniformLocation(program.name, "uColour");
+    program.pixelShift = glGetUniformLocation(program.name, "uPixelShift");
+    program.texture = glGetUniformLocation(program.name, "uTexture");
+    glUseProgram(program.name);
+    if (program.texture >= 0)
+        glUniform1i(program.texture, 0);
+    glUseProgram(0);
+    return true;
+}
+
+bool StartDrawingLayer(std::string& reason) {
+    if (layer.started)
+        return true;
+    const char* const bodies[kShadingCount] = {kColourShader, kTextureShader, kInkMaskShader};
+    for (int n = 0; n < kShadingCount; ++n)
+        if (!LinkProgram(layer.programs[n], bodies[n], reason)) {
+            StopDrawingLayer();
+            return false;
+        }
+    glGenBuffers(1, &layer.streamBuffer);
+    // Corners 4q .. 4q + 3 of quad q make two triangles; every batch of quads
+    // starts at quad 0 of its buffer and shares these.
+    std::vector<uint16_t> indices(kQuadsPerBuffer * 6);
+    for (size_t q = 0; q < kQuadsPerBuffer; ++q) {
+        const uint16_t first = static_cast<uint16_t>(q * 4);
+        const uint16_t corners[6] = {
+            first, static_cast<uint16_t>(first + 1), static_cast<uint16_t>(first + 2),
+            first, static_cast<uint16_t>(first + 2), static_cast<uint16_t>(first + 3)};
+        std::memcpy(&indices[q * 6], corners, sizeof corners);
+    }
+    glGenBuffers(1, &layer.quadIndices);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, layer.quadIndices);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * 2),
+                 indices.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    layer.started = true;
+    layer.current = -1;
+    return true;
+}
+
+void StopDrawingLayer() {
+    for (Program& program : layer.programs)
+        if (program.name != 0)
+            glDeleteProgram(program.name);
+    if (layer.streamBuffer != 0)
+        glDeleteBuffers(1, &layer.streamBuffer);
+    if (layer.quadIndices != 0)
+        glDeleteBuffers(1, &layer.quadIndices);
+    if (layer.started)
+        glUseProgram(0);
+    layer = LayerState{};
+}
+
+void EndShaderDrawing() {
+    if (!layer.started)
+        return;
+    glUseProgram(0);
+    layer.current = -1;
+}
+
+// Starts the layer on first use; a layer that cannot start says so once.
+static bool Ready() {
+    if (layer.started)
+        return true;
+    static bool told = false;
+    std::string reason;
+    if (StartDrawingLayer(reason))
+        return true;
+    if (!told)
+        std::fprintf(stderr, "tolvara: nothing can be drawn: %s\n", reason.c_str());
+    told = true;
+    return false;
+}
+
+// ---- State -----------------------------------------------------------------
+
+void SetProjectionMatrix(const Matrix4& projection) {
+    layer.projection = projection;
+    ++layer.matrixVersion;
+}
+
+void SetModelViewMatrix(const Matrix4& modelView) {
+    layer.modelView = modelView;
+    ++layer.matrixVersion;
+}
+
+const Matrix4& ProjectionMatrix() {
+    return layer.projection;
+}
+
+const Matrix4& ModelViewMatrix() {
+    return layer.modelView;
+}
+
+void SetDepthRange(float nearValue, float farValue) {
+#if defined(__EMSCRIPTEN__) || defined(TOLVARA_GLES2)
+    glDepthRangef(nearValue, farValue);
+#else
+    glDepthRange(nearValue, farValue);
+#endif
+}
+
+const float* DrawColour() {
+    return layer.colour;
+}
+
+void SetDrawColour(float r, float g, float b, float a) {
+    const float colour[4] = {r, g, b, a};
+    if (std::memcmp(colour, layer.colour, sizeof colour) == 0)
+        return;
+    std::memcpy(layer.colour, colour, sizeof colour);
+    ++layer.colourVersion;
+}
+
+void SetPixelShift(float dx, float dy, int32_t viewportWidth, int32_t viewportHeight) {
+    // Clip coordinates span 2 across the viewport.
+    layer.shift[0] = viewportWidth > 0 ? 2.0f * dx / static_cast<float>(viewportWidth) : 0.0f;
+    layer.shift[1] = viewportHeight > 0 ? 2.0f * dy / static_cast<float>(viewportHeight) : 0.0f;
+    ++layer.shiftVersion;
+}
+
+// Makes the program of a shading current and hands it what changed since it
+// last drew.
+static void UseProgramOf(Shading shading) {
+    Program& program = layer.programs[static_cast<int>(shading)];
+    if (layer.current != static_cast<int>(shading)) {
+        glUseProgram(program.name);
+        layer.current = static_cast<int>(shading);
+    }
+    if (program.matrixVersion != layer.matrixVersion) {
+        layer.product = MultiplyMatrices(layer.projection, layer.modelView);
+        glUniformMatrix4fv(program.matrix, 1, GL_FALSE, layer.product.m);
+        program.matrixVersion = layer.matrixVersion;
+    }
+    if (program.colourVersion != layer.colourVersion) {
+        glUniform4fv(program.colour, 1, layer.colour);
+        program.colourVersion = layer.colourVersion;
+    }
+    if (program.shiftVersion != layer.shiftVersion) {
+        glUniform2fv(program.pixelShift, 1, layer.shift);
+        program.shiftVersion = layer.shiftVersion;
+    }
+}
+
+static Shading shadingChosen = Shading::Colour;
+static GLuint textureChosen = 0;
+
+void UseShading(Shading shading, uint32_t texture) {
+    shadingChosen = shading;
+    textureChosen = texture;
+    if (shading != Shading::Colour && texture == 0)
+        shadingChosen = Shading::Colour;
+}
+
+// The chosen program with its uniforms, and the chosen texture bound.
+static void PrepareDraw() {
+    UseProgramOf(shadingChosen);
+    if (shadingChosen != Shading::Colour)
+        glBindTexture(GL_TEXTURE_2D, textureChosen);
+}
+
+// ---- Drawing ---------------------------------------------------------------
+
+static void PointAttributesAt(GLuint buffer) {
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    glEnableVertexAttribArray(kPositionAttribute);
+    glEnableVertexAttribArray(kTexCoordAttribute);
+    glVertexAttribPointer(kPositionAttribute, 3, GL_FLOAT, GL_FALSE, sizeof(DrawVertex),
+                          reinterpret_cast<const void*>(offsetof(DrawVertex, x)));
+    glVertexAttribPointer(kTexCoordAttribute, 2, GL_FLOAT, GL_FALSE, sizeof(DrawVertex),
+                          reinterpret_cast<const void*>(offsetof(DrawVertex, s)));
+}
+
+// Leaves no array enabled and no buffer bound, so that fixed-function
+// drawing on the same context (the tests' reference) is not disturbed.
+static void ReleaseAttributes() {
+    glDisableVertexAttribArray(kPositionAttribute);
+    glDisableVertexAttribArray(kTexCoordAttribute);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+}
+
+static void Stream(const DrawVertex* corners, size_t count) {
+    PointAttributesAt(layer.streamBuffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count * sizeof(DrawVertex)), corners,
+                 GL_STREAM_DRAW);
+}
+
+static void DrawQuadIndices(size_t firstQuad, size_t quadCount) {
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, layer.quadIndices);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(quadCount * 6), GL_UNSIGNED_SHORT,
+                   reinterpret_cast<const void*>(firstQuad * 6 * sizeof(uint16_t)));
+}
+
+void DrawQuads(const DrawVertex* corners, size_t quadCount) {
+    if (quadCount == 0 || !Ready())
+        return;
+    PrepareDraw();
+    for (size_t done = 0; done < quadCount; done += kQuadsPerBuffer) {
+        const size_t batch = std::min(kQuadsPerBuffer, quadCount - done);
+        Stream(corners + done * 4, batch * 4);
+        DrawQuadIndices(0, batch);
+    }
+    ReleaseAttributes();
+}
+
+static void DrawStreamed(GLenum mode, const DrawVertex* corners, size_t count) {
+    if (count == 0 || !Ready())
+        return;
+    PrepareDraw();
+    Stream(corners, count);
+    glDrawArrays(mode, 0, static_cast<GLsizei>(count));
+    ReleaseAttributes();
+}
+
+void DrawTriangles(const DrawVertex* corners, size_t vertexCount) {
+    DrawStreamed(GL_TRIANGLES, corners, vertexCount);
+}
+
+void DrawLines(const DrawVertex* ends, size_t vertexCount) {
+    DrawStreamed(GL_LINES, ends, vertexCount);
+}
+
+// ---- Quad meshes -----------------------------------------------------------
+
+QuadMesh::QuadMesh(QuadMesh&& other) noexcept {
+    *this = std::move(other);
+}
+
+QuadMesh& QuadMesh::operator=(QuadMesh&& other) noexcept {
+    if (this != &other) {
+        runs_ = std::move(other.runs_);
+        buffers_ = std::move(other.buffers_);
+        staged_ = std::move(other.staged_);
+        quadCount_ = other.quadCount_;
+        other.runs_.clear();
+        other.buffers_.clear();
+        other.staged_.clear();
+        other.quadCount_ = 0;
+    }
+    return *this;
+}
+
+void QuadMesh::AddQuad(uint32_t texture, const DrawVertex corners[4]) {
+    if (staged_.empty() || staged_.back().size() >= kQuadsPerBuffer * 4)
+        staged_.emplace_back();
+    const size_t buffer = staged_.size() - 1;
+    const size_t quadInBuffer = staged_.back().size() / 4;
+    if (runs_.empty() || runs_.back().texture != texture || runs_.back().buffer != buffer)
+        runs_.push_back(Run{texture, buffer, quadInBuffer, 0});
+    ++runs_.back().quadCount;
+    staged_.back().insert(staged_.back().end(), corners, corners + 4);
+    ++quadCount_;
+}
+
+void QuadMesh::Upload() {
+    if (!Ready())
+        return;
+    for (const std::vector<DrawVertex>& corners : staged_) {
+        GLuint name = 0;
+        glGenBuffers(1, &name);
+        glBindBuffer(GL_ARRAY_BUFFER, name);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(corners.size() * sizeof(DrawVertex)),
+                     corners.data(), GL_STATIC_DRAW);
+        buffers_.push_back(name);
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    staged_.clear();
+}
+
+void QuadMesh::Draw() const {
+    if (runs_.empty() || buffers_.empty() || !Ready())
+        return;
+    size_t bound = buffers_.size();
+    for (const Run& run : runs_) {
+        UseShading(Shading::Texture, run.texture);
+        PrepareDraw();
+        if (run.buffer != bound) {
+            PointAttributesAt(buffers_[run.buffer]);
+            bound = run.buffer;
+        }
+        DrawQuadIndices(run.firstQuad, run.quadCount);
+    }
+    ReleaseAttributes();
+}
+
+void QuadMesh::Free() {
+    if (!buffers_.empty())
+        glDeleteBuffers(static_cast<GLsizei>(buffers_.size()), buffers_.data());
+    *this = QuadMesh{};
+}
+
+// ---- Errors ----------------------------------------------------------------
+
+bool ReportGLErrors(const char* where) {
+    bool none = true;
+    // A lost context can report errors for ever; a few say enough.
+    for (int n = 0; n < 16; ++n) {
+        const GLenum error = glGetError();
+        if (error == GL_NO_ERROR)
+            break;
+        std::fprintf(stderr, "tolvara: GL error 0x%04x %s\n", static_cast<unsigned>(error), where);
+        none = false;
+    }
+    return none;
+}
