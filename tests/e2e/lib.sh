@@ -119,13 +119,14 @@ await_own_server() {
 }
 
 # Starts Xvfb on the first free display from :71 on and waits until it answers.
+# XVFB_SCREEN sets its screen (1024x768x24 unless set).
 start_xvfb() {
     local n
     for n in $(seq 71 170); do
         if [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; then
             continue
         fi
-        Xvfb ":$n" -screen 0 1024x768x24 -noreset -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+        Xvfb ":$n" -screen 0 "${XVFB_SCREEN:-1024x768x24}" -noreset -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
         XVFB_PID=$!
         await_own_server "$n" 100 && return 0
     done
