@@ -729,7 +729,6 @@ static bool gameHoldsWork = false;
 static std::thread ender;
 static int enderPipe[2] = {-1, -1};
 static constexpr int kStopEnder = 0; // written instead of a signal: the ender goes
-static constexpr int kLostDisplay = -1;
 static constexpr int kWakeGame = -2; // a first close signal: the game's wait ends
 static constexpr auto kLongestWaitForTheGame = std::chrono::milliseconds(500);
 
