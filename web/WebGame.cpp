@@ -21,6 +21,7 @@
 #include "platform/KeyCodes.h"
 #include "platform/Platform.h"
 #include "web/PlayFolder.h"
+#include "web/TownPage.h"
 #include "world/Viewer.h"
 
 #include <emscripten/emscripten.h>
@@ -162,6 +163,8 @@ EMSCRIPTEN_KEEPALIVE const char* TolvaraStartGame(int width, int height, int ful
     MouseSensitivity = static_cast<float>(mouseSensitivity);
     InvertMouse = invertMouse != 0;
     result = PreparePlayFolder();
+    if (result.empty())
+        result = PrepareTown();
     if (!result.empty()) {
         result = "Cannot prepare the game's data: " + result;
         return result.c_str();

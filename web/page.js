@@ -193,7 +193,7 @@ function showMessageBox(caption, text) {
 }
 
 function setUpToolbar() {
-  for (const button of document.querySelectorAll("#toolbar button")) {
+  for (const button of document.querySelectorAll("#toolbar button[data-key]")) {
     // The canvas keeps the keyboard: a click on a button is no blur.
     button.addEventListener("mousedown", (event) => event.preventDefault());
     button.addEventListener("click", () => tolvara.pressKey(button.dataset.key));
