@@ -27,6 +27,32 @@
 #include <string>
 #include <vector>
 
+// The page's side of the game window (JavaScript).
+// clang-format off
+EM_JS(int, ShowCanvas, (const char* selector), {
+    const canvas = document.querySelector(UTF8ToString(selector));
+    canvas.hidden = false;
+    canvas.focus();
+    return document.activeElement === canvas ? 1 : 0;
+});
+EM_JS(void, HideCanvas, (const char* selector), {
+    const canvas = document.querySelector(UTF8ToString(selector));
+    if (canvas)
+        canvas.hidden = true;
+    if (document.fullscreenElement)
+        document.exitFullscreen().catch(() => {});
+});
+EM_JS(void, TellFirstFrame, (const char* title), {
+    document.title = UTF8ToString(title);
+    if (Module.onFirstFrame)
+        Module.onFirstFrame();
+});
+EM_JS(void, ShowBoxInPage, (const char* caption, const char* text), {
+    if (Module.showMessageBox)
+        Module.showMessageBox(UTF8ToString(caption), UTF8ToString(text));
+});
+// clang-format on
+
 namespace {
 
 const char* const kCanvas = "#canvas";
@@ -467,14 +493,7 @@ void ShowGameWindow() {
     RegisterHandlers();
     // The canvas shown and given the keyboard; without it the game starts as
     // a window in the background.
-    const int focused = EM_ASM_INT(
-        {
-            const canvas = document.querySelector(UTF8ToString($0));
-            canvas.hidden = false;
-            canvas.focus();
-            return document.activeElement == = canvas ? 1 : 0;
-        },
-        kCanvas);
+    const int focused = ShowCanvas(kCanvas);
     canvasFocused = focused != 0;
     PlatformMessage size{MessageKind::Size, 0, 0};
     GetClientSize(size.a, size.b);
@@ -491,15 +510,7 @@ void DestroyGameWindow() {
     LetGoAllPads();
     if (windowMade) {
         emscripten_exit_pointerlock();
-        EM_ASM(
-            {
-                const canvas = document.querySelector(UTF8ToString($0));
-                if (canvas)
-                    canvas.hidden = true;
-                if (document.fullscreenElement)
-                    document.exitFullscreen().catch(() = > {});
-            },
-            kCanvas);
+        HideCanvas(kCanvas);
     }
     windowMade = false;
     messages.clear();
@@ -547,13 +558,7 @@ void SwapGameBuffers() {
     if (!windowMade)
         return;
     if (++framesPresented == 1)
-        EM_ASM(
-            {
-                document.title = UTF8ToString($0);
-                if (Module.onFirstFrame)
-                    Module.onFirstFrame();
-            },
-            windowTitle.c_str());
+        TellFirstFrame(windowTitle.c_str());
 }
 
 void SetPlatformClock(const PlatformClock* clock) {
@@ -603,12 +608,7 @@ void ShowMessageBox(const std::string& caption, const std::string& text) {
         return;
     }
     std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
-    EM_ASM(
-        {
-            if (Module.showMessageBox)
-                Module.showMessageBox(UTF8ToString($0), UTF8ToString($1));
-        },
-        caption.c_str(), text.c_str());
+    ShowBoxInPage(caption.c_str(), text.c_str());
 }
 
 // ---- BrowserPlatform.h -----------------------------------------------------

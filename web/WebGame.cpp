@@ -34,6 +34,13 @@
 #include <string>
 #include <vector>
 
+// clang-format off
+EM_JS(void, TellGameEnded, (const char* reason), {
+    if (Module.onGameEnded)
+        Module.onGameEnded(UTF8ToString(reason));
+});
+// clang-format on
+
 namespace {
 
 // How often an idle loop looks at a game controller in use: the browser
@@ -81,12 +88,7 @@ void FinishGame(const std::string& reason) {
     }
     if (!shown.empty())
         std::fprintf(stderr, "tolvara: %s\n", shown.c_str());
-    EM_ASM(
-        {
-            if (Module.onGameEnded)
-                Module.onGameEnded(UTF8ToString($0));
-        },
-        shown.c_str());
+    TellGameEnded(shown.c_str());
 }
 
 // After a cycle that drew nothing: when to look again without a message
