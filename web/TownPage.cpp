@@ -36,7 +36,7 @@ void OnSavedFile(SavedFile what, const std::string& path) {
         if (!reason.empty())
             std::fprintf(stderr, "tolvara: the town is not kept in the browser: %s\n",
                          reason.c_str());
-        EM_ASM({ Module.onTownSaved && Module.onTownSaved(UTF8ToString($0)); }, reason.c_str());
+        EM_ASM({ Module.onTownSaved&& Module.onTownSaved(UTF8ToString($0)); }, reason.c_str());
         return;
     }
     EM_ASM(
@@ -77,7 +77,7 @@ std::string PrepareTown() {
         town::ChooseTown(kPlayData, link, kLinkTownFolder, kSavedTownFolder);
     if (!choice.problem.empty())
         std::fprintf(stderr, "tolvara: %s; the shipped town opens.\n", choice.problem.c_str());
-    EM_ASM({ Module.onTownChosen && Module.onTownChosen(UTF8ToString($0), UTF8ToString($1)); },
+    EM_ASM({ Module.onTownChosen&& Module.onTownChosen(UTF8ToString($0), UTF8ToString($1)); },
            SourceName(choice.source), choice.problem.c_str());
     return "";
 }
