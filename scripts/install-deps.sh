@@ -37,6 +37,7 @@ dpkg-dev file
 # xserver-xorg-core, xserver-xorg-video-dummy and x11-xserver-utils (xrandr):
 # a real X server with display modes, for the display-mode watcher's tests.
 # libstb-dev: the page's JPEG decoder, compared with the desktop's.
+# libegl-mesa0: Mesa's EGL, for the page drawn by llvmpipe in Chromium.
 TEST_PACKAGES="
 libosmesa6-dev libgtest-dev libbenchmark-dev
 xvfb xfonts-base xdotool x11-utils x11-xkb-utils imagemagick
@@ -44,7 +45,7 @@ xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
 clang-14 libclang-rt-14-dev valgrind
 desktop-file-utils appstream man-db
 lintian devscripts
-libstb-dev
+libstb-dev libegl-mesa0
 "
 
 # The page: emscripten (which brings Debian's python3, nodejs and clang),

@@ -10,12 +10,10 @@
 // still; none of them is asserted.
 //
 //   node play_test.mjs SITE_DIR DATA_DIR [TOLVARA_SCREENSHOT]
-import { execFileSync } from "node:child_process";
 import fs from "node:fs";
-import os from "node:os";
 import path from "node:path";
 import zlib from "node:zlib";
-import { check, startRun } from "./harness.mjs";
+import { check, compareWithDesktop, startRun } from "./harness.mjs";
 
 const [siteDir, dataDir, screenshotTool] = process.argv.slice(2);
 const kWholeRunMs = 120000; // the whole run, whatever hangs
@@ -131,57 +129,25 @@ try {
     console.log("FIGURE first frame " + timing.first + " ms after Aceptar");
 
     if (screenshotTool && fs.existsSync(screenshotTool)) {
-      // The desktop's picture of the same view, drawn off-screen now.
-      const work = fs.mkdtempSync(path.join(os.tmpdir(), "tolvara-reference-"));
-      try {
-        fs.symlinkSync(path.resolve(dataDir), path.join(work, "Data"));
-        execFileSync(path.resolve(screenshotTool), [path.join(work, "start.png"), "--size", "640x480"],
-                     { cwd: work, timeout: 30000, stdio: ["ignore", "ignore", "inherit"] });
-        const png = fs.readFileSync(path.join(work, "start.png")).toString("base64");
-        const result = await page.evaluate(async (png, creditRows) => {
-          const image = new Image();
-          image.src = "data:image/png;base64," + png;
-          await image.decode();
-          const canvas = document.createElement("canvas");
-          canvas.width = image.width;
-          canvas.height = image.height;
-          const context = canvas.getContext("2d");
-          context.drawImage(image, 0, 0);
-          const reference = context.getImageData(0, 0, image.width, image.height).data;
-          const frame = window.tolvara.readFrame();
-          if (!frame || frame.width !== image.width || frame.height !== image.height)
-            return { error: "sizes differ: " + (frame && frame.width + "x" + frame.height) +
-                            " against " + image.width + "x" + image.height };
-          let close = 0, all = 0, sum = 0;
-          for (let y = creditRows; y < frame.height; ++y)
-            for (let x = 0; x < frame.width; ++x) {
-              const at = ((frame.height - 1 - y) * frame.width + x) * 3;
-              const ref = (y * frame.width + x) * 4;
-              let worst = 0;
-              for (let c = 0; c < 3; ++c)
-                worst = Math.max(worst, Math.abs(frame.rgb[at + c] - reference[ref + c]));
-              close += worst <= 8 ? 1 : 0;
-              sum += worst;
-              ++all;
-            }
-          return { share: close / all, mean: sum / all };
-        }, png, kCreditRows);
-        // SwiftShader and llvmpipe sample the minified textures a little
-        // differently (the floor's and the bricks' fine detail): 96 % of the
-        // pixels come within 8 levels, and on average within 1.5. A wrong
-        // view, texture or projection is far off both.
-        check("the start view at 640 x 480 is the desktop's: >= 95 % of pixels within 8 " +
-              "levels, on average within 3",
-              result.share !== undefined && result.share >= 0.95 && result.mean <= 3,
-              result.error || (100 * result.share).toFixed(2) + " %, mean " +
-                              result.mean.toFixed(2));
-        if (result.share !== undefined)
-          console.log("FIGURE start view: " + (100 * result.share).toFixed(2) +
-                      " % of pixels within 8 levels of the desktop's, mean difference " +
-                      result.mean.toFixed(2) + " levels");
-      } finally {
-        fs.rmSync(work, { recursive: true, force: true });
-      }
+      // The desktop's picture of the same view, drawn off-screen now by
+      // Mesa's llvmpipe. SwiftShader rounds edges and texture coordinates a
+      // little differently, and the textures are minified without their
+      // mipmaps (GL_LINEAR), so at the floor's and the walls' grazing angles
+      // that picks other texels: 96 % of the pixels come within 8 levels, on
+      // average within 2, about what a turn of 0.01 degrees does on one
+      // rasteriser. A wrong view, texture or projection is far off both; the
+      // same page drawn by llvmpipe is held to the desktop's picture closely
+      // in view_test.mjs.
+      const result = await compareWithDesktop(page, screenshotTool, dataDir, kCreditRows);
+      check("the start view at 640 x 480 on SwiftShader is the desktop's: >= 95 % of pixels " +
+            "within 8 levels, on average within 3",
+            result.share !== undefined && result.share >= 0.95 && result.mean <= 3,
+            result.error || (100 * result.share).toFixed(2) + " %, mean " +
+                            result.mean.toFixed(2));
+      if (result.share !== undefined)
+        console.log("FIGURE start view on SwiftShader: " + (100 * result.share).toFixed(2) +
+                    " % of pixels within 8 levels of the desktop's, mean difference " +
+                    result.mean.toFixed(2) + " levels");
     } else {
       console.log("NOTE no tolvara_screenshot: the start view is not compared");
     }

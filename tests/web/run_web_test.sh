@@ -1,8 +1,10 @@
 #!/bin/sh
 # Runs the page's browser tests, each under a time limit: page_test.mjs (the
-# form, the query, what the wasm read) and play_test.mjs (the game played in
-# the page; with TOLVARA_SCREENSHOT, the desktop's off-screen screenshot
-# program, its start view is compared with the desktop's). Skips them (exit
+# form, the query, what the wasm read), play_test.mjs (the game played in the
+# page; with TOLVARA_SCREENSHOT, the desktop's off-screen screenshot program,
+# its start view is compared with the desktop's) and view_test.mjs (that
+# comparison with the page drawn by Mesa's llvmpipe, as the desktop's picture
+# is). Skips them (exit
 # 77) when the page is not built (make web), Chromium is missing or
 # puppeteer-core is not installed (npm ci in tests/web).
 #
@@ -26,4 +28,7 @@ command -v node >/dev/null 2>&1 || {
 status=0
 timeout -k 10 150 node "$here/page_test.mjs" "$site" "$data" || status=1
 timeout -k 10 150 node "$here/play_test.mjs" "$site" "$data" $screenshot || status=1
+if [ -n "$screenshot" ]; then
+    timeout -k 10 90 node "$here/view_test.mjs" "$site" "$data" "$screenshot" || status=1
+fi
 exit $status
