@@ -2,7 +2,8 @@
 # Each target first installs what it is missing (Debian 12), configures and builds.
 #
 #   make play      the player's packages only; builds the game and starts it
-#   make test      adds the test packages; builds everything and runs every test,
+#   make test      adds the test packages; builds everything (the page too) and runs
+#                  every test (the page's in headless Chromium),
 #                  also the unit and pixel tests under ASan+UBSan (make test-sanitize,
 #                  in build-asan) and each fuzzer for 20 s
 #   make fuzz      the level reader and picture decoder fuzzers, FUZZ_SECONDS each
@@ -11,8 +12,8 @@
 #   make package   a .deb for /usr (programs in /usr/games), built in $(BUILD_DIR)-deb (CPack),
 #                  with Data/ as committed at HEAD
 #   make install   builds for PREFIX (default /usr/local) and installs there
-#   make web       the browser page with Debian's emscripten, into $(WEB_DIR)/site
-#                  (work in progress: the page reads the town but does not draw it yet)
+#   make web       the browser page with Debian's emscripten, into $(WEB_DIR)/site:
+#                  the town played in a canvas
 #   make serve-web serves $(WEB_DIR)/site on http://127.0.0.1:$(WEB_PORT)/
 
 BUILD_DIR ?= build
@@ -35,12 +36,14 @@ WEB_PORT ?= 8000
 
 .PHONY: play test bench package install deps-play deps-package deps-test \
 	build-play build-test test-sanitize fuzz fuzz-build test-fuzz \
-	deps-web web serve-web
+	deps-web web web-test-setup serve-web
 
 play: build-play
 	cd $(CURDIR) && ./$(BUILD_DIR)/tolvara
 
-test: build-test
+# The page is built, and puppeteer-core installed for its browser tests, before
+# the main build is configured: ctest's web_page runs only where both are.
+test: deps-test web-test-setup build-test
 	$(MAKE) test-sanitize test-fuzz
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
@@ -122,6 +125,12 @@ EMSCRIPTEN_ENV = env -u CMAKE_C_COMPILER_LAUNCHER -u CMAKE_CXX_COMPILER_LAUNCHER
 web: deps-web
 	$(EMSCRIPTEN_ENV) emcmake cmake -S web -B $(WEB_DIR) -DCMAKE_BUILD_TYPE=Release
 	$(EMSCRIPTEN_ENV) cmake --build $(WEB_DIR) -j $(JOBS)
+
+# puppeteer-core for the page's browser tests (tests/web), as package-lock.json
+# pins it; Debian's chromium drives them, so none is downloaded.
+web-test-setup: web
+	[ -d tests/web/node_modules/puppeteer-core ] || \
+		(cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund)
 
 serve-web: web
 	@echo "Serving $(WEB_DIR)/site on http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops)"

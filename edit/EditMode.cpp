@@ -6,6 +6,7 @@
 #include "gfx/WorldLists.h"
 #include "platform/Files.h"
 #include "platform/Platform.h"
+#include "platform/SavedFiles.h"
 #include "world/Grid.h"
 #include "world/Levels.h"
 #include "world/Viewer.h"
@@ -399,7 +400,8 @@ FrameOverlays EditFrameOverlays(int32_t width) {
 
 // ---- Saving ----------------------------------------------------------------
 
-bool SaveEdits() {
+// Ctrl+S without the hook: see SaveEdits.
+static bool WriteEdits() {
     std::vector<LevelFileWrite> writes;
     std::vector<int> storeys;
     bool anyLoaded = false;
@@ -474,6 +476,21 @@ bool SaveEdits() {
         names += (names.empty() ? "" : " and ") + write.name;
     ShowEditMessage("saved in " + edit.folder);
     std::fprintf(stderr, "tolvara: Ctrl+S: saved %s in %s\n", names.c_str(), edit.folder.c_str());
+    return true;
+}
+
+bool SaveEdits() {
+    const bool saved = WriteEdits();
+    if (saved)
+        NoteSavedFile(SavedFile::LevelFolder, edit.folder);
+    return saved;
+}
+
+bool EditedLevelBytes(EditStorey storey, std::string& bytes) {
+    const EditedFile& file = edit.files[static_cast<int>(storey)];
+    if (!file.loaded)
+        return false;
+    bytes = WriteLevelCells(file.saved, file.cells);
     return true;
 }
 

@@ -87,8 +87,14 @@ FrameOverlays EditFrameOverlays(int32_t width);
 
 // Ctrl+S: writes the edited level files (see edit/LevelSave), or beside them
 // as .mine when another program changed them since they were read. True when
-// the edits are on disk.
+// the edits are on disk (or there were none); the platform is then told the
+// level folder is saved (platform/SavedFiles).
 bool SaveEdits();
+
+// What Ctrl+S would write for a storey's file now: its cells as edited over
+// its bytes as last read or saved (world/LevelText), byte for byte what a
+// save writes. False when edit mode has not read that file.
+bool EditedLevelBytes(EditStorey storey, std::string& bytes);
 
 // When the game ends with unsaved edits: writes them beside the level files
 // as Level.dat.unsaved and Level2.dat.unsaved (never over the files nor an

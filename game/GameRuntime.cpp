@@ -40,6 +40,8 @@ static bool pictureChanged = true;
 // When the picture next changes by itself (the edit message going), on the
 // pacing clock; 0: nothing timed ahead.
 static int64_t timedChange = 0;
+// Whether the last cycle drew a frame.
+static bool lastCycleDrew = false;
 
 void ResetWorldState() {
     ClearItemLists();
@@ -50,6 +52,7 @@ void ResetWorldState() {
     GameSettings = {};
     pictureChanged = true;
     timedChange = 0;
+    lastCycleDrew = false;
 }
 
 // What RunGame has acquired so far, so that an error half-way through start-up
@@ -60,7 +63,7 @@ static bool fontListsBuilt = false;
 
 // ---- Start-up --------------------------------------------------------------
 
-void RunGame() {
+void StartGame() {
     // From before the mode switch on, an interrupt or terminate asks the game
     // to close, so that it leaves through ShutdownRendering and gives the
     // display its mode back. One that comes during start-up (while a picture's
@@ -79,16 +82,29 @@ void RunGame() {
         GetClientSize(ScreenWidth, ScreenHeight);
         SetupRendering();
         ShowGameWindow();
-        RunMainLoop();
+        StartMainLoop();
     } catch (...) {
-        KeepUnsavedEdits();
-        ShutdownRendering();
-        CatchCloseSignals(false);
+        EndGame();
         throw;
     }
+}
+
+void EndGame() {
     KeepUnsavedEdits();
     ShutdownRendering();
     CatchCloseSignals(false);
+}
+
+void RunGame() {
+    StartGame();
+    try {
+        while (!RunGameCycle()) {
+        }
+    } catch (...) {
+        EndGame();
+        throw;
+    }
+    EndGame();
 }
 
 void SetupRendering() {
@@ -261,6 +277,7 @@ bool RunGameCycle() {
     const bool timedChangeDue = timedChange != 0 && ClockNow() >= timedChange;
     const bool draw = GameWindowShown() && (pictureChanged || timedChangeDue ||
                                             CurrentViewPose() != viewBefore || DrawsEveryCycle());
+    lastCycleDrew = draw;
     if (draw) {
         RenderFrame();
         pictureChanged = false;
@@ -272,12 +289,25 @@ bool RunGameCycle() {
     return done;
 }
 
-void RunMainLoop() {
+void StartMainLoop() {
     pictureChanged = true; // the first frame
     timedChange = 0;
+    lastCycleDrew = false;
     StartFramePacing();
+}
+
+void RunMainLoop() {
+    StartMainLoop();
     while (!RunGameCycle()) {
     }
+}
+
+bool LastCycleDrew() {
+    return lastCycleDrew;
+}
+
+int64_t NextTimedChange() {
+    return GameWindowShown() ? timedChange : 0;
 }
 
 // ---- The frame -------------------------------------------------------------

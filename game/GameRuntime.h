@@ -28,10 +28,20 @@ void ResetWorldState();
 
 // The title of the game window.
 extern const char* const kGameWindowTitle;
-// Runs one game from the chosen settings until Escape or a close request.
+// Runs one game from the chosen settings until Escape or a close request:
+// StartGame, RunGameCycle until it says the game is over, EndGame.
 // Everything it set up is torn down before it returns, also when it throws
 // (LevelFileError, PlatformError).
 void RunGame();
+
+// The pieces of RunGame, for a loop driven from outside (the page runs one
+// cycle an animation frame). StartGame: the close signals, the display mode,
+// the window, the rendering context and the scene, the shown window and the
+// main loop's start; when it throws, what it set up is torn down again.
+void StartGame();
+// After the last cycle (or a cycle that threw): keeps unsaved edits, releases
+// what StartGame acquired and lets the close signals go.
+void EndGame();
 
 // Creates the rendering context and loads the font, the textures, the levels
 // and the viewer's start place.
@@ -54,8 +64,18 @@ void GameWndProc(const PlatformMessage& message);
 // game is over (Escape or a quit request).
 bool RunGameCycle();
 
-// Runs cycles, paced to the chosen rate, until the game is over.
+// Makes the next cycle draw the first frame and starts the pacing.
+void StartMainLoop();
+
+// StartMainLoop, then cycles, paced to the chosen rate, until the game is over.
 void RunMainLoop();
+
+// Whether the last cycle drew a frame; a loop driven from outside asks for
+// the next cycle only when it did, or when a message or NextTimedChange comes.
+bool LastCycleDrew();
+// When the picture next changes by itself (the edit message going), on the
+// pacing clock (ClockNow); 0: nothing timed ahead, or the window is hidden.
+int64_t NextTimedChange();
 
 // Draws one whole frame (gfx/Frame, with edit mode's overlays) and presents it.
 void RenderFrame();

@@ -4,6 +4,7 @@
 #include "gfx/PngFile.h"
 #include "gfx/ReadBack.h"
 #include "platform/Files.h"
+#include "platform/SavedFiles.h"
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -189,8 +190,10 @@ std::string SaveFrameScreenshot(int32_t width, int32_t height, std::string& reas
         const std::string path = folder + "/" + ScreenshotFileName(now, attempt);
         std::string why;
         bool taken = false; // by a file, a folder or a link, dangling or not
-        if (WritePngFile(path, pixels, PngTarget::NewFileOnly, why, &taken))
+        if (WritePngFile(path, pixels, PngTarget::NewFileOnly, why, &taken)) {
+            NoteSavedFile(SavedFile::Screenshot, path);
             return path;
+        }
         if (!taken) {
             reason = "cannot write " + why;
             return "";

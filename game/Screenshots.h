@@ -33,6 +33,6 @@ std::string ScreenshotFileName(std::time_t when, int attempt);
 bool MakeFolders(const std::string& folder, std::string& reason);
 
 // Saves the frame just drawn (width x height pixels, still in the back
-// buffer, not yet swapped) into the pictures folder. Returns the file's path,
-// or "" with reason set.
+// buffer, not yet swapped) into the pictures folder and tells the platform
+// (platform/SavedFiles). Returns the file's path, or "" with reason set.
 std::string SaveFrameScreenshot(int32_t width, int32_t height, std::string& reason);

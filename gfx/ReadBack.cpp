@@ -19,7 +19,18 @@ bool ReadBackFrame(int32_t width, int32_t height, std::vector<uint8_t>& rgb) {
     GLint alignment = 4;
     glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
+#if defined(__EMSCRIPTEN__) || defined(TOLVARA_GLES2)
+    // GL ES (WebGL) reads RGBA bytes everywhere, RGB only where the driver
+    // offers it: read RGBA and drop the fourth byte.
+    const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+    std::vector<uint8_t> rgba(pixels * 4);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    for (size_t n = 0; n < pixels; ++n)
+        for (size_t c = 0; c < 3; ++c)
+            rgb[n * 3 + c] = rgba[n * 4 + c];
+#else
     glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+#endif
     glPixelStorei(GL_PACK_ALIGNMENT, alignment);
     return glGetError() == GL_NO_ERROR;
 }

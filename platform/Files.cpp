@@ -350,9 +350,9 @@ std::string WriteNewFile(const std::string& path, const std::string& bytes, bool
         return problem;
         // Put it in place only if the name is still free, whatever came in meanwhile.
 #ifdef __EMSCRIPTEN__
-    // The browser build's C library has no renameat2; link() below refuses a taken name too.
-    errno = ENOSYS;
-    int result = -1;
+    // The page's file system has neither renameat2 nor hard links, and no
+    // other program writes to it: the name found free above is free still.
+    int result = ::rename(temporary.c_str(), path.c_str());
 #else
     int result = ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE);
 #endif

@@ -3,9 +3,12 @@
 #
 #   install-deps.sh play      build and play: compiler, CMake, the libraries, the font
 #   install-deps.sh package   play, and what `make package` adds to build the .deb
-#   install-deps.sh test      all of the above, and what the tests add (the default)
-#   install-deps.sh web       what `make web` needs to build the page: emscripten and
-#                             stb_image.h, and npm only when there is none on PATH
+#   install-deps.sh test      all of the above, what the tests add, and the web set
+#                             with chromium for the page's browser tests (the default)
+#   install-deps.sh web       what `make web` needs to build the page: emscripten,
+#                             stb_image.h, the glyph atlas's host tools (FreeType,
+#                             fontconfig, the font, libpng), and npm only when there is
+#                             none on PATH
 #
 # Installs with --no-install-recommends, so every package the build needs is
 # named here and nothing arrives by chance. Does nothing when they are all
@@ -34,6 +37,7 @@ dpkg-dev file
 # xserver-xorg-core, xserver-xorg-video-dummy and x11-xserver-utils (xrandr):
 # a real X server with display modes, for the display-mode watcher's tests.
 # libstb-dev: the page's JPEG decoder, compared with the desktop's.
+# libegl-mesa0: Mesa's EGL, for the page drawn by llvmpipe in Chromium.
 TEST_PACKAGES="
 libosmesa6-dev libgtest-dev libbenchmark-dev
 xvfb xfonts-base xdotool x11-utils x11-xkb-utils imagemagick
@@ -41,15 +45,17 @@ xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
 clang-14 libclang-rt-14-dev valgrind
 desktop-file-utils appstream man-db
 lintian devscripts
-libstb-dev
+libstb-dev libegl-mesa0
 "
 
-# The page: emscripten (which brings Debian's python3, nodejs and clang) and
-# stb_image.h. Debian's npm, for the page's browser test, goes in only when
-# there is no npm on PATH: it conflicts with a nodejs from elsewhere that
-# brings its own.
+# The page: emscripten (which brings Debian's python3, nodejs and clang),
+# stb_image.h, and for the glyph atlas, painted at build time by a program of
+# the build machine, its compiler, FreeType, fontconfig, the font and libpng.
+# Debian's npm, for the page's browser test, goes in only when there is no
+# npm on PATH: it conflicts with a nodejs from elsewhere that brings its own.
 WEB_PACKAGES="
 cmake emscripten libstb-dev
+build-essential pkg-config libfreetype-dev libfontconfig-dev fonts-liberation2 libpng-dev
 "
 if ! command -v npm >/dev/null 2>&1; then
     WEB_PACKAGES="$WEB_PACKAGES npm"
@@ -58,7 +64,7 @@ fi
 case "${1:-test}" in
 play) PACKAGES="$PLAY_PACKAGES" ;;
 package) PACKAGES="$PLAY_PACKAGES $PACKAGE_PACKAGES" ;;
-test) PACKAGES="$PLAY_PACKAGES $PACKAGE_PACKAGES $TEST_PACKAGES" ;;
+test) PACKAGES="$PLAY_PACKAGES $PACKAGE_PACKAGES $TEST_PACKAGES $WEB_PACKAGES chromium" ;;
 web) PACKAGES="$WEB_PACKAGES" ;;
 *)
     echo "usage: $0 [play|package|test|web]" >&2

@@ -1,5 +1,5 @@
-// WebMain: the browser build's entry while the game itself cannot run in a
-// page yet. main() reads the preloaded Data folder with the game's own
+// WebMain: the browser build's entry (the game itself starts from the page,
+// web/WebGame). main() reads the preloaded Data folder with the game's own
 // readers (levels, level checks, the viewer's start, every picture through
 // the page's JPEG decoder) and reports to the page's console; the page asks
 // TolvaraReport() for the same as JSON and TolvaraCheckOptions() to judge its

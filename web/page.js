@@ -1,8 +1,12 @@
 // page.js: runs the page. Turns the address's query parameters into the
 // game's command line options and has the wasm judge them by the desktop's
-// rules; shows the setup form (or skips it for ?play); and keeps what the
-// wasm read from the preloaded Data folder. The state of the page is in
-// document.body.dataset.state: loading, ready, accepted, cancelled, failed.
+// rules; shows the setup form (or skips it for ?play); keeps what the wasm
+// read from the preloaded Data folder; starts the game in the canvas from
+// Aceptar (full screen asked for in that click) and shows its message boxes
+// and its end. The state of the page is in document.body.dataset.state:
+// loading, ready, accepted (the game starting), playing (its first frame is
+// on the canvas), ended, cancelled, failed. window.tolvara is the small API
+// the tests use.
 "use strict";
 
 // The query parameters the page takes: each is the command line option of
@@ -18,10 +22,39 @@ const kQueryOptions = {
 // No address of the page needs more; a longer query is refused unread.
 const kMaxQueryLength = 1000;
 
+// The keys the page's toolbar presses: virtual-key code, scancode, with Control.
+const kToolbarKeys = {
+  F5: [116, 62, false],
+  F12: [123, 69, false],
+  CtrlS: [83, 22, true],
+  Escape: [27, 41, false],
+};
+
 const tolvara = {
   report: null,   // what the wasm read (TolvaraReport)
   settings: null, // the choices the game starts with, once accepted
-  readyAfterMs: null,
+  readyAfterMs: null,   // from the page's start to the form (or the game) ready
+  acceptedAt: null,     // performance.now() of Aceptar (or ?play)
+  firstFrameMs: null,   // from Aceptar to the game's first frame on the canvas
+  ended: null,          // once the game is over: why ("" when the player left)
+  running: () => Module.ccall("TolvaraGameRunning", "number", [], []) === 1,
+  framesPresented: () => Module.ccall("TolvaraFramesPresented", "number", [], []),
+  viewer: () => JSON.parse(Module.ccall("TolvaraViewer", "string", [], [])),
+  // The frame drawn again and read back: RGB rows from the bottom up.
+  readFrame: () => {
+    const at = Module.ccall("TolvaraReadFrame", "number", [], []);
+    if (at === 0)
+      return null;
+    const canvas = document.getElementById("canvas");
+    const size = canvas.width * canvas.height * 3;
+    return { width: canvas.width, height: canvas.height,
+             rgb: Array.from(Module.HEAPU8.subarray(at, at + size)) };
+  },
+  pressKey: (name) => {
+    const [virtualKey, scancode, control] = kToolbarKeys[name];
+    Module.ccall("TolvaraPressKey", null, ["number", "number", "number"],
+                 [virtualKey, scancode, control ? 1 : 0]);
+  },
 };
 window.tolvara = tolvara;
 
@@ -98,10 +131,73 @@ function start(choices) {
   };
   form.hidden = true;
   const s = tolvara.settings;
-  showStatus("Accepted: " + s.width + " x " + s.height + ", " + s.colorBits + " bit, " +
-             (s.fullScreen ? "full screen" : "in the page") +
-             ". The game itself does not run in a page yet; what it read is below.");
+  tolvara.acceptedAt = performance.now();
+  showStatus("Starting the game: " + s.width + " x " + s.height + ", " + s.colorBits + " bit, " +
+             (s.fullScreen ? "full screen" : "in the page") + "…");
   setState("accepted");
+  document.getElementById("game").hidden = false;
+  const canvas = document.getElementById("canvas");
+  canvas.hidden = false;
+  // Full screen needs the click's user gesture, so it is asked for here.
+  if (s.fullScreen && canvas.requestFullscreen)
+    canvas.requestFullscreen().catch((error) => logLine("tolvara: no full screen: " + error));
+  const why = Module.ccall(
+    "TolvaraStartGame", "string",
+    ["number", "number", "number", "number", "number", "number", "number"],
+    [s.width, s.height, s.fullScreen ? 1 : 0, s.colorBits, s.fps === null ? -1 : s.fps,
+     s.mouseSensitivity, s.invertMouse ? 1 : 0]);
+  if (why !== "")
+    return fail("The game could not start: " + why);
+  // The mouse looks around once the pointer is the game's (a click also asks).
+  if (canvas.requestPointerLock)
+    try {
+      const asked = canvas.requestPointerLock();
+      if (asked && asked.catch)
+        asked.catch(() => {});
+    } catch (error) { /* refused: moves over the focused canvas still turn */ }
+}
+
+function onFirstFrame() {
+  tolvara.firstFrameMs = Math.round(performance.now() - tolvara.acceptedAt);
+  console.log("tolvara: first frame " + tolvara.firstFrameMs + " ms after starting");
+  showStatus("");
+  setState("playing");
+}
+
+function onGameEnded(reason) {
+  tolvara.ended = reason;
+  document.getElementById("game").hidden = true;
+  if (reason === "") {
+    showStatus("The game has ended.");
+    setState("ended");
+  } else {
+    fail("The game stopped: " + reason);
+  }
+}
+
+// The game's message box, as a box in the page the player closes with OK.
+function showMessageBox(caption, text) {
+  const box = document.createElement("div");
+  box.className = "message-box";
+  const title = document.createElement("strong");
+  title.textContent = caption;
+  const body = document.createElement("div");
+  body.textContent = text;
+  const ok = document.createElement("button");
+  ok.type = "button";
+  ok.textContent = "OK";
+  ok.addEventListener("click", () => box.remove());
+  box.append(title, body, ok);
+  document.getElementById("messages").append(box);
+  document.getElementById("game").hidden = false;
+}
+
+function setUpToolbar() {
+  for (const button of document.querySelectorAll("#toolbar button[data-key]")) {
+    // The canvas keeps the keyboard: a click on a button is no blur.
+    button.addEventListener("mousedown", (event) => event.preventDefault());
+    button.addEventListener("click", () => tolvara.pressKey(button.dataset.key));
+  }
 }
 
 function cancel() {
@@ -125,6 +221,7 @@ function onWasmReady() {
   tolvara.readyAfterMs = Math.round(performance.now());
   console.log("tolvara: page ready after " + tolvara.readyAfterMs + " ms");
   preselect(choices);
+  setUpToolbar();
   if (choices.play)
     return start(choices);
   const form = document.getElementById("setup");
@@ -149,6 +246,10 @@ var Module = {
     logLine(text);
   },
   postRun: [onWasmReady],
+  onFirstFrame: onFirstFrame,
+  onGameEnded: onGameEnded,
+  showMessageBox: showMessageBox,
+  canvas: document.getElementById("canvas"),
   onAbort: (what) => fail("The page stopped: " + what),
 };
 window.Module = Module;

@@ -9,6 +9,7 @@
 #include "game/GameRuntime.h"
 #include "edit/LevelSave.h"
 #include "platform/SaveJournal.h"
+#include "platform/SavedFiles.h"
 #include "gfx/WorldLists.h"
 #include "offscreen/DataFolders.h"
 #include "platform/Files.h"
@@ -751,6 +752,55 @@ TEST_F(LevelSaveTest, UnsavedEditsFindAPlaceWhateverIsInTheWay) {
             EXPECT_EQ(Read("Data/Level.dat.unsaved"), "old");
         }
     }
+}
+
+// What the platform hears of saves (platform/SavedFiles), for the test below.
+std::vector<std::pair<SavedFile, std::string>> savedFilesHeard;
+void HearSavedFile(SavedFile what, const std::string& path) {
+    savedFilesHeard.push_back({what, path});
+}
+
+TEST_F(LevelSaveTest, WhatASaveWouldWriteIsWhatItWritesAndThePlatformHearsOfEachSave) {
+    savedFilesHeard.clear();
+    SetSavedFileHook(HearSavedFile);
+    const std::string levelOne = "R\r\n" + std::string(40, '.') + "\r\nextra past the grid\n";
+    const std::string levelTwo = std::string("T\x00V\r", 4);
+    std::string bytes;
+    EXPECT_FALSE(EditedLevelBytes(EditStorey::Ground, bytes)) << "nothing read yet";
+    StartEditing(levelOne, levelTwo);
+    ASSERT_TRUE(EditedLevelBytes(EditStorey::Ground, bytes));
+    EXPECT_EQ(bytes, levelOne) << "unedited: the file as it is";
+    ASSERT_TRUE(EditedLevelBytes(EditStorey::Above, bytes));
+    EXPECT_EQ(bytes, levelTwo);
+
+    PlaceWall();
+    std::string before;
+    ASSERT_TRUE(EditedLevelBytes(EditStorey::Ground, before));
+    EXPECT_EQ(before, WithCell(levelOne, 40, 17, 'R'));
+    EXPECT_TRUE(savedFilesHeard.empty()) << "an edit is no save";
+
+    // A save that fails is not heard of.
+    SetFileWriteSeam([](int, const void*, std::size_t) -> ssize_t {
+        errno = ENOSPC;
+        return -1;
+    });
+    Save();
+    SetFileWriteSeam(nullptr);
+    EXPECT_TRUE(savedFilesHeard.empty());
+    EXPECT_EQ(Read("Data/Level.dat"), levelOne);
+
+    Save();
+    EXPECT_EQ(Read("Data/Level.dat"), before) << "written byte for byte as it said";
+    EXPECT_EQ(Read("Data/Level2.dat"), levelTwo);
+    ASSERT_EQ(savedFilesHeard.size(), 1u);
+    EXPECT_EQ(savedFilesHeard[0].first, SavedFile::LevelFolder);
+    EXPECT_EQ(savedFilesHeard[0].second, "Data");
+    ASSERT_TRUE(EditedLevelBytes(EditStorey::Ground, bytes));
+    EXPECT_EQ(bytes, before) << "after the save: the saved file";
+    // Ctrl+S with nothing new keeps the town as it is: heard again, nothing written.
+    Save();
+    EXPECT_EQ(savedFilesHeard.size(), 2u);
+    SetSavedFileHook(nullptr);
 }
 
 } // namespace

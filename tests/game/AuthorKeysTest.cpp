@@ -3,6 +3,7 @@
 #include "platform/KeyCodes.h"
 #include "offscreen/DataFolders.h"
 #include "platform/Platform.h"
+#include "platform/SavedFiles.h"
 #include "tests/support/GLTest.h"
 #include "tests/support/KeyPresses.h"
 #include "world/Grid.h"
@@ -98,9 +99,16 @@ TEST_F(AuthorKeys, F5ReadsTheLevelsAgainAndKeepsTheWorldWhenItCannot) {
 TEST_F(AuthorKeys, F12SavesTheFrameUprightInPicturesAndNotInTheWorkingFolder) {
     PlaceViewer(kStartColumn,
                 kStartRow); // the minimap's red arrow: 237 from the left, 111 from the top
+    static std::vector<std::string> heard; // what the platform was told (platform/SavedFiles)
+    heard.clear();
+    SetSavedFileHook([](SavedFile what, const std::string& path) {
+        if (what == SavedFile::Screenshot)
+            heard.push_back(path);
+    });
     testing::internal::CaptureStderr();
     Press(kF12);
     const std::string said = testing::internal::GetCapturedStderr();
+    SetSavedFileHook(nullptr);
 
     const std::string folder = dir.Path() + "/home/Pictures";
     std::string picture;
@@ -108,6 +116,8 @@ TEST_F(AuthorKeys, F12SavesTheFrameUprightInPicturesAndNotInTheWorkingFolder) {
         picture = entry.path().string();
     ASSERT_FALSE(picture.empty()) << said;
     EXPECT_NE(said.find(picture), std::string::npos) << said;
+    ASSERT_EQ(heard.size(), 1u) << "the platform hears of the picture once";
+    EXPECT_EQ(heard[0], picture);
     for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
         EXPECT_TRUE(entry.path().filename() == "Data" || entry.path().filename() == "home")
             << entry.path();

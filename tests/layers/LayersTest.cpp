@@ -3,8 +3,10 @@
 // layers below, never one above nor a neighbour on its own level (the world's
 // rules and the start-up code know nothing of each other); the world knows
 // nothing of OpenGL, SDL or FLTK; SDL stays in platform/, OpenGL in gfx/ and
-// platform/, and FLTK in the setup dialog (app/Setup). Tools, benchmarks,
-// tests and the off-screen helper may use anything.
+// platform/, FLTK in the setup dialog (app/Setup), and emscripten's headers
+// (html5.h and the rest) in platform/ (BrowserPlatform) and the page's own
+// folder, web/. Tools, benchmarks, tests, the page and the off-screen helper
+// may use anything.
 #include "offscreen/DataFolders.h"
 
 #include <gtest/gtest.h>
@@ -55,6 +57,17 @@ const Forbidden kForbidden[] = {
     {"game", "GL/", "OpenGL stays in the drawing layers"},
     {"edit", "GL/", "OpenGL stays in the drawing layers"},
     {"launch", "GL/", "OpenGL stays in the drawing layers"},
+    {"app", "GLES2/", "OpenGL stays in the drawing layers"},
+    {"game", "GLES2/", "OpenGL stays in the drawing layers"},
+    {"edit", "GLES2/", "OpenGL stays in the drawing layers"},
+    {"launch", "GLES2/", "OpenGL stays in the drawing layers"},
+    {"world", "GLES2/", "the world knows no OpenGL"},
+    {"world", "emscripten", "the browser stays in platform/ and web/"},
+    {"launch", "emscripten", "the browser stays in platform/ and web/"},
+    {"gfx", "emscripten", "the browser stays in platform/ and web/"},
+    {"edit", "emscripten", "the browser stays in platform/ and web/"},
+    {"game", "emscripten", "the browser stays in platform/ and web/"},
+    {"app", "emscripten", "the browser stays in platform/ and web/"},
 };
 
 // The header an #include line names, and whether in quotes or angle
@@ -141,6 +154,11 @@ TEST(Layers, TheCheckFindsEveryKindOfWrongInclude) {
         {"launch/Settings.cpp", "#include \"world/Grid.h\"\n", true},
         {"launch/Settings.cpp", "#include \"platform/Files.h\"\n", false},
         {"platform/Os.cpp", "#include <SDL.h>\n", false},
+        {"platform/BrowserPlatform.cpp", "#include <emscripten/html5.h>\n#include <GLES2/gl2.h>\n",
+         false},
+        {"game/Loop.cpp", "#include <emscripten/html5.h>\n", true},
+        {"gfx/Draw.cpp", "#include <emscripten.h>\n", true},
+        {"world/Rules.cpp", "#include <GLES2/gl2.h>\n", true},
         {"world/Rules.cpp", "#include \"gfx/Materials.h\"\n", true},
         {"gfx/Draw.h", "  #  include \"game/Controls.h\"\n", true},
         {"game/Loop.cpp", "#include \"app/Setup.h\"\n", true},

@@ -21,6 +21,10 @@ TEST(OpenGLVersion, TwoPointOneOrNewerOrGlEsTwo) {
         {"10.0", true},
         {"OpenGL ES 2.0 Mesa 22.3.6", true},
         {"OpenGL ES 3.2", true},
+        // What emscripten reports for a WebGL 1 context, and for WebGL 2.
+        {"OpenGL ES 2.0 (WebGL 1.0 (OpenGL ES 2.0 Chromium))", true},
+        {"OpenGL ES 3.0 (WebGL 2.0 (OpenGL ES 3.0 Chromium))", true},
+        {"WebGL 1.0", false},
         {"2.0 Mesa 22.3.6", false},
         {"1.4 (2.1 Mesa 7.0)", false},
         {"1.1", false},

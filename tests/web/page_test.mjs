@@ -7,28 +7,12 @@
 //
 //   node page_test.mjs SITE_DIR DATA_DIR
 import fs from "node:fs";
-import http from "node:http";
-import os from "node:os";
 import path from "node:path";
-import puppeteer from "puppeteer-core";
+import { check, same, startRun } from "./harness.mjs";
 
 const [siteDir, dataDir] = process.argv.slice(2);
-const kChromium = process.env.CHROMIUM || "/usr/bin/chromium";
 const kWholeRunMs = 120000; // the whole run, whatever hangs
 const kPageMs = 20000;      // one page to settle
-
-let passed = 0;
-let failed = 0;
-function check(name, good, detail) {
-  if (good) {
-    passed++;
-    console.log("PASS " + name);
-  } else {
-    failed++;
-    console.log("FAIL " + name + (detail === undefined ? "" : ": " + detail));
-  }
-}
-const same = (a, b) => JSON.stringify(a) === JSON.stringify(b);
 
 // ---- What the page should report, from the files themselves ----------------
 
@@ -56,48 +40,9 @@ function jpegSize(file) {
   return null;
 }
 
-// ---- The site, served from here ---------------------------------------------
+// ---- The site and Chromium -------------------------------------------------
 
-const kTypes = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm",
-                 ".data": "application/octet-stream" };
-const server = http.createServer((request, response) => {
-  const name = path.basename(new URL(request.url, "http://x").pathname) || "index.html";
-  const file = path.join(siteDir, name);
-  if (!fs.existsSync(file)) {
-    response.writeHead(404);
-    return response.end();
-  }
-  response.writeHead(200, { "Content-Type": kTypes[path.extname(name)] || "text/plain" });
-  fs.createReadStream(file).pipe(response);
-});
-await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-const origin = "http://127.0.0.1:" + server.address().port + "/";
-
-// ---- Chromium ---------------------------------------------------------------
-
-const profile = fs.mkdtempSync(path.join(os.tmpdir(), "tolvara-web-"));
-let browser = null;
-function stopAll() {
-  const child = browser && browser.process();
-  if (child && child.exitCode === null)
-    try { process.kill(child.pid, "SIGKILL"); } catch { /* already gone */ }
-  server.close();
-  fs.rmSync(profile, { recursive: true, force: true });
-}
-const watchdog = setTimeout(() => {
-  console.log("FAIL the whole run took over " + kWholeRunMs / 1000 + " s");
-  stopAll();
-  process.exit(1);
-}, kWholeRunMs);
-
-browser = await puppeteer.launch({
-  executablePath: kChromium,
-  headless: true,
-  userDataDir: profile,
-  handleSIGINT: false,
-  args: ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-         "--disable-background-networking", "--disable-component-update", "--disable-sync"],
-});
+const { origin, browser, finish } = await startRun(siteDir, kWholeRunMs);
 
 // Opens the page at query and waits until it has settled (ready, accepted or
 // failed). Returns the page and the errors it threw.
@@ -113,6 +58,9 @@ async function open(query) {
 const state = (page) => page.evaluate(() => document.body.dataset.state);
 const status = (page) => page.evaluate(() => document.getElementById("status").textContent);
 const settings = (page) => page.evaluate(() => window.tolvara.settings);
+// Accepted, the game starts at once: the page says "accepted" until the
+// game's first frame is on the canvas, then "playing".
+const stateIs = (got, want) => got === want || (want === "accepted" && got === "playing");
 
 try {
   // The form as the dialog has it, and what the wasm read.
@@ -186,7 +134,7 @@ try {
     const got = await settings(page);
     const chosen = got && { fullScreen: got.fullScreen, width: got.width, height: got.height,
                             colorBits: got.colorBits };
-    check(c.name, (await state(page)) === c.state && same(chosen, c.settings) &&
+    check(c.name, stateIs(await state(page), c.state) && same(chosen, c.settings) &&
                   (c.status === undefined || (await status(page)) === c.status),
           (await state(page)) + " " + JSON.stringify(got));
     await page.close();
@@ -230,7 +178,7 @@ try {
       good = good && got.state === "failed" && got.status.includes(q.message) &&
              got.settings === null;
     else
-      good = good && got.state === q.state &&
+      good = good && stateIs(got.state, q.state) &&
              (q.form === undefined || same(got.form, q.form)) &&
              (q.settings === undefined || same(got.settings, q.settings)) &&
              (q.fps === undefined || got.settings.fps === q.fps);
@@ -240,9 +188,5 @@ try {
 } catch (error) {
   check("the run ended early", false, String(error && error.stack ? error.stack : error));
 } finally {
-  clearTimeout(watchdog);
-  await browser.close().catch(() => {});
-  stopAll();
+  await finish();
 }
-console.log(passed + " passed, " + failed + " failed");
-process.exit(failed === 0 ? 0 : 1);

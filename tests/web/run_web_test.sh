@@ -1,13 +1,19 @@
 #!/bin/sh
-# Runs the page's browser test (page_test.mjs) under a time limit, or skips
-# it (exit 77) when the page is not built (make web), Chromium is missing or
-# puppeteer-core is not installed (npm install in tests/web).
+# Runs the page's browser tests, each under a time limit: page_test.mjs (the
+# form, the query, what the wasm read), play_test.mjs (the game played in the
+# page; with TOLVARA_SCREENSHOT, the desktop's off-screen screenshot program,
+# its start view is compared with the desktop's) and view_test.mjs (that
+# comparison with the page drawn by Mesa's llvmpipe, as the desktop's picture
+# is). Skips them (exit
+# 77) when the page is not built (make web), Chromium is missing or
+# puppeteer-core is not installed (npm ci in tests/web).
 #
-#   run_web_test.sh SITE_DIR DATA_DIR
+#   run_web_test.sh SITE_DIR DATA_DIR [TOLVARA_SCREENSHOT]
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 site=$1
 data=$2
+screenshot=${3:-}
 for need in "$site/index.html" "$site/tolvara.wasm" "$site/tolvara.data" \
     "$here/node_modules/puppeteer-core" "${CHROMIUM:-/usr/bin/chromium}"; do
     if [ ! -e "$need" ]; then
@@ -19,4 +25,10 @@ command -v node >/dev/null 2>&1 || {
     echo "SKIP: no node"
     exit 77
 }
-exec timeout -k 10 150 node "$here/page_test.mjs" "$site" "$data"
+status=0
+timeout -k 10 150 node "$here/page_test.mjs" "$site" "$data" || status=1
+timeout -k 10 150 node "$here/play_test.mjs" "$site" "$data" $screenshot || status=1
+if [ -n "$screenshot" ]; then
+    timeout -k 10 90 node "$here/view_test.mjs" "$site" "$data" "$screenshot" || status=1
+fi
+exit $status

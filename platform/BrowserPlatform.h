@@ -1,0 +1,28 @@
+// BrowserPlatform: what the page's loop needs of the browser's platform layer
+// (platform/BrowserPlatform.cpp, the web build's platform/Platform.h) beyond
+// that header: being woken when a message arrives, and whether the game
+// controllers want polling. The desktop build has no such calls.
+#pragma once
+
+#include "platform/Platform.h"
+
+#include <cstdint>
+
+// Called (from a browser event handler) whenever a message is queued, so a
+// loop that stopped asking for animation frames starts again; nullptr: none.
+using MessageArrivedHandler = void (*)();
+void SetMessageArrivedHandler(MessageArrivedHandler handler);
+
+// Whether a game controller is in use: its sticks and buttons change with no
+// event, so an idle loop looks at them now and then.
+bool PadsConnected();
+// Whether a controller's stick is pushed past the dead zone or a button is
+// held: the loop then runs every animation frame.
+bool PadsNeedFrames();
+
+// How many frames the canvas has presented since the game window was made.
+uint64_t FramesPresented();
+
+// Queues a message as if the browser had sent it: the page's buttons for the
+// keys the browser keeps for itself (F5, F12, Ctrl+S) press them this way.
+void QueueMessage(const PlatformMessage& message);

@@ -1,0 +1,142 @@
+// What the page's browser tests share: the checks and their tally, the site
+// served from this process on a port the system picks, and Chromium started
+// headless with a fresh profile (WebGL through SwiftShader, or through Mesa's
+// llvmpipe, the desktop pictures' rasteriser; no GPU is needed), both stopped
+// by PID on every way out, and a watchdog over the whole run; the start view
+// compared with the desktop's picture of it.
+import { execFileSync } from "node:child_process";
+import fs from "node:fs";
+import http from "node:http";
+import os from "node:os";
+import path from "node:path";
+import puppeteer from "puppeteer-core";
+
+const kChromium = process.env.CHROMIUM || "/usr/bin/chromium";
+
+// Chromium's switches for WebGL through ANGLE on each software rasteriser.
+const kRenderers = {
+  swiftshader: ["--use-angle=swiftshader", "--enable-unsafe-swiftshader"],
+  llvmpipe: ["--use-gl=angle", "--use-angle=gl-egl", "--ignore-gpu-blocklist"],
+};
+
+let passed = 0;
+let failed = 0;
+export function check(name, good, detail) {
+  if (good) {
+    passed++;
+    console.log("PASS " + name);
+  } else {
+    failed++;
+    console.log("FAIL " + name + (detail === undefined ? "" : ": " + detail));
+  }
+}
+export const same = (a, b) => JSON.stringify(a) === JSON.stringify(b);
+
+const kTypes = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm",
+                 ".data": "application/octet-stream" };
+
+// Serves siteDir and starts Chromium drawing WebGL with renderer (a key of
+// kRenderers); the run ends (failing) after wholeRunMs whatever hangs.
+// Returns { origin, browser, finish }: finish() closes it all and exits with
+// the tally.
+export async function startRun(siteDir, wholeRunMs, renderer = "swiftshader") {
+  const server = http.createServer((request, response) => {
+    const name = path.basename(new URL(request.url, "http://x").pathname) || "index.html";
+    const file = path.join(siteDir, name);
+    if (!fs.existsSync(file)) {
+      response.writeHead(404);
+      return response.end();
+    }
+    response.writeHead(200, { "Content-Type": kTypes[path.extname(name)] || "text/plain" });
+    fs.createReadStream(file).pipe(response);
+  });
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  const origin = "http://127.0.0.1:" + server.address().port + "/";
+
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), "tolvara-web-"));
+  let browser = null;
+  const stopAll = () => {
+    const child = browser && browser.process();
+    if (child && child.exitCode === null)
+      try { process.kill(child.pid, "SIGKILL"); } catch { /* already gone */ }
+    server.close();
+    fs.rmSync(profile, { recursive: true, force: true });
+  };
+  const watchdog = setTimeout(() => {
+    console.log("FAIL the whole run took over " + wholeRunMs / 1000 + " s");
+    stopAll();
+    process.exit(1);
+  }, wholeRunMs);
+  browser = await puppeteer.launch({
+    executablePath: kChromium,
+    headless: true,
+    userDataDir: profile,
+    handleSIGINT: false,
+    args: ["--no-sandbox", ...kRenderers[renderer], "--disable-quic", "--no-first-run", "--disable-background-networking",
+           "--disable-component-update", "--disable-sync"],
+  });
+  const finish = async () => {
+    clearTimeout(watchdog);
+    await browser.close().catch(() => {});
+    stopAll();
+    console.log(passed + " passed, " + failed + " failed");
+    process.exit(failed === 0 ? 0 : 1);
+  };
+  return { origin, browser, finish };
+}
+
+// The renderer under the page's WebGL, as the browser names it.
+export const webglRenderer = (page) => page.evaluate(() => {
+  const gl = document.createElement("canvas").getContext("webgl");
+  const info = gl && gl.getExtension("WEBGL_debug_renderer_info");
+  return info ? gl.getParameter(info.UNMASKED_RENDERER_WEBGL) : "no WebGL";
+});
+
+// The game's frame on the page's canvas against the desktop's picture of the
+// start view at the same size, drawn now by tolvara_screenshot (off-screen,
+// from dataDir) below the credit line's creditRows: { share, mean } of the
+// pixels whose channels all come within 8 levels and of their largest
+// channel difference, or { error }.
+export async function compareWithDesktop(page, screenshotTool, dataDir, creditRows) {
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), "tolvara-reference-"));
+  try {
+    fs.symlinkSync(path.resolve(dataDir), path.join(work, "Data"));
+    const size = await page.evaluate(() => {
+      const canvas = document.getElementById("canvas");
+      return canvas.width + "x" + canvas.height;
+    });
+    execFileSync(path.resolve(screenshotTool), [path.join(work, "start.png"), "--size", size],
+                 { cwd: work, timeout: 30000, stdio: ["ignore", "ignore", "inherit"] });
+    const png = fs.readFileSync(path.join(work, "start.png")).toString("base64");
+    return await page.evaluate(async (png, creditRows) => {
+      const image = new Image();
+      image.src = "data:image/png;base64," + png;
+      await image.decode();
+      const canvas = document.createElement("canvas");
+      canvas.width = image.width;
+      canvas.height = image.height;
+      const context = canvas.getContext("2d");
+      context.drawImage(image, 0, 0);
+      const reference = context.getImageData(0, 0, image.width, image.height).data;
+      const frame = window.tolvara.readFrame();
+      if (!frame || frame.width !== image.width || frame.height !== image.height)
+        return { error: "sizes differ: " + (frame && frame.width + "x" + frame.height) +
+                        " against " + image.width + "x" + image.height };
+      let close = 0, all = 0, sum = 0;
+      for (let y = creditRows; y < frame.height; ++y)
+        for (let x = 0; x < frame.width; ++x) {
+          const at = ((frame.height - 1 - y) * frame.width + x) * 3;
+          const ref = (y * frame.width + x) * 4;
+          let worst = 0;
+          for (let c = 0; c < 3; ++c)
+            worst = Math.max(worst, Math.abs(frame.rgb[at + c] - reference[ref + c]));
+          close += worst <= 8 ? 1 : 0;
+          sum += worst;
+          ++all;
+        }
+      return { share: close / all, mean: sum / all };
+    }, png, creditRows);
+  } finally {
+    fs.rmSync(work, { recursive: true, force: true });
+  }
+}

@@ -1,0 +1,133 @@
+// The town link's codec (web/townlink.js) in node, without a page: the
+// shipped town and odd files come back byte for byte, and every way a
+// fragment can be wrong is refused with its reason, a decompression bomb
+// included (stopped at the limit). Prints the shipped town's link length.
+//
+//   node town_test.mjs WEB_DIR DATA_DIR
+import fs from "node:fs";
+import path from "node:path";
+import { deflateRawSync } from "node:zlib";
+
+const [webDir, dataDir] = process.argv.slice(2);
+await import(path.resolve(webDir, "townlink.js"));
+const link = globalThis.TolvaraTownLink;
+
+let passed = 0;
+let failed = 0;
+function check(name, good, detail) {
+  if (good) {
+    passed++;
+    console.log("PASS " + name);
+  } else {
+    failed++;
+    console.log("FAIL " + name + (detail === undefined ? "" : ": " + detail));
+  }
+}
+const equalBytes = (a, b) => a.length === b.length && a.every((byte, i) => byte === b[i]);
+const text = (s) => new Uint8Array(Buffer.from(s, "latin1"));
+
+// A fragment made by hand from container bytes, for the containers the
+// page's encoder never makes.
+const fragmentOf = (container) =>
+  "town=" + link.base64UrlEncode(new Uint8Array(deflateRawSync(container)));
+function container(magic, version, files, trailing = 0) {
+  const parts = [Buffer.from(magic, "latin1"), Buffer.from([version])];
+  for (const file of files) {
+    const length = Buffer.alloc(4);
+    length.writeUInt32LE(file.declared !== undefined ? file.declared : file.bytes.length);
+    parts.push(length, file.bytes);
+  }
+  parts.push(Buffer.alloc(trailing));
+  return Buffer.concat(parts);
+}
+
+try {
+  // base64url against node's own, at every length remainder.
+  {
+    let good = true;
+    for (let n = 0; n < 40; n++) {
+      const bytes = new Uint8Array(n).map((_, i) => (i * 97 + 13) & 255);
+      const encoded = link.base64UrlEncode(bytes);
+      good = good && encoded === Buffer.from(bytes).toString("base64url") &&
+             equalBytes(link.base64UrlDecode(encoded), bytes);
+    }
+    check("base64url matches node's at lengths 0 to 39, both ways", good);
+  }
+
+  // Towns that come back byte for byte.
+  const shippedOne = new Uint8Array(fs.readFileSync(path.join(dataDir, "Level.dat")));
+  const shippedTwo = new Uint8Array(fs.readFileSync(path.join(dataDir, "Level2.dat")));
+  const towns = [
+    { name: "the shipped town", one: shippedOne, two: shippedTwo },
+    { name: "empty files", one: new Uint8Array(0), two: new Uint8Array(0) },
+    { name: "mixed line ends, a NUL and bytes over 127",
+      one: text("RRB.\r\nP..\rI\n\u0000\u00ff\u00e9"), two: text("TV\nLZ") },
+    { name: "both files at the 1 MiB limit",
+      one: new Uint8Array(link.kLevelByteLimit).fill(0x52),
+      two: new Uint8Array(link.kLevelByteLimit).map((_, i) => (i * 7919) & 255) },
+  ];
+  for (const town of towns) {
+    const fragment = await link.encodeTown(town.one, town.two);
+    const [one, two] = await link.decodeTown("#" + fragment);
+    check("round trip: " + town.name,
+          link.carriesTown("#" + fragment) && equalBytes(one, town.one) &&
+          equalBytes(two, town.two),
+          fragment.length + " characters");
+    if (town.name === "the shipped town")
+      console.log("FIGURE the shipped town's fragment: " + fragment.length + " characters (" +
+                  (shippedOne.length + shippedTwo.length) + " bytes of level files)");
+    if (town.name === "both files at the 1 MiB limit")
+      console.log("FIGURE two 1 MiB files: " + fragment.length + " characters" +
+                  (fragment.length > link.kMaxFragmentLength ? " (over the link limit)" : ""));
+  }
+
+  // Fragments that do not decode to level files, and why.
+  const good = await link.encodeTown(shippedOne, shippedTwo);
+  const small = { bytes: Buffer.from("RB\n") };
+  const bad = [
+    { name: "too long, refused unread", fragment: "town=" + "A".repeat(link.kMaxFragmentLength),
+      message: "the link is too long" },
+    { name: "no town key", fragment: "#place=abc", message: "holds no town" },
+    { name: "a character outside base64url", fragment: "town=abc*def",
+      message: "not base64url ('*' at 3)" },
+    { name: "a length base64url cannot have", fragment: "town=ABCDE",
+      message: "cut off" },
+    { name: "empty", fragment: "town=", message: "cannot be unpacked" },
+    { name: "not deflate data", fragment: "town=" + "_".repeat(40),
+      message: "cannot be unpacked" },
+    { name: "cut in half", fragment: good.slice(0, Math.floor(good.length / 2) & ~3),
+      message: "cannot be unpacked" },
+    { name: "a decompression bomb (4 MiB of zeros)",
+      fragment: fragmentOf(Buffer.alloc(4 << 20)), message: "unpacks to more than" },
+    { name: "not a town container", fragment: fragmentOf(Buffer.from("hello")),
+      message: "not a town container" },
+    { name: "a later version", fragment: fragmentOf(container("TV", 2, [small, small])),
+      message: "version 2, this page reads version 1" },
+    { name: "one file only", fragment: fragmentOf(container("TV", 1, [small])),
+      message: "ends before Level2.dat" },
+    { name: "a file longer than it holds",
+      fragment: fragmentOf(container("TV", 1, [small, { bytes: small.bytes, declared: 9 }])),
+      message: "ends inside Level2.dat" },
+    { name: "a file over the level limit",
+      fragment: fragmentOf(container("TV", 1,
+                                     [{ bytes: Buffer.alloc(0), declared: (1 << 20) + 1 }])),
+      message: "Level.dat is larger than the game reads" },
+    { name: "bytes after the two files",
+      fragment: fragmentOf(container("TV", 1, [small, small], 5)),
+      message: "5 bytes after its two files" },
+  ];
+  for (const b of bad) {
+    let got = null;
+    try {
+      await link.decodeTown(b.fragment);
+      got = "decoded";
+    } catch (error) {
+      got = error.message;
+    }
+    check("refused: " + b.name, got.includes(b.message), got);
+  }
+} catch (error) {
+  check("the run ended early", false, String(error && error.stack ? error.stack : error));
+}
+console.log(passed + " passed, " + failed + " failed");
+process.exit(failed === 0 ? 0 : 1);

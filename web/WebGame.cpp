@@ -1,0 +1,232 @@
+// WebGame: the game in the page. TolvaraStartGame (called by page.js from the
+// Aceptar click) takes the choices, prepares the play folder and starts the
+// game (game/GameRuntime's StartGame); then one RunGameCycle runs an
+// animation frame while the picture changes, and none at all while it stands
+// still: the loop stops asking for frames until a message arrives (the
+// platform wakes it), the edit message's time runs out (a timeout), or, while
+// a game controller is in use, the next look at it is due. The game's end
+// (Escape, Back) or its error goes to the page (Module.onGameEnded).
+//
+// Owns the loop's state (the pending frame and timeout) and the small test
+// API: frames presented, the viewer's place, a frame read back, keys pressed
+// by the page's buttons.
+#include "edit/EditMode.h"
+#include "game/Controls.h"
+#include "game/FramePacing.h"
+#include "game/GameRuntime.h"
+#include "gfx/Frame.h"
+#include "gfx/Projection.h"
+#include "gfx/ReadBack.h"
+#include "platform/BrowserPlatform.h"
+#include "platform/KeyCodes.h"
+#include "platform/Platform.h"
+#include "web/PlayFolder.h"
+#include "web/TownPage.h"
+#include "world/Viewer.h"
+
+#include <emscripten/emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <sstream>
+#include <string>
+#include <vector>
+
+// clang-format off
+EM_JS(void, TellGameEnded, (const char* reason), {
+    if (Module.onGameEnded)
+        Module.onGameEnded(UTF8ToString(reason));
+});
+// clang-format on
+
+namespace {
+
+// How often an idle loop looks at a game controller in use: the browser
+// sends no event when a stick moves.
+constexpr double kPadLookMilliseconds = 100;
+
+bool running = false;
+bool inCycle = false;
+long frameRequest = 0; // a requested animation frame; 0: none
+long timeout = 0;      // a pending wake-up; 0: none
+
+EM_BOOL OnAnimationFrame(double, void*);
+
+void RequestCycle() {
+    if (!running || inCycle || frameRequest != 0)
+        return;
+    frameRequest = emscripten_request_animation_frame(OnAnimationFrame, nullptr);
+}
+
+void OnTimeout(void*) {
+    timeout = 0;
+    RequestCycle();
+}
+
+void CancelWakeUps() {
+    if (frameRequest != 0)
+        emscripten_cancel_animation_frame(frameRequest);
+    if (timeout != 0)
+        emscripten_clear_timeout(timeout);
+    frameRequest = timeout = 0;
+}
+
+// The game is over: torn down, and the page told why (an empty reason: the
+// player left).
+void FinishGame(const std::string& reason) {
+    running = false;
+    CancelWakeUps();
+    SetMessageArrivedHandler(nullptr);
+    std::string shown = reason;
+    try {
+        EndGame();
+    } catch (const std::exception& error) {
+        if (shown.empty())
+            shown = error.what();
+    }
+    if (!shown.empty())
+        std::fprintf(stderr, "tolvara: %s\n", shown.c_str());
+    TellGameEnded(shown.c_str());
+}
+
+// After a cycle that drew nothing: when to look again without a message
+// (milliseconds), or a negative number for never.
+double IdleWakeUp() {
+    double wait = -1;
+    const int64_t timed = NextTimedChange();
+    if (timed != 0)
+        wait = std::max(0.0, static_cast<double>(timed - ClockNow()) / 1e6);
+    if (PadsConnected())
+        wait = wait < 0 ? kPadLookMilliseconds : std::min(wait, kPadLookMilliseconds);
+    return wait;
+}
+
+void RunOneCycle() {
+    if (timeout != 0) {
+        emscripten_clear_timeout(timeout);
+        timeout = 0;
+    }
+    bool done = false;
+    inCycle = true;
+    try {
+        done = RunGameCycle();
+    } catch (const std::exception& error) {
+        inCycle = false;
+        FinishGame(error.what());
+        return;
+    }
+    inCycle = false;
+    if (done) {
+        FinishGame(std::string());
+        return;
+    }
+    if (LastCycleDrew() || PadsNeedFrames()) {
+        RequestCycle();
+        return;
+    }
+    const double wait = IdleWakeUp();
+    if (wait >= 0)
+        timeout = emscripten_set_timeout(OnTimeout, wait, nullptr);
+}
+
+EM_BOOL OnAnimationFrame(double, void*) {
+    frameRequest = 0;
+    if (running)
+        RunOneCycle();
+    return EM_FALSE;
+}
+
+void PressKey(int virtualKey, int scancode) {
+    QueueMessage(PlatformMessage{MessageKind::KeyDown, virtualKey, scancode});
+    QueueMessage(PlatformMessage{MessageKind::KeyUp, virtualKey, scancode});
+}
+
+} // namespace
+
+extern "C" {
+
+// Starts the game with the page's choices (fps: kFpsDisplay for the
+// display's rate). Returns an empty text, or why it could not start.
+EMSCRIPTEN_KEEPALIVE const char* TolvaraStartGame(int width, int height, int fullScreen,
+                                                  int colorBits, int fps, double mouseSensitivity,
+                                                  int invertMouse) {
+    static std::string result;
+    result.clear();
+    if (running)
+        return result.c_str();
+    ResetWorldState();
+    GameSettings.ResWidth = width;
+    GameSettings.ResHeight = height;
+    GameSettings.FullScreen = fullScreen != 0;
+    GameSettings.ColorBits = colorBits;
+    FramePacing.Fps = fps;
+    MouseSensitivity = static_cast<float>(mouseSensitivity);
+    InvertMouse = invertMouse != 0;
+    result = PreparePlayFolder();
+    if (result.empty())
+        result = PrepareTown();
+    if (!result.empty()) {
+        result = "Cannot prepare the game's data: " + result;
+        return result.c_str();
+    }
+    try {
+        StartGame();
+    } catch (const std::exception& error) {
+        result = error.what();
+        return result.c_str();
+    }
+    running = true;
+    SetMessageArrivedHandler(RequestCycle);
+    RequestCycle();
+    return result.c_str();
+}
+
+// Whether the game runs.
+EMSCRIPTEN_KEEPALIVE int TolvaraGameRunning() {
+    return running ? 1 : 0;
+}
+
+// How many frames the canvas presented in this game.
+EMSCRIPTEN_KEEPALIVE double TolvaraFramesPresented() {
+    return static_cast<double>(FramesPresented());
+}
+
+// Where the viewer stands, as JSON: x and z in the level's units (the
+// minimap's way round), the heading (yaw) and pitch in degrees.
+EMSCRIPTEN_KEEPALIVE const char* TolvaraViewer() {
+    static std::string json;
+    std::ostringstream out;
+    out << "{\"x\":" << -PosX << ",\"z\":" << -PosZ << ",\"yaw\":" << Yaw << ",\"pitch\":" << Pitch
+        << "}";
+    json = out.str();
+    return json.c_str();
+}
+
+// The frame as it stands, drawn again and read back (F12's way): RGB, rows
+// from the bottom up, ScreenWidth x ScreenHeight; nullptr without a game.
+EMSCRIPTEN_KEEPALIVE const uint8_t* TolvaraReadFrame() {
+    static std::vector<uint8_t> rgb;
+    if (!running)
+        return nullptr;
+    DrawFrame(EditFrameOverlays(ScreenWidth));
+    if (!ReadBackFrame(ScreenWidth, ScreenHeight, rgb))
+        return nullptr;
+    return rgb.data();
+}
+
+// A key pressed and let go by the page (its buttons for F5, F12, Escape),
+// with Control held around it when control is set (Ctrl+S, Ctrl+Z).
+EMSCRIPTEN_KEEPALIVE void TolvaraPressKey(int virtualKey, int scancode, int control) {
+    if (!running)
+        return;
+    constexpr int kScanLeftControl = 224;
+    if (control != 0)
+        QueueMessage(PlatformMessage{MessageKind::KeyDown, kVkControl, kScanLeftControl});
+    PressKey(virtualKey, scancode);
+    if (control != 0)
+        QueueMessage(PlatformMessage{MessageKind::KeyUp, kVkControl, kScanLeftControl});
+}
+
+} // extern "C"

@@ -1,0 +1,198 @@
+// townlink.js: a town (its two level files) in an address's fragment, and
+// back. Pure functions, no page: the page (town.js) and the link's node test
+// (tests/web/town_test.mjs) use the same code.
+//
+// A link's fragment is "#town=" and then, in base64url without padding, the
+// deflate-raw compression (CompressionStream) of this container:
+//
+//   bytes 0-2   "TV" and the container's version, 1
+//   then twice  the file's length (4 bytes, little-endian) and its bytes:
+//               Level.dat first, then Level2.dat; nothing after them
+//
+// Reading one is bounded at every step: a fragment longer than
+// kMaxFragmentLength is refused unread, decompression stops as soon as it
+// passes kMaxContainerBytes (two level files at the level reader's 1 MiB
+// limit, and the header), and each file must fit that limit. Whether the
+// files are level files is for the game's own level reader to say; this
+// only takes them out of the link.
+"use strict";
+
+(function (exports) {
+  const kFragmentKey = "town=";
+  const kMagic = [0x54, 0x56]; // "TV"
+  const kVersion = 1;
+  const kHeaderBytes = 3;
+  // The level reader's limit (world/Levels kLevelByteLimit).
+  const kLevelByteLimit = 1 << 20;
+  const kMaxContainerBytes = kHeaderBytes + 2 * (4 + kLevelByteLimit);
+  // The longest fragment a link may have, in characters: some 190 KiB
+  // compressed, far beyond a 40 x 40 town (the shipped one takes under 1 KiB)
+  // and well within what browsers take in an address.
+  const kMaxFragmentLength = 256 * 1024;
+  const kFileNames = ["Level.dat", "Level2.dat"];
+
+  const kBase64Url = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+
+  function base64UrlEncode(bytes) {
+    let text = "";
+    let i = 0;
+    for (; i + 2 < bytes.length; i += 3) {
+      const n = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
+      text += kBase64Url[n >> 18] + kBase64Url[(n >> 12) & 63] + kBase64Url[(n >> 6) & 63] +
+              kBase64Url[n & 63];
+    }
+    const rest = bytes.length - i;
+    if (rest === 1) {
+      const n = bytes[i] << 16;
+      text += kBase64Url[n >> 18] + kBase64Url[(n >> 12) & 63];
+    } else if (rest === 2) {
+      const n = (bytes[i] << 16) | (bytes[i + 1] << 8);
+      text += kBase64Url[n >> 18] + kBase64Url[(n >> 12) & 63] + kBase64Url[(n >> 6) & 63];
+    }
+    return text;
+  }
+
+  // The bytes of base64url text (no padding), or throws naming what is wrong.
+  function base64UrlDecode(text) {
+    if (text.length % 4 === 1)
+      throw new Error("the link's text is cut off (its length cannot be base64url)");
+    const values = new Uint8Array(text.length);
+    for (let i = 0; i < text.length; i++) {
+      const value = kBase64Url.indexOf(text[i]);
+      if (value < 0)
+        throw new Error("the link holds a character that is not base64url ('" + text[i] +
+                        "' at " + i + ")");
+      values[i] = value;
+    }
+    const bytes = new Uint8Array(Math.floor((text.length * 3) / 4));
+    let at = 0;
+    for (let i = 0; i < text.length; i += 4) {
+      const n = (values[i] << 18) | (values[i + 1] << 12) |
+                ((i + 2 < text.length ? values[i + 2] : 0) << 6) |
+                (i + 3 < text.length ? values[i + 3] : 0);
+      bytes[at++] = n >> 16;
+      if (i + 2 < text.length)
+        bytes[at++] = (n >> 8) & 255;
+      if (i + 3 < text.length)
+        bytes[at++] = n & 255;
+    }
+    return bytes;
+  }
+
+  // All of a stream's bytes, up to limit; throws past it (and stops reading).
+  async function readAtMost(stream, limit, tooMuch) {
+    const reader = stream.getReader();
+    const chunks = [];
+    let total = 0;
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done)
+        break;
+      total += value.length;
+      if (total > limit) {
+        reader.cancel().catch(() => {});
+        throw new Error(tooMuch);
+      }
+      chunks.push(value);
+    }
+    const bytes = new Uint8Array(total);
+    let at = 0;
+    for (const chunk of chunks) {
+      bytes.set(chunk, at);
+      at += chunk.length;
+    }
+    return bytes;
+  }
+
+  function streamOf(bytes) {
+    return new Blob([bytes]).stream();
+  }
+
+  function packContainer(levelOne, levelTwo) {
+    const container = new Uint8Array(kHeaderBytes + 8 + levelOne.length + levelTwo.length);
+    const view = new DataView(container.buffer);
+    container.set(kMagic, 0);
+    container[2] = kVersion;
+    let at = kHeaderBytes;
+    for (const file of [levelOne, levelTwo]) {
+      view.setUint32(at, file.length, true);
+      container.set(file, at + 4);
+      at += 4 + file.length;
+    }
+    return container;
+  }
+
+  function unpackContainer(container) {
+    if (container.length < kHeaderBytes || container[0] !== kMagic[0] ||
+        container[1] !== kMagic[1])
+      throw new Error("the link holds no town (not a town container)");
+    if (container[2] !== kVersion)
+      throw new Error("the link's town is of version " + container[2] +
+                      ", this page reads version " + kVersion);
+    const view = new DataView(container.buffer, container.byteOffset, container.byteLength);
+    const files = [];
+    let at = kHeaderBytes;
+    for (const name of kFileNames) {
+      if (at + 4 > container.length)
+        throw new Error("the link's town ends before " + name);
+      const length = view.getUint32(at, true);
+      if (length > kLevelByteLimit)
+        throw new Error("the link's " + name + " is larger than the game reads (" + length +
+                        " bytes, the limit is " + kLevelByteLimit + ")");
+      if (at + 4 + length > container.length)
+        throw new Error("the link's town ends inside " + name);
+      files.push(container.slice(at + 4, at + 4 + length));
+      at += 4 + length;
+    }
+    if (at !== container.length)
+      throw new Error("the link's town has " + (container.length - at) +
+                      " bytes after its two files");
+    return files;
+  }
+
+  // The fragment ("town=...", without "#") that carries the two files
+  // (Uint8Arrays).
+  async function encodeTown(levelOne, levelTwo) {
+    const compressed = await readAtMost(
+      streamOf(packContainer(levelOne, levelTwo)).pipeThrough(new CompressionStream("deflate-raw")),
+      Infinity, "");
+    return kFragmentKey + base64UrlEncode(compressed);
+  }
+
+  // Whether an address's fragment (with or without its "#") is meant to carry
+  // a town: it starts with "town=".
+  function carriesTown(fragment) {
+    return fragment.replace(/^#/, "").startsWith(kFragmentKey);
+  }
+
+  // The two files a fragment carries, as [Level.dat, Level2.dat], or throws
+  // an Error whose message says why not, fit to show the player.
+  async function decodeTown(fragment) {
+    const text = fragment.replace(/^#/, "");
+    if (text.length > kMaxFragmentLength)
+      throw new Error("the link is too long (" + text.length + " characters, the limit is " +
+                      kMaxFragmentLength + ")");
+    if (!text.startsWith(kFragmentKey))
+      throw new Error("the link holds no town (it does not start with '" + kFragmentKey + "')");
+    const compressed = base64UrlDecode(text.slice(kFragmentKey.length));
+    let container;
+    try {
+      container = await readAtMost(
+        streamOf(compressed).pipeThrough(new DecompressionStream("deflate-raw")),
+        kMaxContainerBytes,
+        "the link's town unpacks to more than two level files can hold (over " +
+          kMaxContainerBytes + " bytes)");
+    } catch (error) {
+      if (error.message.startsWith("the link's town unpacks"))
+        throw error;
+      throw new Error("the link's town cannot be unpacked (damaged deflate data)");
+    }
+    return unpackContainer(container);
+  }
+
+  exports.TolvaraTownLink = {
+    kFileNames, kLevelByteLimit, kMaxContainerBytes, kMaxFragmentLength, kVersion,
+    base64UrlEncode, base64UrlDecode, packContainer, unpackContainer,
+    encodeTown, decodeTown, carriesTown,
+  };
+})(typeof window !== "undefined" ? window : globalThis);
