@@ -94,6 +94,7 @@ void RunGame() {
 void SetupRendering() {
     CreateRenderingContext();
     contextCreated = true;
+    FramePasses = FramePassesFromEnvironment();
     SetupScene();
 }
 
