@@ -7,8 +7,10 @@
 // all rows alike; each round draws a turn through twelve views at the start,
 // as scripts/fullscreen-figures.sh does in the game, and the plaza view.
 //
-// Usage: tolvara_pass_bench [WIDTHxHEIGHT [ROUNDS [ROW]]]; with ROW (a row's
-// name, "whole frame" say) only that row is drawn, for a profiler.
+// Usage: tolvara_pass_bench [WIDTHxHEIGHT [ROUNDS [ROW [LEVELS]]]]; with ROW
+// (a row's name, "whole frame" say; "all" for every row) only that row is
+// drawn, for a profiler; LEVELS is shipped (the default), empty or
+// walls+towers, the benchmark's levels.
 // Run it with `taskset -c A,B` and LP_NUM_THREADS=2 for a two-core figure.
 #include "game/GameRuntime.h"
 #include "gfx/DrawingLayer.h"
@@ -133,16 +135,14 @@ static Cost CostOf(const Row& row, const std::vector<View>& views) {
         row.draw();
         glFinish();
     }
-    const double clockMs =
-        std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    const double clockMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     const double frames = static_cast<double>(views.size());
     return Cost{clockMs / frames, (ProcessMilliseconds() - processStart) / frames};
 }
 
 // The fragments that pass the depth test in one frame of each view, as
 // screens full: how many times each pixel is shaded on average.
-static double ScreensShaded(const Row& row, const std::vector<View>& views, int width,
-                            int height) {
+static double ScreensShaded(const Row& row, const std::vector<View>& views, int width, int height) {
     GLuint query = 0;
     glGenQueries(1, &query);
     double samples = 0.0;
@@ -172,7 +172,12 @@ int main(int argc, char** argv) {
     }
     if (argc > 2)
         rounds = std::max(1, std::atoi(argv[2]));
-    const std::string only = argc > 3 ? argv[3] : "";
+    const std::string only = argc > 3 && std::string(argv[3]) != "all" ? argv[3] : "";
+    const std::string levels = argc > 4 ? argv[4] : "shipped";
+    if (levels != "shipped" && levels != "empty" && levels != "walls+towers") {
+        std::fprintf(stderr, "levels: shipped, empty or walls+towers, not %s\n", levels.c_str());
+        return 2;
+    }
     if (chdir(TOLVARA_SOURCE_DIR) != 0) {
         std::perror(TOLVARA_SOURCE_DIR);
         return 1;
@@ -180,7 +185,14 @@ int main(int argc, char** argv) {
     OffscreenGL gl(width, height);
     ResetWorldState();
     CreateFontLists();
-    LoadSceneWithLevels(ShippedDataDir());
+    TempDir uniform;
+    if (levels == "shipped") {
+        LoadSceneWithLevels(ShippedDataDir());
+    } else {
+        uniform.Write("Level.dat", UniformLevel(levels == "empty" ? '.' : 'R'));
+        uniform.Write("Level2.dat", UniformLevel(levels == "empty" ? '.' : 'L'));
+        LoadSceneWithLevels(uniform.Path());
+    }
     ResizeView(width, height);
 
     const std::vector<View> views = Views();
@@ -202,8 +214,8 @@ int main(int argc, char** argv) {
             clock[n].push_back(cost.clockMs);
             process[n].push_back(cost.processMs);
         }
-    std::printf("ms per frame at %dx%d, shipped levels, %zu views, median of %d rounds\n", width,
-                height, views.size(), rounds);
+    std::printf("ms per frame at %dx%d, %s levels, %zu views, median of %d rounds\n", width, height,
+                levels.c_str(), views.size(), rounds);
     std::printf("(shaded: the fragments that passed the depth test, in screens full)\n");
     std::printf("%-26s %10s %10s %8s %8s\n", "frame", "clock", "processor", "fps", "shaded");
     for (size_t n = 0; n < rows.size(); ++n) {

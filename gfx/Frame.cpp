@@ -26,9 +26,12 @@ bool ParseFramePasses(const std::string& text, uint32_t& passes) {
         const char* name;
         uint32_t pass;
     };
-    static const Named kNames[] = {{"clear", kPassClear},   {"sky", kPassSky},
-                                   {"minimap", kPassMinimap}, {"chunks", kPassChunks},
-                                   {"ground", kPassGround}, {"text", kPassText},
+    static const Named kNames[] = {{"clear", kPassClear},
+                                   {"sky", kPassSky},
+                                   {"minimap", kPassMinimap},
+                                   {"chunks", kPassChunks},
+                                   {"ground", kPassGround},
+                                   {"text", kPassText},
                                    {"none", 0}};
     uint32_t read = 0;
     size_t start = 0;
