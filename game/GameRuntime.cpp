@@ -110,6 +110,7 @@ void RunGame() {
 void SetupRendering() {
     CreateRenderingContext();
     contextCreated = true;
+    FramePasses = FramePassesFromEnvironment();
     SetupScene();
 }
 

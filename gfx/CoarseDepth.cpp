@@ -1,4 +1,4 @@
-// CoarseDepth: tiles of 8 x 8 pixels, each covered to a depth or open.
+// CoarseDepth: tiles of 8 x 8 cells, each covered to a depth or open.
 //
 // Every doubt keeps a box visible: an occluder counts only at pixel centres
 // it holds by a margin wider than the renderer's rounding of edges, only
@@ -10,7 +10,10 @@
 #include <algorithm>
 #include <cmath>
 
-static constexpr int kTileSide = 8;
+static constexpr int kTileSide = 8; // cells
+// Wider viewports get cells of several pixels, so that no more tiles than
+// this go across: the time an occluder takes grows with the tiles it covers.
+static constexpr int kMostTilesAcross = 80;
 static constexpr uint64_t kWholeTile = ~uint64_t{0};
 // Pixels: GL places vertices to a fraction of a pixel; a centre this close to
 // an edge may fall either way.
@@ -22,8 +25,11 @@ static constexpr double kDepthMargin = 1e-4;
 void CoarseDepth::Begin(int width, int height, const double clip[16]) {
     width_ = std::max(width, 0);
     height_ = std::max(height, 0);
-    tilesX_ = (width_ + kTileSide - 1) / kTileSide;
-    tilesY_ = (height_ + kTileSide - 1) / kTileSide;
+    cell_ =
+        std::max(1, (width_ + kTileSide * kMostTilesAcross - 1) / (kTileSide * kMostTilesAcross));
+    tilePixels_ = kTileSide * cell_;
+    tilesX_ = (width_ + tilePixels_ - 1) / tilePixels_;
+    tilesY_ = (height_ + tilePixels_ - 1) / tilePixels_;
     std::copy(clip, clip + 16, clip_);
     tiles_.assign(static_cast<size_t>(tilesX_) * static_cast<size_t>(tilesY_), Tile{});
 }
@@ -57,6 +63,50 @@ void CoarseDepth::Cover(Tile& tile, uint64_t mask, float depth) {
     }
 }
 
+// The cells of the tile at (firstX, firstY) whose pixel centres all lie
+// inside the four edges, row by row: along a row of cells each edge keeps
+// the cells on one side of a column, so a row takes four edges' worth of
+// work, not four for every cell. Cells past the viewport's edge (beyond
+// lastX or lastY) do not exist: they count covered.
+uint64_t CoarseDepth::CoveredCells(const double ea[4], const double eb[4], const double ec[4],
+                                   int firstX, int firstY, int lastX, int lastY) const {
+    const int columnsInside = (lastX - firstX) / cell_ + 1; // cells that exist along a row
+    uint64_t mask = 0;
+    for (int row = 0; row < kTileSide; ++row) {
+        const int y0 = firstY + row * cell_;
+        uint64_t rowBits = 0xff;
+        if (y0 <= lastY) {
+            const double bottom = y0 + 0.5, top = std::min(y0 + cell_ - 1, lastY) + 0.5;
+            // The cells lo..hi of the row, as column numbers.
+            double lo = 0.0, hi = kTileSide - 1;
+            for (int n = 0; n < 4; ++n) {
+                // The edge's least value over the row's centres, but for x.
+                const double rest = eb[n] * (eb[n] > 0.0 ? bottom : top) + ec[n];
+                // Inside where ea x + rest >= the margin: right of (or left of)
+                // x = bound.
+                if (ea[n] > 0.0) { // the cell's left centre, x0 + 0.5, at or right of it
+                    const double bound = (kEdgeMargin - rest) / ea[n];
+                    lo = std::max(lo, std::ceil((bound - 0.5 - firstX) / cell_));
+                } else if (ea[n] < 0.0) { // its right centre (unclipped) at or left of it
+                    const double bound = (kEdgeMargin - rest) / ea[n];
+                    hi = std::min(hi, std::floor((bound - 0.5 - (cell_ - 1) - firstX) / cell_));
+                } else if (rest < kEdgeMargin) {
+                    lo = kTileSide;
+                }
+            }
+            rowBits = 0;
+            if (lo <= hi) {
+                const int first = static_cast<int>(lo), last = static_cast<int>(hi);
+                rowBits = ((uint64_t{2} << last) - 1) & ~((uint64_t{1} << first) - 1);
+            }
+            if (columnsInside < kTileSide)
+                rowBits |= 0xff & ~((uint64_t{1} << columnsInside) - 1);
+        }
+        mask |= rowBits << (row * kTileSide);
+    }
+    return mask;
+}
+
 void CoarseDepth::AddOccluder(const float corners[4][3]) {
     if (tiles_.empty())
         return;
@@ -72,7 +122,7 @@ void CoarseDepth::AddOccluder(const float corners[4][3]) {
     for (int n = 0; n < 4; ++n)
         area += v[n][0] * v[(n + 1) % 4][1] - v[(n + 1) % 4][0] * v[n][1];
     // Smaller than a tile, a face rarely fills one; leave it out and save the time.
-    if (std::fabs(area) < 2.0 * kTileSide * kTileSide)
+    if (std::fabs(area) < 2.0 * tilePixels_ * tilePixels_)
         return;
     const double sign = area > 0.0 ? 1.0 : -1.0;
     double ea[4], eb[4], ec[4];
@@ -117,38 +167,31 @@ void CoarseDepth::AddOccluder(const float corners[4][3]) {
     const int py1 = std::min(height_ - 1, static_cast<int>(std::floor(high[1] - 0.5)));
     if (px0 > px1 || py0 > py1)
         return;
-    for (int ty = py0 / kTileSide; ty <= py1 / kTileSide; ++ty)
-        for (int tx = px0 / kTileSide; tx <= px1 / kTileSide; ++tx) {
-            const int firstX = tx * kTileSide, firstY = ty * kTileSide;
-            const int lastX = std::min(firstX + kTileSide, width_) - 1;
-            const int lastY = std::min(firstY + kTileSide, height_) - 1;
+    // An edge's least value over the pixel centres of a rectangle lies at the
+    // corner its normal points away from.
+    auto least = [&](int n, double x0, double y0, double x1, double y1) {
+        return ea[n] * (ea[n] > 0.0 ? x0 : x1) + eb[n] * (eb[n] > 0.0 ? y0 : y1) + ec[n];
+    };
+    auto most = [&](int n, double x0, double y0, double x1, double y1) {
+        return ea[n] * (ea[n] > 0.0 ? x1 : x0) + eb[n] * (eb[n] > 0.0 ? y1 : y0) + ec[n];
+    };
+    for (int ty = py0 / tilePixels_; ty <= py1 / tilePixels_; ++ty)
+        for (int tx = px0 / tilePixels_; tx <= px1 / tilePixels_; ++tx) {
+            const int firstX = tx * tilePixels_, firstY = ty * tilePixels_;
+            const int lastX = std::min(firstX + tilePixels_, width_) - 1;
+            const int lastY = std::min(firstY + tilePixels_, height_) - 1;
             const double cx[2] = {firstX + 0.5, lastX + 0.5};
             const double cy[2] = {firstY + 0.5, lastY + 0.5};
             bool allInside = true, outside = false;
             for (int n = 0; n < 4 && !outside; ++n) {
-                double least = 1e30, most = -1e30;
-                for (double x : cx)
-                    for (double y : cy) {
-                        const double e = ea[n] * x + eb[n] * y + ec[n];
-                        least = std::min(least, e);
-                        most = std::max(most, e);
-                    }
-                allInside = allInside && least >= kEdgeMargin;
-                outside = most < kEdgeMargin;
+                allInside = allInside && least(n, cx[0], cy[0], cx[1], cy[1]) >= kEdgeMargin;
+                outside = most(n, cx[0], cy[0], cx[1], cy[1]) < kEdgeMargin;
             }
             if (outside)
                 continue;
-            // Pixels past the viewport's edge do not exist: count them covered.
             uint64_t mask = kWholeTile;
             if (!allInside)
-                for (int y = firstY; y <= lastY; ++y)
-                    for (int x = firstX; x <= lastX; ++x) {
-                        bool inside = true;
-                        for (int n = 0; n < 4 && inside; ++n)
-                            inside = ea[n] * (x + 0.5) + eb[n] * (y + 0.5) + ec[n] >= kEdgeMargin;
-                        if (!inside)
-                            mask &= ~(uint64_t{1} << ((y - firstY) * kTileSide + (x - firstX)));
-                    }
+                mask = CoveredCells(ea, eb, ec, firstX, firstY, lastX, lastY);
             if (mask == 0)
                 continue;
             double deepest = 0.0;
@@ -184,8 +227,8 @@ bool CoarseDepth::Hides(const float low[3], const float high[3]) const {
     const int py1 = std::min(height_ - 1, static_cast<int>(std::ceil(highY - 0.5)) + 1);
     if (px0 > px1 || py0 > py1)
         return false; // off the screen: the frustum's business
-    for (int ty = py0 / kTileSide; ty <= py1 / kTileSide; ++ty)
-        for (int tx = px0 / kTileSide; tx <= px1 / kTileSide; ++tx)
+    for (int ty = py0 / tilePixels_; ty <= py1 / tilePixels_; ++ty)
+        for (int tx = px0 / tilePixels_; tx <= px1 / tilePixels_; ++tx)
             if (!(tiles_[static_cast<size_t>(ty * tilesX_ + tx)].full + kDepthMargin < nearest))
                 return false;
     return true;

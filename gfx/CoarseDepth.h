@@ -1,10 +1,12 @@
 // CoarseDepth: a small, conservative depth picture of the frame on the CPU,
 // for skipping parts of the world that nearer opaque faces hide completely.
 //
-// The viewport is cut into tiles of 8 x 8 pixels. A tile holds a window depth
-// only once every pixel centre in it lies inside occluders drawn so far, and
-// then the farthest depth those occluders have over the tile: whatever lies
-// behind it there is certain to lose the depth test. Owns only its tiles; no
+// The viewport is cut into tiles of 8 x 8 cells, a cell a square of pixels
+// (one pixel up to 640 pixels across, more on wider viewports, so that a
+// frame's cost stays that of about 80 tiles across). A tile holds a window
+// depth only once every pixel centre in it lies inside occluders drawn so
+// far, and then the farthest depth those occluders have over the tile:
+// whatever lies behind it there is certain to lose the depth test. Owns only its tiles; no
 // GL calls, so it tests without a context.
 #pragma once
 
@@ -31,13 +33,17 @@ class CoarseDepth {
   private:
     struct Tile {
         float full = 2.0f;      // window depth the tile is covered to; 2: open
-        uint64_t partMask = 0;  // pixel centres covered by earlier partial occluders
+        uint64_t partMask = 0;  // cells covered by earlier partial occluders
         float partDepth = 0.0f; // the farthest depth among those
     };
     bool Project(const float point[3], double window[3]) const;
     void Cover(Tile& tile, uint64_t mask, float depth);
+    uint64_t CoveredCells(const double ea[4], const double eb[4], const double ec[4], int firstX,
+                          int firstY, int lastX, int lastY) const;
 
     int width_ = 0, height_ = 0, tilesX_ = 0, tilesY_ = 0;
+    int cell_ = 1;       // pixels along a cell's side
+    int tilePixels_ = 8; // pixels along a tile's side
     double clip_[16] = {};
     std::vector<Tile> tiles_;
 };

@@ -58,6 +58,17 @@ void main() {
 }
 )";
 
+// The texture alone, for textures drawn under white (the world, the sky): a
+// software renderer spends a tenth of its time on a textured pixel on the
+// multiply this leaves out.
+static const char* const kPlainTextureShader = R"(
+uniform sampler2D uTexture;
+varying vec2 vTexCoord;
+void main() {
+    gl_FragColor = texture2D(uTexture, vTexCoord);
+}
+)";
+
 static const char* const kInkMaskShader = R"(
 uniform sampler2D uTexture;
 uniform vec4 uColour;
@@ -71,7 +82,10 @@ void main() {
 
 static constexpr GLuint kPositionAttribute = 0;
 static constexpr GLuint kTexCoordAttribute = 1;
+// The programs: one for each Shading, then the texture under white.
 static constexpr int kShadingCount = 3;
+static constexpr int kPlainTexture = kShadingCount;
+static constexpr int kProgramCount = kShadingCount + 1;
 
 struct Program {
     GLuint name = 0;
@@ -81,7 +95,7 @@ struct Program {
 
 struct LayerState {
     bool started = false;
-    Program programs[kShadingCount];
+    Program programs[kProgramCount];
     GLuint streamBuffer = 0;
     GLuint quadIndices = 0;
     int current = -1; // the program in use, -1 for none known
@@ -151,8 +165,9 @@ static bool LinkProgram(Program& program, const char* fragmentBody, std::string&
 bool StartDrawingLayer(std::string& reason) {
     if (layer.started)
         return true;
-    const char* const bodies[kShadingCount] = {kColourShader, kTextureShader, kInkMaskShader};
-    for (int n = 0; n < kShadingCount; ++n)
+    const char* const bodies[kProgramCount] = {kColourShader, kTextureShader, kInkMaskShader,
+                                               kPlainTextureShader};
+    for (int n = 0; n < kProgramCount; ++n)
         if (!LinkProgram(layer.programs[n], bodies[n], reason)) {
             StopDrawingLayer();
             return false;
@@ -260,19 +275,24 @@ void SetPixelShift(float dx, float dy, int32_t viewportWidth, int32_t viewportHe
 }
 
 // Makes the program of a shading current and hands it what changed since it
-// last drew.
+// last drew. A texture under opaque white is drawn as it is, which is the
+// same picture: every texel times 1.
 static void UseProgramOf(Shading shading) {
-    Program& program = layer.programs[static_cast<int>(shading)];
-    if (layer.current != static_cast<int>(shading)) {
+    const float* c = layer.colour;
+    const bool white = c[0] == 1.0f && c[1] == 1.0f && c[2] == 1.0f && c[3] == 1.0f;
+    const int chosen =
+        shading == Shading::Texture && white ? kPlainTexture : static_cast<int>(shading);
+    Program& program = layer.programs[chosen];
+    if (layer.current != chosen) {
         glUseProgram(program.name);
-        layer.current = static_cast<int>(shading);
+        layer.current = chosen;
     }
     if (program.matrixVersion != layer.matrixVersion) {
         layer.product = MultiplyMatrices(layer.projection, layer.modelView);
         glUniformMatrix4fv(program.matrix, 1, GL_FALSE, layer.product.m);
         program.matrixVersion = layer.matrixVersion;
     }
-    if (program.colourVersion != layer.colourVersion) {
+    if (program.colour >= 0 && program.colourVersion != layer.colourVersion) {
         glUniform4fv(program.colour, 1, layer.colour);
         program.colourVersion = layer.colourVersion;
     }

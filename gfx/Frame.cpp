@@ -13,7 +13,52 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
 const char* const kCreditLine = "Tolvara v0.1 BETA";
+
+uint32_t FramePasses = kAllFramePasses;
+
+bool ParseFramePasses(const std::string& text, uint32_t& passes) {
+    struct Named {
+        const char* name;
+        uint32_t pass;
+    };
+    static const Named kNames[] = {{"clear", kPassClear},
+                                   {"sky", kPassSky},
+                                   {"minimap", kPassMinimap},
+                                   {"chunks", kPassChunks},
+                                   {"ground", kPassGround},
+                                   {"text", kPassText},
+                                   {"none", 0}};
+    uint32_t read = 0;
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t end = std::min(text.find(',', start), text.size());
+        const std::string name = text.substr(start, end - start);
+        const Named* found = nullptr;
+        for (const Named& named : kNames)
+            if (name == named.name)
+                found = &named;
+        if (found == nullptr)
+            return false;
+        read |= found->pass;
+        start = end + 1;
+    }
+    passes = read;
+    return true;
+}
+
+uint32_t FramePassesFromEnvironment() {
+    const char* wanted = std::getenv("TOLVARA_FRAME_PASSES");
+    uint32_t passes = kAllFramePasses;
+    if (wanted != nullptr && !ParseFramePasses(wanted, passes))
+        std::fprintf(stderr, "tolvara: TOLVARA_FRAME_PASSES=%s names a pass there is not\n",
+                     wanted);
+    return passes;
+}
 
 void SetupDrawingState() {
     glEnable(GL_DEPTH_TEST);
@@ -29,6 +74,8 @@ void ApplyViewSize(int32_t width, int32_t height) {
 // with depth testing off, it writes no depth, and everything drawn later
 // covers it; but every pixel of it is textured, shown or not.
 static void DrawSkyFirst() {
+    if ((FramePasses & kPassSky) == 0)
+        return;
     LoadViewRotation();
     glDisable(GL_DEPTH_TEST);
     glCullFace(GL_FRONT);
@@ -43,6 +90,8 @@ static void DrawSkyFirst() {
 // Only what shows of the sky is textured, which a software renderer, bound by
 // pixels, feels at once.
 static void DrawSkyLast() {
+    if ((FramePasses & kPassSky) == 0)
+        return;
     LoadViewRotation();
     SetDepthRange(1.0f, 1.0f);
     glDepthFunc(GL_LEQUAL);
@@ -59,7 +108,8 @@ void DrawFrame(const FrameOverlays& overlays) {
     constexpr int32_t kCreditLineY = 20;
     constexpr int32_t kEditLineLift = 10;   // the edit mode's line, from the bottom
     constexpr int32_t kEditLineHeight = 20; // and its message above it
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if ((FramePasses & kPassClear) != 0)
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     // The reference draws the sky first; the lists, behind everything else.
     const bool asReference = CurrentWorldDrawing() == WorldDrawing::ShapeByShape;
@@ -68,9 +118,11 @@ void DrawFrame(const FrameOverlays& overlays) {
 
     // The minimap in window pixels, y up.
     BeginMapPass(ScreenWidth, ScreenHeight);
-    DrawMinimap();
-    if (overlays.outlined)
-        DrawEditMapOutline(overlays.column, overlays.row);
+    if ((FramePasses & kPassMinimap) != 0) {
+        DrawMinimap();
+        if (overlays.outlined)
+            DrawEditMapOutline(overlays.column, overlays.row);
+    }
 
     // The world, under white: each texel drawn as it is.
     // A window of height 0 gives an infinite or NaN aspect; GL takes it and
@@ -82,13 +134,14 @@ void DrawFrame(const FrameOverlays& overlays) {
     glEnable(GL_DEPTH_TEST);
     // The ground and fence, the walls, floor tiles and the four storeys.
     DrawWorldLists();
-    if (overlays.outlined)
+    if (overlays.outlined && (FramePasses & kPassChunks) != 0)
         DrawEditOutline(overlays.column, overlays.row, overlays.groundStorey, overlays.face);
     if (!asReference)
         DrawSkyLast();
 
-    DrawText2D(ScreenWidth / 2, kCreditLineY, ScreenWidth, ScreenHeight, kCreditLine);
-    if (overlays.editLines) {
+    if ((FramePasses & kPassText) != 0)
+        DrawText2D(ScreenWidth / 2, kCreditLineY, ScreenWidth, ScreenHeight, kCreditLine);
+    if (overlays.editLines && (FramePasses & kPassText) != 0) {
         DrawTextOnBackdrop2D(ScreenWidth / 2, ScreenHeight - kEditLineLift, ScreenWidth,
                              ScreenHeight, overlays.status);
         DrawTextOnBackdrop2D(ScreenWidth / 2, ScreenHeight - kEditLineLift - kEditLineHeight,

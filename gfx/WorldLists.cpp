@@ -26,6 +26,7 @@
 #include "gfx/CellShapes.h"
 #include "gfx/CoarseDepth.h"
 #include "gfx/DrawingLayer.h"
+#include "gfx/Frame.h"
 #include "gfx/Materials.h"
 #include "gfx/Surroundings.h"
 #include "world/Grid.h"
@@ -500,7 +501,7 @@ static void DrawChunks() {
     });
     SetDrawColour(1.0f, 1.0f, 1.0f);
     const bool occluding = StartOcclusion(clip);
-    for (int n = 0; n < count; ++n)
+    for (int n = 0; n < count && (FramePasses & kPassChunks) != 0; ++n)
         for (int layer = 0; layer < kLayers; ++layer) {
             const int chunk = inView[n].column * kLayers + layer;
             const Chunk& c = chunks[static_cast<size_t>(chunk)];
@@ -519,7 +520,8 @@ static void DrawChunks() {
     GLint depthFunc = GL_LESS;
     glGetIntegerv(GL_DEPTH_FUNC, &depthFunc);
     glDepthFunc(depthFunc == GL_LESS ? GL_LEQUAL : depthFunc);
-    CallBatch(kChunkCount);
+    if ((FramePasses & kPassGround) != 0)
+        CallBatch(kChunkCount);
     glDepthFunc(depthFunc);
 }
 

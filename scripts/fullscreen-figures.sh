@@ -5,6 +5,11 @@
 # (TOLVARA_REPORT_FRAMES=each-second). Prints the window's size, the frames a
 # second and the cores the game used. A figure, not a test.
 #
+# FRAME_PASSES=clear (say) draws only the passes it names (TOLVARA_FRAME_PASSES:
+# clear, sky, minimap, chunks, ground, text, or none), to see what the others
+# cost and what presenting alone costs. For a two-core figure run the whole
+# script, the X server with it, under `taskset -c A,B` with LP_NUM_THREADS=2.
+#
 # Usage: scripts/fullscreen-figures.sh [PATH/TO/tolvara [PATH/TO/Data]]
 set -u
 
@@ -14,6 +19,9 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 e2e_game_and_data "${1:-$ROOT/build/tolvara}" "${2:-$ROOT/Data}"
 
 MEASURE_SECONDS=${MEASURE_SECONDS:-10}
+if [ -n "${FRAME_PASSES:-}" ]; then
+    export TOLVARA_FRAME_PASSES="$FRAME_PASSES"
+fi
 TICKS=$(getconf CLK_TCK)
 
 cpu_ticks() { sed 's/^.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'; }

@@ -42,6 +42,7 @@ e2e_private_world() {
     export HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
         XDG_CACHE_HOME="$home/.cache"
     unset XDG_PICTURES_DIR TOLVARA_DATA TOLVARA_DISPLAY_MODE_LOG TOLVARA_REPORT_FRAMES \
+        TOLVARA_FRAME_PASSES \
         SDL_GAMECONTROLLERCONFIG SDL_GAMECONTROLLERCONFIG_FILE
 }
 e2e_private_world

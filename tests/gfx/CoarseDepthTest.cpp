@@ -7,27 +7,30 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace {
 
-// A 640 x 480 view with the game's lens (gfx/Projection), the eye at the
-// origin looking down -z: clip coordinates straight from the projection.
-void GameProjection(double clip[16]) {
+// A view of width x height with the game's lens (gfx/Projection), the eye at
+// the origin looking down -z: clip coordinates straight from the projection.
+void GameProjection(double clip[16], int width = 640, int height = 480) {
     const double nearPlane = kWorldNear, farPlane = kWorldFar;
     const double f = 1.0 / std::tan(kWorldFieldOfView / 2.0 * 3.14159265358979323846 / 180.0);
     for (int n = 0; n < 16; ++n)
         clip[n] = 0.0;
-    clip[0] = f / (640.0 / 480.0);
+    clip[0] = f / (static_cast<double>(width) / height);
     clip[5] = f;
     clip[10] = (farPlane + nearPlane) / (nearPlane - farPlane);
     clip[11] = -1.0;
     clip[14] = 2.0 * farPlane * nearPlane / (nearPlane - farPlane);
 }
 
-// A wall facing the eye at depth z, from x0 to x1 and y0 to y1.
+// A wall facing the eye at depth z, from x0 to x1 and y0 to y1, its top edge
+// moved `slant` along x (a parallelogram; 0 for a rectangle).
 struct Wall {
     float x0, x1, y0, y1, z;
+    float slant = 0.0f;
 };
 
 struct Case {
@@ -65,24 +68,59 @@ TEST(CoarseDepthTest, HidesOnlyBoxesWhollyBehindNearerFaces) {
          {-1, -1, -30},
          {1, 1, -20},
          false},
+        // x = 0 falls on a tile's edge; x = 0.1 within a tile, and the gap
+        // then at three places within a cell of several pixels.
+        {"behind a gap of a pixel within a tile",
+         {{-2, 0.09f, -2, 2, -10}, {0.11f, 2, -2, 2, -10}},
+         {-1, -1, -30},
+         {1, 1, -20},
+         false},
+        {"behind a gap a third of a cell on",
+         {{-2, 0.098f, -2, 2, -10}, {0.118f, 2, -2, 2, -10}},
+         {-1, -1, -30},
+         {1, 1, -20},
+         false},
+        {"behind a gap two thirds of a cell on",
+         {{-2, 0.106f, -2, 2, -10}, {0.126f, 2, -2, 2, -10}},
+         {-1, -1, -30},
+         {1, 1, -20},
+         false},
         {"behind a wall that reaches the near plane",
          {{-2, 2, -2, 2, -0.4f}},
          {-0.1f, -0.1f, -30},
          {0.1f, 0.1f, -20},
          false},
+        // Slanted edges cross their tiles: only the cells wholly inside count.
+        {"behind a slanted wall", {{-3, 3, -3, 3, -10, 1}}, {-1, -1, -30}, {1, 1, -20}, true},
+        {"close inside a slanted edge",
+         {{-3, 3, -3, 3, -10, 1}},
+         {-4.4f, -1, -21},
+         {-4.0f, 1, -20},
+         true},
+        {"peeking past a slanted edge",
+         {{-3, 3, -3, 3, -10, 1}},
+         {-5.4f, -1, -21},
+         {-4.6f, 1, -20},
+         false},
     };
-    double clip[16];
-    GameProjection(clip);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        CoarseDepth depth;
-        depth.Begin(640, 480, clip);
-        for (const Wall& w : c.walls) {
-            const float corners[4][3] = {
-                {w.x0, w.y0, w.z}, {w.x1, w.y0, w.z}, {w.x1, w.y1, w.z}, {w.x0, w.y1, w.z}};
-            depth.AddOccluder(corners);
+    // The game's smallest size and a wide one, whose cells are several pixels.
+    const int sizes[][2] = {{640, 480}, {1920, 1080}};
+    for (const auto& size : sizes) {
+        double clip[16];
+        GameProjection(clip, size[0], size[1]);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(size[0]));
+            CoarseDepth depth;
+            depth.Begin(size[0], size[1], clip);
+            for (const Wall& w : c.walls) {
+                const float corners[4][3] = {{w.x0, w.y0, w.z},
+                                             {w.x1, w.y0, w.z},
+                                             {w.x1 + w.slant, w.y1, w.z},
+                                             {w.x0 + w.slant, w.y1, w.z}};
+                depth.AddOccluder(corners);
+            }
+            EXPECT_EQ(depth.Hides(c.low, c.high), c.hidden);
         }
-        EXPECT_EQ(depth.Hides(c.low, c.high), c.hidden);
     }
 }
 

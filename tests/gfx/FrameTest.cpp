@@ -1,6 +1,7 @@
 // Whole frames: the sky, the ground and its fence, what the frame writes to
 // the depth buffer, odd window sizes, and the state a frame leaves behind.
 #include "gfx/DrawingLayer.h"
+#include "gfx/Frame.h"
 #include "gfx/Projection.h"
 #include "tests/support/Scene.h"
 
@@ -140,6 +141,38 @@ TEST_F(FrameTest, LeavesTheWorldProjectionAndTheWorldState) {
     const Matrix4 world = ProjectionMatrix();
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(left.m[i], world.m[i]) << "element " << i;
+}
+
+} // namespace
+
+namespace {
+
+// The passes a measurement names: every name, lists of them, and what is no
+// list at all, which leaves the passes as they were.
+TEST(FramePassesTest, NamesAreReadIntoPassesAndAnythingElseIsRefused) {
+    const struct {
+        const char* text;
+        bool read;
+        uint32_t passes;
+    } cases[] = {
+        {"clear", true, kPassClear},
+        {"sky,ground", true, kPassSky | kPassGround},
+        {"clear,sky,minimap,chunks,ground,text", true, kAllFramePasses},
+        {"none", true, 0},
+        {"chunks,chunks", true, kPassChunks},
+        {"", false, 0},
+        {"sky,", false, 0},
+        {"sky,,ground", false, 0},
+        {"Sky", false, 0},
+        {"sky ground", false, 0},
+        {"sky,bogus", false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        uint32_t passes = 0x1234;
+        EXPECT_EQ(ParseFramePasses(c.text, passes), c.read);
+        EXPECT_EQ(passes, c.read ? c.passes : 0x1234u);
+    }
 }
 
 } // namespace

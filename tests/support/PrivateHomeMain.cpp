@@ -25,7 +25,7 @@ void MovePlayerWorldInto(const TempDir& world) {
     setenv("XDG_CACHE_HOME", (home + "/.cache").c_str(), 1);
     for (const char* name :
          {"XDG_PICTURES_DIR", "TOLVARA_DATA", "TOLVARA_DISPLAY_MODE_LOG", "TOLVARA_REPORT_FRAMES",
-          "SDL_GAMECONTROLLERCONFIG", "SDL_GAMECONTROLLERCONFIG_FILE"})
+          "TOLVARA_FRAME_PASSES", "SDL_GAMECONTROLLERCONFIG", "SDL_GAMECONTROLLERCONFIG_FILE"})
         unsetenv(name);
 }
 
