@@ -37,6 +37,7 @@ const tolvara = {
   acceptedAt: null,     // performance.now() of Aceptar (or ?play)
   firstFrameMs: null,   // from Aceptar to the game's first frame on the canvas
   ended: null,          // once the game is over: why ("" when the player left)
+  drawingLost: false,   // the browser took the WebGL context away
   running: () => Module.ccall("TolvaraGameRunning", "number", [], []) === 1,
   framesPresented: () => Module.ccall("TolvaraFramesPresented", "number", [], []),
   viewer: () => JSON.parse(Module.ccall("TolvaraViewer", "string", [], [])),
@@ -235,6 +236,18 @@ function onWasmReady() {
   setState("ready");
   document.getElementById("accept").focus();
 }
+
+// The browser may take the page's drawing context away (a driver reset, too
+// many pages drawing). The game goes on unseen, so that its edits can still
+// be saved; the player is told what happened and what to do.
+function onDrawingLost(event) {
+  tolvara.drawingLost = true;
+  showStatus("The browser took this page's drawing away (WebGL context lost): the town is " +
+             "no longer drawn. Save your edits with Ctrl+S, then reload the page to play on.",
+             true);
+  logLine("tolvara: WebGL context lost: " + (event.statusMessage || "no reason given"));
+}
+document.getElementById("canvas").addEventListener("webglcontextlost", onDrawingLost);
 
 var Module = {
   print: (text) => {

@@ -17,6 +17,7 @@ const kChromium = process.env.CHROMIUM || "/usr/bin/chromium";
 const kRenderers = {
   swiftshader: ["--use-angle=swiftshader", "--enable-unsafe-swiftshader"],
   llvmpipe: ["--use-gl=angle", "--use-angle=gl-egl", "--ignore-gpu-blocklist"],
+  none: ["--disable-webgl", "--disable-3d-apis"], // a browser without WebGL
 };
 
 let passed = 0;

@@ -4,7 +4,8 @@
 # page; with TOLVARA_SCREENSHOT, the desktop's off-screen screenshot program,
 # its start view is compared with the desktop's) and view_test.mjs (that
 # comparison with the page drawn by Mesa's llvmpipe, as the desktop's picture
-# is). Skips them (exit
+# is), and faults_test.mjs (a browser without WebGL, and the drawing
+# context lost in the middle of play). Skips them (exit
 # 77) when the page is not built (make web), Chromium is missing or
 # puppeteer-core is not installed (npm ci in tests/web).
 #
@@ -28,6 +29,9 @@ command -v node >/dev/null 2>&1 || {
 status=0
 timeout -k 10 150 node "$here/page_test.mjs" "$site" "$data" || status=1
 timeout -k 10 150 node "$here/play_test.mjs" "$site" "$data" $screenshot || status=1
+for fault in no-webgl lost; do
+    timeout -k 10 120 node "$here/faults_test.mjs" "$site" "$data" "$fault" || status=1
+done
 if [ -n "$screenshot" ]; then
     timeout -k 10 90 node "$here/view_test.mjs" "$site" "$data" "$screenshot" || status=1
 fi
