@@ -127,10 +127,15 @@ web: deps-web
 	$(EMSCRIPTEN_ENV) cmake --build $(WEB_DIR) -j $(JOBS)
 
 # puppeteer-core for the page's browser tests (tests/web), as package-lock.json
-# pins it; Debian's chromium drives them, so none is downloaded.
+# pins it; Debian's chromium drives them, so none is downloaded. Where the npm
+# registry cannot be reached, the rest of make test still runs and ctest shows
+# the page's tests as skipped.
 web-test-setup: web
-	[ -d tests/web/node_modules/puppeteer-core ] || \
-		(cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund)
+	@[ -d tests/web/node_modules/puppeteer-core ] || \
+		(cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund) || { \
+		rm -rf tests/web/node_modules; \
+		echo "make test: npm could not install puppeteer-core (above): the page's browser" \
+			"tests (web_page, web_town) will be skipped"; }
 
 serve-web: web
 	@echo "Serving $(WEB_DIR)/site on http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops)"
