@@ -6,9 +6,34 @@
 //   node town_test.mjs WEB_DIR DATA_DIR
 import fs from "node:fs";
 import path from "node:path";
-import { deflateRawSync } from "node:zlib";
+import { Duplex } from "node:stream";
+import { createDeflateRaw, createInflateRaw, deflateRawSync } from "node:zlib";
 
 const [webDir, dataDir] = process.argv.slice(2);
+
+// Debian 12's node (18) has CompressionStream but not its "deflate-raw"
+// format, which browsers have; there the test stands node's own raw deflate
+// behind the same two classes, so the codec runs as it does in a page.
+try {
+  new CompressionStream("deflate-raw");
+} catch {
+  const rawOnly = (format) => {
+    if (format !== "deflate-raw")
+      throw new TypeError("only deflate-raw is stood in for, not " + format);
+  };
+  globalThis.CompressionStream = class {
+    constructor(format) {
+      rawOnly(format);
+      return Duplex.toWeb(createDeflateRaw());
+    }
+  };
+  globalThis.DecompressionStream = class {
+    constructor(format) {
+      rawOnly(format);
+      return Duplex.toWeb(createInflateRaw());
+    }
+  };
+}
 await import(path.resolve(webDir, "townlink.js"));
 const link = globalThis.TolvaraTownLink;
 
