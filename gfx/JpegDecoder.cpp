@@ -6,6 +6,8 @@
 // two functions instead, so the rest of gfx/Textures needs no libjpeg.
 #include "gfx/Textures.h"
 
+#include "gfx/PictureLimits.h"
+
 #include "platform/Files.h"
 
 #include <unistd.h>
@@ -79,25 +81,6 @@ struct JpegSource {
     size_t size;
 };
 
-// The size the header declares, refused when its pixels would not fit the
-// budget; nothing has been allocated for the picture yet.
-static bool PictureSizeAllowed(const jpeg_decompress_struct& info, uint32_t maxSide,
-                               std::string& error) {
-    const uint64_t width = info.image_width, height = info.image_height;
-    const std::string size = std::to_string(width) + " x " + std::to_string(height);
-    if (width > maxSide || height > maxSide) {
-        error = "picture too large: " + size + ", at most " + std::to_string(maxSide) + " a side";
-        return false;
-    }
-    if (width * height * 4 > kMaxPictureBytes) {
-        error = "picture too large: " + size + " would take " +
-                std::to_string(width * height * 4 >> 20) + " MB, at most " +
-                std::to_string(kMaxPictureBytes >> 20) + " MB";
-        return false;
-    }
-    return true;
-}
-
 // The libjpeg part of decoding. Every libjpeg error lands on the setjmp
 // below; nothing with a destructor lives in this frame.
 static bool DecodeJpegStream(jpeg_decompress_struct& info, JpegErrorTrap& trap,
@@ -116,7 +99,8 @@ static bool DecodeJpegStream(jpeg_decompress_struct& info, JpegErrorTrap& trap,
     else
         jpeg_mem_src(&info, source.bytes, static_cast<unsigned long>(source.size));
     jpeg_read_header(&info, TRUE);
-    if (!PictureSizeAllowed(info, maxSide, error))
+    // Nothing has been allocated for the picture yet.
+    if (!PictureSizeAllowed(info.image_width, info.image_height, maxSide, error))
         return false;
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;

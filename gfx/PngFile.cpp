@@ -1,17 +1,17 @@
-// PngFile: writes a picture held in memory to a PNG file (libpng).
+// PngFile: writes a picture held in memory to a PNG file; the encoder of the
+// packed rows is the build's own (EncodePackedPng).
 #include "gfx/PngFile.h"
 
 #include "platform/Files.h"
 
-#include <png.h>
-
 #include <cstring>
 #include <vector>
 
-// Far beyond any window or map, small enough that width * height * 3 fits.
+// Far beyond any window or map, small enough that width * height * 4 fits.
 static constexpr int kMaxSide = 32768;
 
-bool EncodePng(const PngPixels& pixels, std::string& bytes, std::string& reason) {
+bool EncodePngWith(PackedPngEncoder encoder, const PngPixels& pixels, std::string& bytes,
+                   std::string& reason) {
     bytes.clear();
     if (pixels.width <= 0 || pixels.height <= 0 || pixels.width > kMaxSide ||
         pixels.height > kMaxSide || pixels.data == nullptr ||
@@ -20,7 +20,7 @@ bool EncodePng(const PngPixels& pixels, std::string& bytes, std::string& reason)
                  std::to_string(pixels.height) + ")";
         return false;
     }
-    // libpng takes packed rows top first.
+    // Both encoders take packed rows top first.
     const size_t channels = pixels.keepAlpha && pixels.bytesPerPixel == 4 ? 4 : 3;
     const size_t width = static_cast<size_t>(pixels.width);
     const size_t height = static_cast<size_t>(pixels.height);
@@ -34,28 +34,17 @@ bool EncodePng(const PngPixels& pixels, std::string& bytes, std::string& reason)
             std::memcpy(targetRow + x * channels,
                         source + x * static_cast<size_t>(pixels.bytesPerPixel), channels);
     }
-
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(width);
-    image.height = static_cast<png_uint_32>(height);
-    image.format = channels == 4 ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
-    const png_int_32 stride = static_cast<png_int_32>(width * channels);
-    // First the size it takes, then the encoding into a buffer of that size.
-    png_alloc_size_t size = 0;
-    bool encoded =
-        png_image_write_to_memory(&image, nullptr, &size, 0, packed.data(), stride, nullptr) != 0;
-    if (encoded) {
-        bytes.resize(size);
-        encoded = png_image_write_to_memory(&image, bytes.data(), &size, 0, packed.data(), stride,
-                                            nullptr) != 0;
-        bytes.resize(encoded ? size : 0);
+    const PackedPngRows rows{packed.data(), pixels.width, pixels.height,
+                             static_cast<int>(channels)};
+    if (!encoder(rows, bytes, reason)) {
+        bytes.clear();
+        return false;
     }
-    if (!encoded)
-        reason = image.message[0] != '\0' ? image.message : "libpng could not encode it";
-    png_image_free(&image);
-    return encoded;
+    return true;
+}
+
+bool EncodePng(const PngPixels& pixels, std::string& bytes, std::string& reason) {
+    return EncodePngWith(EncodePackedPng, pixels, bytes, reason);
 }
 
 bool WritePngFile(const std::string& path, const PngPixels& pixels, PngTarget target,

@@ -6,16 +6,11 @@
 // layout are plain functions, usable without a GL context.
 #pragma once
 
+#include "gfx/PictureLimits.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
-
-// Pictures with a side longer than this are refused, whatever the GL allows.
-constexpr uint32_t kMaxPictureSide = 16384;
-// Nor may a picture's RGBA pixels take more than this (4096 x 4096 at four
-// bytes, far above anything the game ships): a header of a few bytes can
-// declare any size, so the size is checked before any pixel memory is taken.
-constexpr uint64_t kMaxPictureBytes = 64ull << 20;
 
 // A decoded picture: 8-bit R, G, B per pixel, rows from the top.
 struct DecodedPicture {

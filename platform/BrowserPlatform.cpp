@@ -383,9 +383,6 @@ int64_t RealNow() {
 void NoSleep(int64_t) {}
 void NoWait(int64_t) {}
 
-const PlatformClock kRealClock = {RealNow, NoSleep, NoWait};
-const PlatformClock* platformClock = &kRealClock;
-
 MessageBoxHandler messageBoxHandler = nullptr;
 
 void RegisterHandlers() {
@@ -561,21 +558,8 @@ void SwapGameBuffers() {
         TellFirstFrame(windowTitle.c_str());
 }
 
-void SetPlatformClock(const PlatformClock* clock) {
-    platformClock = clock != nullptr ? clock : &kRealClock;
-}
-
-int64_t ClockNow() {
-    return platformClock->now();
-}
-
-void SleepUntil(int64_t deadline) {
-    platformClock->sleepUntil(deadline);
-}
-
-void WaitForMessage(int64_t timeout) {
-    platformClock->waitForMessage(timeout);
-}
+// The page's clock for platform/Clock.
+const PlatformClock kRealClock = {RealNow, NoSleep, NoWait};
 
 // Animation frames come at the display's rate: that is the swap's wait.
 int SetSwapInterval(bool vsync) {

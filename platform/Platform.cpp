@@ -929,24 +929,8 @@ static void RealWaitForMessage(int64_t timeout) {
     SDL_WaitEventTimeout(nullptr, milliseconds);
 }
 
-static const PlatformClock kRealClock = {RealNow, RealSleepUntil, RealWaitForMessage};
-static const PlatformClock* platformClock = &kRealClock;
-
-void SetPlatformClock(const PlatformClock* clock) {
-    platformClock = clock != nullptr ? clock : &kRealClock;
-}
-
-int64_t ClockNow() {
-    return platformClock->now();
-}
-
-void SleepUntil(int64_t deadline) {
-    platformClock->sleepUntil(deadline);
-}
-
-void WaitForMessage(int64_t timeout) {
-    platformClock->waitForMessage(timeout);
-}
+// The desktop's clock for platform/Clock.
+const PlatformClock kRealClock = {RealNow, RealSleepUntil, RealWaitForMessage};
 
 int SetSwapInterval(bool vsync) {
     if (renderingContext == nullptr)

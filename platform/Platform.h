@@ -171,7 +171,12 @@ struct PlatformClock {
     void (*sleepUntil)(int64_t deadline);    // until that time on the same clock
     void (*waitForMessage)(int64_t timeout); // until a message is pending, or timeout ns
 };
-// Installs a replacement clock; nullptr restores the real one (CLOCK_MONOTONIC).
+// The platform's own clock: CLOCK_MONOTONIC and SDL's waits on the desktop
+// (platform/Platform.cpp), performance.now() and no waits in the page
+// (platform/BrowserPlatform.cpp). The functions below (platform/Clock.cpp)
+// go through it unless a test installs another.
+extern const PlatformClock kRealClock;
+// Installs a replacement clock; nullptr restores the real one (kRealClock).
 void SetPlatformClock(const PlatformClock* clock);
 // Nanoseconds on the monotonic clock.
 int64_t ClockNow();

@@ -3,6 +3,8 @@
 // an end marker and a bounded number of scans.
 #include "web/StbJpeg.h"
 
+#include "gfx/PictureLimits.h"
+
 #include "platform/Files.h"
 
 #include <unistd.h>
@@ -83,23 +85,6 @@ std::string CheckMarkers(const uint8_t* bytes, size_t size) {
     return "the file ends early";
 }
 
-// The size the header declares, refused when its pixels would not fit the
-// budget; nothing has been allocated for the picture yet.
-bool PictureSizeAllowed(uint64_t width, uint64_t height, uint32_t maxSide, std::string& error) {
-    const std::string size = std::to_string(width) + " x " + std::to_string(height);
-    if (width > maxSide || height > maxSide) {
-        error = "picture too large: " + size + ", at most " + std::to_string(maxSide) + " a side";
-        return false;
-    }
-    if (width * height * 4 > kMaxPictureBytes) {
-        error = "picture too large: " + size + " would take " +
-                std::to_string(width * height * 4 >> 20) + " MB, at most " +
-                std::to_string(kMaxPictureBytes >> 20) + " MB";
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 bool DecodeJpegBytes(const uint8_t* bytes, size_t size, uint32_t maxSide, DecodedPicture& picture,
@@ -119,6 +104,7 @@ bool DecodeJpegBytes(const uint8_t* bytes, size_t size, uint32_t maxSide, Decode
         error = std::string("cannot read the picture's header: ") + stbi_failure_reason();
         return false;
     }
+    // Nothing has been allocated for the picture yet.
     if (!PictureSizeAllowed(static_cast<uint64_t>(width), static_cast<uint64_t>(height), maxSide,
                             error))
         return false;
