@@ -7,7 +7,7 @@
 //   node faults_test.mjs SITE_DIR DATA_DIR no-webgl|lost
 import fs from "node:fs";
 import path from "node:path";
-import { check, startRun } from "./harness.mjs";
+import { aimEditModeAhead, check, kEnter, pressKey as press, startRun } from "./harness.mjs";
 
 const [siteDir, dataDir, fault] = process.argv.slice(2);
 const kWholeRunMs = 100000; // each run, whatever hangs
@@ -17,12 +17,6 @@ const settle = () => sleep(300);
 
 const state = (page) => page.evaluate(() => document.body.dataset.state);
 const status = (page) => page.evaluate(() => document.getElementById("status").textContent);
-const press = (page, virtualKey, scancode, control) =>
-  page.evaluate((v, s, c) => Module.ccall("TolvaraPressKey", null, ["number", "number", "number"],
-                                          [v, s, c]), virtualKey, scancode, control ? 1 : 0);
-const kF2 = [113, 59];
-const kEnter = [13, 40];
-const kCtrlS = [83, 22, true];
 
 async function open(browser, origin, query) {
   const page = await browser.newPage();
@@ -57,13 +51,8 @@ async function drawingLost() {
   try {
     const shipped = fs.readFileSync(path.join(dataDir, "Level.dat"));
     let page = await open(browser, origin, "?play");
-    // Edit mode, the view lowered at the ground ahead, and a wall placed there.
-    await press(page, ...kF2);
-    const box = await (await page.$("#canvas")).boundingBox();
-    await page.mouse.move(box.x + 200, box.y + 100);
-    await settle();
-    await page.mouse.move(box.x + 200, box.y + 240, { steps: 14 });
-    await settle();
+    // Edit mode aimed at the ground ahead, and a wall placed there.
+    await aimEditModeAhead(page);
     await press(page, ...kEnter);
     await settle();
     const edited = await page.evaluate(() => Module.ccall("TolvaraHasUnsavedEdits", "number",

@@ -86,6 +86,26 @@ export async function startRun(siteDir, wholeRunMs, renderer = "swiftshader") {
   return { origin, browser, finish };
 }
 
+// A key pressed as the page's toolbar presses one: through the game's own
+// entry, so the browser keeps none for itself.
+export const pressKey = (page, virtualKey, scancode, control) =>
+  page.evaluate((v, s, c) => Module.ccall("TolvaraPressKey", null, ["number", "number", "number"],
+                                          [v, s, c]), virtualKey, scancode, control ? 1 : 0);
+export const kF2 = [113, 59];
+export const kEnter = [13, 40];
+const settleCycles = () => new Promise((resolve) => setTimeout(resolve, 300));
+
+// Edit mode (F2) at the start, the view lowered 14 degrees by the mouse (10
+// pixels a degree) at the ground two cells ahead, (40, 17).
+export async function aimEditModeAhead(page) {
+  await pressKey(page, ...kF2);
+  const box = await (await page.$("#canvas")).boundingBox();
+  await page.mouse.move(box.x + 200, box.y + 100);
+  await settleCycles();
+  await page.mouse.move(box.x + 200, box.y + 240, { steps: 14 });
+  await settleCycles();
+}
+
 // The renderer under the page's WebGL, as the browser names it.
 export const webglRenderer = (page) => page.evaluate(() => {
   const gl = document.createElement("canvas").getContext("webgl");

@@ -14,7 +14,8 @@
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { check, startRun } from "./harness.mjs";
+import { aimEditModeAhead, check, kEnter, kF2, pressKey as press, startRun }
+  from "./harness.mjs";
 
 const [siteDir, dataDir, webDir] = process.argv.slice(2);
 await import(path.resolve(webDir, "townlink.js"));
@@ -65,14 +66,9 @@ const town = (page) => page.evaluate(() => {
 });
 const levelFile = async (page, storey) =>
   Buffer.from(await page.evaluate((n) => Array.from(window.tolvara.town.levelFile(n)), storey));
-const press = (page, virtualKey, scancode, control) =>
-  page.evaluate((v, s, c) => Module.ccall("TolvaraPressKey", null, ["number", "number", "number"],
-                                          [v, s, c]), virtualKey, scancode, control ? 1 : 0);
 // A click on one of the page's controls (in the page: the pointer may be the
 // canvas's, locked).
 const click = (page, selector) => page.$eval(selector, (element) => element.click());
-const kF2 = [113, 59];
-const kEnter = [13, 40];
 const kCtrlZ = [90, 29, true];
 // Lets the game run the cycles the keys queued.
 const settle = () => sleep(300);
@@ -123,12 +119,7 @@ try {
           JSON.stringify(await town(page)));
     // Edit mode, the view 14 degrees down at the ground two cells ahead
     // (40, 17), and a wall placed there.
-    await press(page, ...kF2);
-    const box = await (await page.$("#canvas")).boundingBox();
-    await page.mouse.move(box.x + 200, box.y + 100);
-    await settle();
-    await page.mouse.move(box.x + 200, box.y + 240, { steps: 14 });
-    await settle();
+    await aimEditModeAhead(page);
     const pitch = (await page.evaluate(() => window.tolvara.viewer())).pitch;
     await press(page, ...kEnter);
     await settle();
@@ -228,12 +219,7 @@ try {
     const good = onDisk("good", otherOne, shippedTwo);
 
     // Unsaved edits first: refused as F5 refuses.
-    await press(page, ...kF2);
-    const box = await (await page.$("#canvas")).boundingBox();
-    await page.mouse.move(box.x + 200, box.y + 100);
-    await settle();
-    await page.mouse.move(box.x + 200, box.y + 240, { steps: 14 });
-    await settle();
+    await aimEditModeAhead(page);
     await press(page, 46, 76); // Delete: the wall at (40, 17) cleared
     await settle();
     let said = await load(page, good);
