@@ -21,7 +21,6 @@
 #include <array>
 #include <cctype>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -383,32 +382,19 @@ int64_t RealNow() {
 void NoSleep(int64_t) {}
 void NoWait(int64_t) {}
 
-MessageBoxHandler messageBoxHandler = nullptr;
-
-void RegisterHandlers() {
-    emscripten_set_keydown_callback(kCanvas, nullptr, EM_TRUE, OnKey);
-    emscripten_set_keyup_callback(kCanvas, nullptr, EM_TRUE, OnKey);
-    emscripten_set_mousemove_callback(kCanvas, nullptr, EM_TRUE, OnMouseMove);
-    emscripten_set_mousedown_callback(kCanvas, nullptr, EM_TRUE, OnMouseButton);
-    emscripten_set_mouseup_callback(kCanvas, nullptr, EM_TRUE, OnMouseButton);
-    emscripten_set_focus_callback(kCanvas, nullptr, EM_TRUE, OnFocus);
-    emscripten_set_blur_callback(kCanvas, nullptr, EM_TRUE, OnFocus);
-    emscripten_set_visibilitychange_callback(nullptr, EM_TRUE, OnVisibility);
-    emscripten_set_gamepadconnected_callback(nullptr, EM_TRUE, OnGamepad);
-    emscripten_set_gamepaddisconnected_callback(nullptr, EM_TRUE, OnGamepad);
-}
-
-void UnregisterHandlers() {
-    emscripten_set_keydown_callback(kCanvas, nullptr, EM_TRUE, nullptr);
-    emscripten_set_keyup_callback(kCanvas, nullptr, EM_TRUE, nullptr);
-    emscripten_set_mousemove_callback(kCanvas, nullptr, EM_TRUE, nullptr);
-    emscripten_set_mousedown_callback(kCanvas, nullptr, EM_TRUE, nullptr);
-    emscripten_set_mouseup_callback(kCanvas, nullptr, EM_TRUE, nullptr);
-    emscripten_set_focus_callback(kCanvas, nullptr, EM_TRUE, nullptr);
-    emscripten_set_blur_callback(kCanvas, nullptr, EM_TRUE, nullptr);
-    emscripten_set_visibilitychange_callback(nullptr, EM_TRUE, nullptr);
-    emscripten_set_gamepadconnected_callback(nullptr, EM_TRUE, nullptr);
-    emscripten_set_gamepaddisconnected_callback(nullptr, EM_TRUE, nullptr);
+// The page's events to the game while on; off lets them all go.
+void SetEventHandlers(bool on) {
+    const auto use = [on](auto handler) { return on ? handler : nullptr; };
+    emscripten_set_keydown_callback(kCanvas, nullptr, EM_TRUE, use(OnKey));
+    emscripten_set_keyup_callback(kCanvas, nullptr, EM_TRUE, use(OnKey));
+    emscripten_set_mousemove_callback(kCanvas, nullptr, EM_TRUE, use(OnMouseMove));
+    emscripten_set_mousedown_callback(kCanvas, nullptr, EM_TRUE, use(OnMouseButton));
+    emscripten_set_mouseup_callback(kCanvas, nullptr, EM_TRUE, use(OnMouseButton));
+    emscripten_set_focus_callback(kCanvas, nullptr, EM_TRUE, use(OnFocus));
+    emscripten_set_blur_callback(kCanvas, nullptr, EM_TRUE, use(OnFocus));
+    emscripten_set_visibilitychange_callback(nullptr, EM_TRUE, use(OnVisibility));
+    emscripten_set_gamepadconnected_callback(nullptr, EM_TRUE, use(OnGamepad));
+    emscripten_set_gamepaddisconnected_callback(nullptr, EM_TRUE, use(OnGamepad));
 }
 
 } // namespace
@@ -487,7 +473,7 @@ void DeleteRenderingContext() {
 }
 
 void ShowGameWindow() {
-    RegisterHandlers();
+    SetEventHandlers(true);
     // The canvas shown and given the keyboard; without it the game starts as
     // a window in the background.
     const int focused = ShowCanvas(kCanvas);
@@ -503,7 +489,7 @@ void ShowGameWindow() {
 }
 
 void DestroyGameWindow() {
-    UnregisterHandlers();
+    SetEventHandlers(false);
     LetGoAllPads();
     if (windowMade) {
         emscripten_exit_pointerlock();
@@ -581,17 +567,8 @@ std::string AddControllerMappings(const std::string&) {
     return "the page takes controllers of the browser's standard mapping only";
 }
 
-void SetMessageBoxHandler(MessageBoxHandler handler) {
-    messageBoxHandler = handler;
-}
-
 // A box in the page, not alert(): the game goes on behind it.
-void ShowMessageBox(const std::string& caption, const std::string& text) {
-    if (messageBoxHandler != nullptr) {
-        messageBoxHandler(caption, text);
-        return;
-    }
-    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+void ShowSystemMessageBox(const std::string& caption, const std::string& text) {
     ShowBoxInPage(caption.c_str(), text.c_str());
 }
 

@@ -954,18 +954,6 @@ int32_t DisplayRefreshRate() {
 
 // ---- Message boxes ---------------------------------------------------------
 
-static MessageBoxHandler messageBoxHandler = nullptr;
-
-void SetMessageBoxHandler(MessageBoxHandler handler) {
-    messageBoxHandler = handler;
-}
-
-void ShowMessageBox(const std::string& caption, const std::string& text) {
-    if (messageBoxHandler != nullptr) {
-        messageBoxHandler(caption, text);
-        return;
-    }
-    // Also on stderr, so the reason survives in a terminal or a log.
-    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+void ShowSystemMessageBox(const std::string& caption, const std::string& text) {
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption.c_str(), text.c_str(), nullptr);
 }

@@ -216,6 +216,9 @@ void ShowMessageBox(const std::string& caption, const std::string& text);
 using MessageBoxHandler = void (*)(const std::string& caption, const std::string& text);
 // Installs a replacement for ShowMessageBox; nullptr restores the real one.
 void SetMessageBoxHandler(MessageBoxHandler handler);
+// The platform's own box (SDL's, or a box in the page), which ShowMessageBox
+// shows, after saying the same on stderr, when no replacement is installed.
+void ShowSystemMessageBox(const std::string& caption, const std::string& text);
 
 // The program icon "MAINICON": kMainIconSize x kMainIconSize RGBA pixels, top row first.
 constexpr int kMainIconSize = 32;
