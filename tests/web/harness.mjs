@@ -34,7 +34,8 @@ export function check(name, good, detail) {
 export const same = (a, b) => JSON.stringify(a) === JSON.stringify(b);
 
 const kTypes = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm",
-                 ".data": "application/octet-stream" };
+                 ".data": "application/octet-stream", ".png": "image/png",
+                 ".webmanifest": "application/manifest+json" };
 
 // Serves siteDir and starts Chromium drawing WebGL with renderer (a key of
 // kRenderers); the run ends (failing) after wholeRunMs whatever hangs.
