@@ -110,7 +110,7 @@ const char* ActionText(Action action) {
     case Action::EditMode:
         return "edit mode on or off (building the town)";
     case Action::Help:
-        return "show the controls (again: the next part, then none)";
+        return "show the controls, then the next part";
     case Action::Count:
         break;
     }
@@ -204,7 +204,7 @@ const EditMouseButton kEditMouseButtons[] = {
 const char* EditCommandText(EditCommand command) {
     switch (command) {
     case EditCommand::SwitchStorey:
-        return "the other storey: ground (Level.dat), above (Level2.dat)";
+        return "the other storey (Level.dat, Level2.dat)";
     case EditCommand::ChoosePiece1:
     case EditCommand::ChoosePiece2:
     case EditCommand::ChoosePiece3:
@@ -496,7 +496,7 @@ Table<TouchButton> TouchButtons() {
 
 static std::vector<ControlRow> TouchRows() {
     std::vector<ControlRow> rows{
-        {"Left thumb", "walk: a stick where it lands, as far as it is pushed"},
+        {"Left thumb", "walk: a stick where it lands"},
         {"Drag on the right half", kMouseText},
         {"Tap, in edit mode", "aim there and place the piece"}};
     for (const TouchButton& button : kTouchButtons)
@@ -534,7 +534,7 @@ std::vector<std::vector<std::string>> ControlsScreens() {
     std::vector<ControlSection> sections = ControlSections(true);
     sections.pop_back(); // the touch screen is the page's
     for (const ControlSection& section : sections) {
-        std::vector<std::string> lines{section.title + " (" +
+        std::vector<std::string> lines{section.heading + " (" +
                                        std::to_string(screens.size() + 1) + "/" +
                                        std::to_string(sections.size()) + ", F1: next)"};
         for (const ControlRow& row : section.rows)
