@@ -495,10 +495,9 @@ Table<TouchButton> TouchButtons() {
 }
 
 static std::vector<ControlRow> TouchRows() {
-    std::vector<ControlRow> rows{
-        {"Left thumb", "walk: a stick where it lands"},
-        {"Drag on the right half", kMouseText},
-        {"Tap, in edit mode", "aim there and place the piece"}};
+    std::vector<ControlRow> rows{{"Left thumb", "walk: a stick where it lands"},
+                                 {"Drag on the right half", kMouseText},
+                                 {"Tap, in edit mode", "aim there and place the piece"}};
     for (const TouchButton& button : kTouchButtons)
         rows.push_back({std::string(button.name) + " button", button.text});
     return rows;
@@ -534,9 +533,8 @@ std::vector<std::vector<std::string>> ControlsScreens() {
     std::vector<ControlSection> sections = ControlSections(true);
     sections.pop_back(); // the touch screen is the page's
     for (const ControlSection& section : sections) {
-        std::vector<std::string> lines{section.heading + " (" +
-                                       std::to_string(screens.size() + 1) + "/" +
-                                       std::to_string(sections.size()) + ", F1: next)"};
+        std::vector<std::string> lines{section.heading + " (" + std::to_string(screens.size() + 1) +
+                                       "/" + std::to_string(sections.size()) + ", F1: next)"};
         for (const ControlRow& row : section.rows)
             lines.push_back(row.input + ": " + row.action);
         screens.push_back(lines);
