@@ -12,7 +12,7 @@
 // phone's size.
 //
 //   node screens_test.mjs SITE_DIR DATA_DIR
-import { check, kF2, pressKey, startRun } from "./harness.mjs";
+import { check, kF2, pressKey, startRun, untilStill } from "./harness.mjs";
 
 const [siteDir] = process.argv.slice(2);
 const kWholeRunMs = 140000;
@@ -29,16 +29,6 @@ const unsaved = (page) => page.evaluate(() => Module.ccall("TolvaraHasUnsavedEdi
                                                            [], []));
 const turnOf = (from, to) => ((to.yaw - from.yaw + 540) % 360) - 180;
 
-async function untilStill(page) {
-  let before = await frames(page);
-  for (let i = 0; i < 40; ++i) {
-    await sleep(250);
-    const now = await frames(page);
-    if (now === before)
-      return;
-    before = now;
-  }
-}
 
 async function open(query, viewport) {
   const page = await browser.newPage();
