@@ -16,6 +16,12 @@ command -v node >/dev/null 2>&1 || {
     echo "SKIP: no node"
     exit 77
 }
+# node, and the Chromium it starts, in a home of their own, empty: the
+# harness checks that it stays so (Chromium gets yet another, in its profile).
+home=$(mktemp -d "${TMPDIR:-/tmp}/tolvara-web-home.XXXXXX")
+trap 'rm -rf "$home"' EXIT
+export HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache" \
+    XDG_DATA_HOME="$home/.local/share"
 status=0
 for mode in "" without-streams; do
     timeout -k 10 60 node "$here/town_test.mjs" "$web" "$data" $mode || status=1
