@@ -62,11 +62,7 @@ export async function startRun(siteDir, wholeRunMs, renderer = "swiftshader") {
   const callersHome = process.env.HOME || os.homedir();
   const homeBefore = listingOf(callersHome);
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), "tolvara-web-"));
-  const home = path.join(profile, "home");
-  fs.mkdirSync(home);
-  const browserEnv = { ...process.env, HOME: home, XDG_CONFIG_HOME: path.join(home, ".config"),
-                       XDG_CACHE_HOME: path.join(home, ".cache"),
-                       XDG_DATA_HOME: path.join(home, ".local", "share") };
+  const browserEnv = privateHomeEnv(profile);
   let browser = null;
   const stopAll = () => {
     const child = browser && browser.process();
@@ -102,6 +98,16 @@ export async function startRun(siteDir, wholeRunMs, renderer = "swiftshader") {
     process.exit(failed === 0 ? 0 : 1);
   };
   return { origin, browser, finish };
+}
+
+// The environment with a home made in folder, its settings, cache and data
+// beneath it, for a program that must leave the caller's home alone.
+function privateHomeEnv(folder) {
+  const home = path.join(folder, "home");
+  fs.mkdirSync(home);
+  return { ...process.env, HOME: home, XDG_CONFIG_HOME: path.join(home, ".config"),
+           XDG_CACHE_HOME: path.join(home, ".cache"),
+           XDG_DATA_HOME: path.join(home, ".local", "share") };
 }
 
 // The names under a folder, a few levels deep and a few thousand at most:
@@ -153,9 +159,10 @@ export const webglRenderer = (page) => page.evaluate(() => {
 
 // The game's frame on the page's canvas against the desktop's picture of the
 // start view at the same size, drawn now by tolvara_screenshot (off-screen,
-// from dataDir) below the credit line's creditRows: { share, mean } of the
-// pixels whose channels all come within 8 levels and of their largest
-// channel difference, or { error }.
+// from dataDir, in a home of its own: Mesa keeps a shader cache there) below
+// the credit line's creditRows: { share, mean } of the pixels whose channels
+// all come within 8 levels and of their largest channel difference, or
+// { error }.
 export async function compareWithDesktop(page, screenshotTool, dataDir, creditRows) {
   const work = fs.mkdtempSync(path.join(os.tmpdir(), "tolvara-reference-"));
   try {
@@ -165,7 +172,8 @@ export async function compareWithDesktop(page, screenshotTool, dataDir, creditRo
       return canvas.width + "x" + canvas.height;
     });
     execFileSync(path.resolve(screenshotTool), [path.join(work, "start.png"), "--size", size],
-                 { cwd: work, timeout: 30000, stdio: ["ignore", "ignore", "inherit"] });
+                 { cwd: work, env: privateHomeEnv(work), timeout: 30000,
+                   stdio: ["ignore", "ignore", "inherit"] });
     const png = fs.readFileSync(path.join(work, "start.png")).toString("base64");
     return await page.evaluate(async (png, creditRows) => {
       const image = new Image();
