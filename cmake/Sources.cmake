@@ -4,35 +4,29 @@
 # What only one target uses lives in that target's folder and build.
 get_filename_component(tolvara_root ${CMAKE_CURRENT_LIST_DIR} DIRECTORY)
 
+# Sets variable to the files named, each in folder of the source root.
+function(tolvara_layer_sources variable folder)
+    list(TRANSFORM ARGN PREPEND ${tolvara_root}/${folder}/)
+    set(${variable} ${ARGN} PARENT_SCOPE)
+endfunction()
+
 # Reading only regular files and writing through a temporary file (plain
 # POSIX): every program's way to its files, and several files replaced as one
 # change.
-set(TOLVARA_FILES_SOURCES
-    ${tolvara_root}/platform/Files.cpp
-    ${tolvara_root}/platform/SaveJournal.cpp
-    ${tolvara_root}/platform/SavedFiles.cpp)
+tolvara_layer_sources(TOLVARA_FILES_SOURCES platform Files.cpp SaveJournal.cpp SavedFiles.cpp)
 
 # What both platform backends share: the clock seam, the message box seam and
 # the OpenGL version check. The backends themselves are desktop/SdlPlatform
 # and web/BrowserPlatform.
-set(TOLVARA_PLATFORM_SOURCES
-    ${tolvara_root}/platform/Clock.cpp
-    ${tolvara_root}/platform/MessageBox.cpp
-    ${tolvara_root}/platform/OpenGLVersion.cpp)
+tolvara_layer_sources(TOLVARA_PLATFORM_SOURCES platform Clock.cpp MessageBox.cpp OpenGLVersion.cpp)
 
 # The rules: the grid, the level files, the viewer and its movement, level
 # text and checks. No OpenGL, SDL or FLTK.
-set(TOLVARA_WORLD_SOURCES
-    ${tolvara_root}/world/Levels.cpp
-    ${tolvara_root}/world/Viewer.cpp
-    ${tolvara_root}/world/LevelCheck.cpp
-    ${tolvara_root}/world/LevelText.cpp)
+tolvara_layer_sources(TOLVARA_WORLD_SOURCES world Levels.cpp Viewer.cpp LevelCheck.cpp
+    LevelText.cpp)
 
 # The command line, the settings and the search for the Data folder.
-set(TOLVARA_LAUNCH_SOURCES
-    ${tolvara_root}/launch/CommandLine.cpp
-    ${tolvara_root}/launch/DataFolder.cpp
-    ${tolvara_root}/launch/Settings.cpp)
+tolvara_layer_sources(TOLVARA_LAUNCH_SOURCES launch CommandLine.cpp DataFolder.cpp Settings.cpp)
 
 # All drawing, through the drawing layer's shaders and vertex buffers (what
 # OpenGL 2.1, GL ES 2.0 and WebGL 1 share): textures and materials, the
@@ -40,37 +34,15 @@ set(TOLVARA_LAUNCH_SOURCES
 # the glyph atlas, the projection, the whole frame and its read-back. The
 # picture codecs are the targets' own (desktop/: libjpeg and libpng, web/:
 # stb).
-set(TOLVARA_GFX_SOURCES
-    ${tolvara_root}/gfx/Matrix4.cpp
-    ${tolvara_root}/gfx/DrawingLayer.cpp
-    ${tolvara_root}/gfx/Projection.cpp
-    ${tolvara_root}/gfx/Materials.cpp
-    ${tolvara_root}/gfx/CellShapes.cpp
-    ${tolvara_root}/gfx/Surroundings.cpp
-    ${tolvara_root}/gfx/Minimap.cpp
-    ${tolvara_root}/gfx/Textures.cpp
-    ${tolvara_root}/gfx/PictureLimits.cpp
-    ${tolvara_root}/gfx/JpegFile.cpp
-    ${tolvara_root}/gfx/FontUnit.cpp
-    ${tolvara_root}/gfx/PngFile.cpp
-    ${tolvara_root}/gfx/CoarseDepth.cpp
-    ${tolvara_root}/gfx/WorldLists.cpp
-    ${tolvara_root}/gfx/EditOutline.cpp
-    ${tolvara_root}/gfx/FramePasses.cpp
-    ${tolvara_root}/gfx/Frame.cpp
-    ${tolvara_root}/gfx/ReadBack.cpp)
+tolvara_layer_sources(TOLVARA_GFX_SOURCES gfx Matrix4.cpp DrawingLayer.cpp Projection.cpp
+    Materials.cpp CellShapes.cpp Surroundings.cpp Minimap.cpp Textures.cpp PictureLimits.cpp
+    JpegFile.cpp FontUnit.cpp PngFile.cpp CoarseDepth.cpp WorldLists.cpp EditOutline.cpp
+    FramePasses.cpp Frame.cpp ReadBack.cpp)
 
 # Authoring: the edit target, edit mode and level saving.
-set(TOLVARA_EDIT_SOURCES
-    ${tolvara_root}/edit/EditTarget.cpp
-    ${tolvara_root}/edit/EditMode.cpp
-    ${tolvara_root}/edit/LevelSave.cpp)
+tolvara_layer_sources(TOLVARA_EDIT_SOURCES edit EditTarget.cpp EditMode.cpp LevelSave.cpp)
 
 # The game: the window procedure and the loop, controls (edit mode's keys
 # too), pacing, F5, F12.
-set(TOLVARA_GAME_SOURCES
-    ${tolvara_root}/game/Controls.cpp
-    ${tolvara_root}/game/GameRuntime.cpp
-    ${tolvara_root}/game/FramePacing.cpp
-    ${tolvara_root}/game/LevelReload.cpp
-    ${tolvara_root}/game/Screenshots.cpp)
+tolvara_layer_sources(TOLVARA_GAME_SOURCES game Controls.cpp GameRuntime.cpp FramePacing.cpp
+    LevelReload.cpp Screenshots.cpp)
