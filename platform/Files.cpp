@@ -153,9 +153,9 @@ int OpenRegularFileWithReason(const std::string& path, std::string& reason) {
 }
 
 // The system's own folders: a save never writes into one through a link.
-static const char* const kSystemFolders[] = {"/proc", "/dev",  "/sys",   "/run",  "/boot",
-                                             "/etc",  "/usr",  "/bin",   "/sbin", "/lib",
-                                             "/lib32", "/lib64", "/libx32", "/var", "/opt"};
+static const char* const kSystemFolders[] = {"/proc",  "/dev",   "/sys",    "/run",  "/boot",
+                                             "/etc",   "/usr",   "/bin",    "/sbin", "/lib",
+                                             "/lib32", "/lib64", "/libx32", "/var",  "/opt"};
 
 static bool InSystemFolder(const std::string& real) {
     for (const char* folder : kSystemFolders) {
@@ -190,10 +190,12 @@ std::string FollowToOwnFile(const std::string& path, std::string& real) {
         return Named(path, "owned by another user (uid " + std::to_string(status.st_uid) +
                                "); a save replaces only your own files");
     const std::size_t slash = real.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : real.substr(0, slash);
+    const std::string folder = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : real.substr(0, slash);
     if (::access(folder.c_str(), W_OK | X_OK) != 0)
-        return Named(path, "its folder " + EscapeForMessage(folder) + " cannot be written: " +
-                               SystemReason(errno));
+        return Named(path, "its folder " + EscapeForMessage(folder) +
+                               " cannot be written: " + SystemReason(errno));
     return "";
 }
 

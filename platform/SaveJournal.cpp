@@ -55,18 +55,18 @@ SaveLock::SaveLock(const std::string& folder) : path_(folder + "/" + kSaveLockNa
         std::chrono::steady_clock::now() + std::chrono::milliseconds(kSaveLockWaitMilliseconds);
     for (;;) {
         // Never through a link, never a FIFO or a device.
-        const int fd = ::open(path_.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                              0644);
+        const int fd =
+            ::open(path_.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
         if (fd < 0) {
-            problem_ = "cannot take the save lock " + EscapeForMessage(path_) + ": " +
-                       SystemReason(errno);
+            problem_ =
+                "cannot take the save lock " + EscapeForMessage(path_) + ": " + SystemReason(errno);
             return;
         }
         struct stat held, named;
         if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
             ::close(fd);
-            problem_ = "cannot take the save lock " + EscapeForMessage(path_) +
-                       ": not a regular file";
+            problem_ =
+                "cannot take the save lock " + EscapeForMessage(path_) + ": not a regular file";
             return;
         }
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
@@ -83,13 +83,13 @@ SaveLock::SaveLock(const std::string& folder) : path_(folder + "/" + kSaveLockNa
         const int error = errno;
         ::close(fd);
         if (error != EWOULDBLOCK && error != EINTR) {
-            problem_ = "cannot take the save lock " + EscapeForMessage(path_) + ": " +
-                       SystemReason(error);
+            problem_ =
+                "cannot take the save lock " + EscapeForMessage(path_) + ": " + SystemReason(error);
             return;
         }
         if (std::chrono::steady_clock::now() >= deadline) {
-            problem_ = "another program is saving into " + EscapeForMessage(folder) + " (its lock " +
-                       EscapeForMessage(path_) + " held for over " +
+            problem_ = "another program is saving into " + EscapeForMessage(folder) +
+                       " (its lock " + EscapeForMessage(path_) + " held for over " +
                        std::to_string(kSaveLockWaitMilliseconds / 1000) + " s)";
             return;
         }
@@ -170,8 +170,8 @@ static bool ParseJournal(std::istringstream& in, std::size_t count, std::vector<
 // Whether two paths lead to the same existing file.
 static bool SameFile(const std::string& one, const std::string& other) {
     struct stat a, b;
-    return ::stat(one.c_str(), &a) == 0 && ::stat(other.c_str(), &b) == 0 &&
-           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    return ::stat(one.c_str(), &a) == 0 && ::stat(other.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
 }
 
 // The entries of an older game's journal, which named its files by path: each must be one of
@@ -353,9 +353,9 @@ struct RecoveryPlan {
     std::vector<std::string> refused; // why nothing is touched; empty when all is well
     std::string journal;              // the journal's path, when one of ours is there
     std::vector<Entry> entries;
-    std::vector<std::string> targets; // the file each entry replaces
-    std::vector<std::string> fresh;   // a temporary file with its new bytes, or "" (in place)
-    bool whole = false;               // every new file is in a temporary file or in place
+    std::vector<std::string> targets;   // the file each entry replaces
+    std::vector<std::string> fresh;     // a temporary file with its new bytes, or "" (in place)
+    bool whole = false;                 // every new file is in a temporary file or in place
     std::vector<std::string> leftovers; // temporary files of killed saves, to be removed
 };
 
@@ -367,9 +367,9 @@ static bool ReadJournal(const std::string& path, std::string& text, std::string&
     if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
         status.st_uid != ::geteuid()) {
         refused = EscapeForMessage(path) + ": not a save journal of this game (" +
-                  (S_ISREG(status.st_mode) ? "owned by another user (uid " +
-                                                 std::to_string(status.st_uid) + ")"
-                                           : "not a regular file: " + FileKindName(status.st_mode)) +
+                  (S_ISREG(status.st_mode)
+                       ? "owned by another user (uid " + std::to_string(status.st_uid) + ")"
+                       : "not a regular file: " + FileKindName(status.st_mode)) +
                   "); left as it is, and nothing else touched";
         return false;
     }

@@ -248,7 +248,7 @@ TEST_F(LevelSaveTest, EveryFailedSaveLeavesTheOldFilesAndTheEditsAndSaysWhy) {
         const char* name;
         // Sets the fault up after the edit; false skips the row, with skip saying why.
         std::function<bool(LevelSaveTest& test, std::string& skip)> fault;
-        const char* reason; // in what the save says
+        const char* reason;          // in what the save says
         bool oldFileReadable = true; // false: Data/Level.dat leads to no file of the level's
     };
     // Data/Level.dat made a link to target, which gets the level's bytes when it is to be made.
@@ -393,7 +393,8 @@ TEST_F(LevelSaveTest, EveryFailedSaveLeavesTheOldFilesAndTheEditsAndSaysWhy) {
             continue;
         }
         // Whatever Data/Level.dat leads to keeps its owner and its mode, and is not replaced.
-        struct stat before {}, after {};
+        struct stat before {
+        }, after{};
         const bool leads = stat("Data/Level.dat", &before) == 0;
         std::error_code error;
         const bool backupThere = fs::exists(fs::symlink_status("Data/Level.dat.bak", error));
@@ -717,9 +718,8 @@ TEST_F(LevelSaveTest, TwoGamesSavingAtTheSameInstantLoseNoWall) {
         dir_->Write("Data/Level.dat", one);
         dir_->Write("Data/Level2.dat", two);
         // Each game read the same pair and put its own wall in.
-        const std::string walls[2][2] = {
-            {WithCell(one, 10, 10, 'R'), WithCell(two, 10, 10, 'T')},
-            {WithCell(one, 30, 30, 'B'), WithCell(two, 30, 30, 'V')}};
+        const std::string walls[2][2] = {{WithCell(one, 10, 10, 'R'), WithCell(two, 10, 10, 'T')},
+                                         {WithCell(one, 30, 30, 'B'), WithCell(two, 30, 30, 'V')}};
         int barrier[2];
         ASSERT_EQ(pipe(barrier), 0);
         std::fflush(nullptr);
@@ -735,13 +735,14 @@ TEST_F(LevelSaveTest, TwoGamesSavingAtTheSameInstantLoseNoWall) {
                 std::set<std::string> backedUp;
                 std::vector<std::string> mine;
                 const std::string reason = WriteLevelFiles(
-                    "Data", {{"Level.dat", walls[game][0], one}, {"Level2.dat", walls[game][1], two}},
+                    "Data",
+                    {{"Level.dat", walls[game][0], one}, {"Level2.dat", walls[game][1], two}},
                     backedUp, &mine);
                 _exit(!reason.empty() ? 2 : mine.empty() ? 0 : 1);
             }
         }
         close(barrier[0]);
-        usleep(20000); // both games wait at the barrier
+        usleep(20000);     // both games wait at the barrier
         close(barrier[1]); // and both go at once
         int ended[2];
         for (int game = 0; game < 2; ++game) {

@@ -141,8 +141,8 @@ const Planted kPlanted[] = {
      Ending::LeftAlone},
     {"old format: ../victim/important.txt as the temporary file (digests do not match)",
      [](const Folders& f, std::string&) {
-         f.Plant(".tolvara-save-journal",
-                 OldJournal(f.data + "/../../victim/important.txt", f.data + "/Level.dat", kNewOne));
+         f.Plant(".tolvara-save-journal", OldJournal(f.data + "/../../victim/important.txt",
+                                                     f.data + "/Level.dat", kNewOne));
          return true;
      },
      Ending::LeftAlone},
