@@ -33,8 +33,6 @@ static const char* const kOldJournalHeader = "tolvara save journal 1";
 static constexpr std::size_t kMaxJournalBytes = 64 * 1024;
 // The only files a journal may name: the level files of its own folder.
 static const char* const kJournalledNames[] = {"Level.dat", "Level2.dat"};
-// How often a save waiting for the lock looks again.
-static constexpr int kSaveLockPollMilliseconds = 10;
 
 static std::atomic<SaveStepHook> stepHook{nullptr};
 
@@ -51,6 +49,7 @@ static void StepDone(int step) {
 
 SaveLock::SaveLock(const std::string& folder) : path_(folder + "/" + kSaveLockName) {
 #ifndef __EMSCRIPTEN__ // the page's file system has one program only
+    constexpr int kSaveLockPollMilliseconds = 10; // how often a waiting save looks again
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(kSaveLockWaitMilliseconds);
     for (;;) {
