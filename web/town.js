@@ -130,6 +130,7 @@
 
   function openStore() {
     Module.FS.mkdir(kSavedFolder);
+    Module.FS.mkdirTree(kSavingFolder);
     Module.addRunDependency("tolvara-saved-town");
     readStore().catch((error) => {
       store = null;

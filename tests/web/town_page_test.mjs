@@ -291,7 +291,7 @@ try {
     const corrupt = [
       { name: "a character outside base64url", fragment: "town=abc*def",
         message: "not base64url" },
-      { name: "cut short", fragment: fragment.slice(0, 40), message: "cannot be unpacked" },
+      { name: "cut short", fragment: fragment.slice(0, 45), message: "cannot be unpacked" },
       { name: "too long", fragment: "town=" + "A".repeat(link.kMaxFragmentLength),
         message: "the link is too long" },
     ];
