@@ -507,6 +507,7 @@ std::string RestoreEdits(const std::string (&texts)[2]) {
     }
     BuildWorldLists();
     edit.undo.clear();
+    edit.on = true; // the edits in sight, and Ctrl+S at hand
     ShowEditMessage(HasUnsavedEdits() ? "unsaved edits restored: Ctrl+S saves them"
                                       : "nothing to restore: the files already hold these cells");
     return "";

@@ -99,7 +99,7 @@ bool EditedLevelBytes(EditStorey storey, std::string& bytes);
 // Puts back edits kept from an earlier run: the cells of texts (Level.dat,
 // Level2.dat) become the edited cells over the level files as read (edit
 // mode reads them first when it holds no edits), unsaved until Ctrl+S, with
-// nothing to undo. Returns why not (a file that cannot be edited), or "".
+// nothing to undo; edit mode is then on. Returns why not (a file that cannot be edited), or "".
 std::string RestoreEdits(const std::string (&texts)[2]);
 
 // When the game ends with unsaved edits: writes them beside the level files
