@@ -79,8 +79,8 @@ PairCheck CheckLevelPair(const std::string& folder, LevelPair& pair) {
     static LevelGridText grids[2]; // large: kept off the stack
     try {
         for (int n = 0; n < 2; ++n) {
-            grids[n] = CheckLevelFile(PathIn(folder, n), n == 0 ? LevelFileKind::One
-                                                                 : LevelFileKind::Two);
+            grids[n] =
+                CheckLevelFile(PathIn(folder, n), n == 0 ? LevelFileKind::One : LevelFileKind::Two);
             for (const LevelFinding& finding : grids[n].findings)
                 (FindingRefusesPair(finding.kind) ? refusing : playing)
                     .push_back({kLevelFileNames[n], finding});
@@ -89,8 +89,8 @@ PairCheck CheckLevelPair(const std::string& folder, LevelPair& pair) {
             check.refusal = "not a level file as the game reads one: " + FirstFindings(refusing);
             return check;
         }
-        for (const LevelFinding& finding : ReachabilityFindings(
-                 FindReachableCells(PathIn(folder, 0)), grids[0]))
+        for (const LevelFinding& finding :
+             ReachabilityFindings(FindReachableCells(PathIn(folder, 0)), grids[0]))
             playing.push_back({kLevelFileNames[0], finding});
     } catch (const LevelFileError& error) {
         check.refusal = error.what();

@@ -106,9 +106,8 @@ std::string LevelWith(std::initializer_list<std::pair<int, int>> cells, char let
 
 TEST(TownStore, ALoadedPairIsCheckedAsTolvaraLevelChecksIt) {
     const std::string open = LevelWith({}, '.');
-    const std::string ring = LevelWith({{2, 2}, {3, 2}, {4, 2}, {2, 3}, {4, 3}, {2, 4}, {3, 4},
-                                        {4, 4}},
-                                       'R');
+    const std::string ring =
+        LevelWith({{2, 2}, {3, 2}, {4, 2}, {2, 3}, {4, 3}, {2, 4}, {3, 4}, {4, 4}}, 'R');
     const std::string upper = LevelWith({{5, 5}}, 'T');
     struct Case {
         const char* name;
