@@ -201,10 +201,9 @@ EMSCRIPTEN_KEEPALIVE const char* TolvaraForgetTown() {
 }
 
 // What the page's store made of the last save: the game's line says it.
-EMSCRIPTEN_KEEPALIVE void TolvaraTownKept(int kept, const char* text) {
+EMSCRIPTEN_KEEPALIVE void TolvaraTownKept(const char* text) {
     SayInEditMode(text != nullptr ? text : "");
     std::fprintf(stderr, "tolvara: Ctrl+S: %s\n", text != nullptr ? text : "");
-    (void)kept;
     RedrawSoon();
 }
 

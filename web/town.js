@@ -65,6 +65,7 @@
   let keepingEdits = false; // a keep of unsaved edits in flight
   let unkept = false;       // the game saved a pair the store did not keep
   let saving = 0;           // saves in flight
+  let releaseTabLock = () => {}; // lets go of this tab's lock: its .unsaved is for others now
 
   function say(text, isError) {
     town.message = text;
@@ -123,7 +124,8 @@
   async function liveTabs() {
     if (!navigator.locks || !navigator.locks.query)
       return new Set();
-    navigator.locks.request(kTabLockPrefix + tab, () => new Promise(() => {}));
+    navigator.locks.request(kTabLockPrefix + tab,
+                            () => new Promise((resolve) => { releaseTabLock = resolve; }));
     const state = await navigator.locks.query();
     return new Set(state.held.map((lock) => lock.name));
   }
@@ -211,19 +213,20 @@
       // The link's town is the saved one now: a reload opens what was saved.
       if (link.carriesTown(window.location.hash))
         history.replaceState(null, "", window.location.pathname + window.location.search);
-      tellGame(true, "saved in this browser");
+      tellGame("saved in this browser");
       say("Saved in this browser: the page opens this town next time.");
     }, (error) => notSaved(error.message)).finally(() => saving--);
   };
 
-  function tellGame(good, text) {
-    Module.ccall("TolvaraTownKept", null, ["number", "string"], [good ? 1 : 0, text]);
+  // The game's own line says what became of its save.
+  function tellGame(text) {
+    Module.ccall("TolvaraTownKept", null, ["string"], [text]);
   }
 
   function notSaved(why) {
     town.failures++;
     unkept = true;
-    tellGame(false, "NOT saved in this browser: " + why);
+    tellGame("NOT saved in this browser: " + why);
     say("Not saved in this browser: " + why + ". The town saved here is as it was; your edits " +
         "are still in the game (download the level files to keep them).", true);
   }
@@ -232,7 +235,7 @@
   // is kept beside theirs, and both are offered.
   function keptBeside(one, two, result) {
     town.mines++;
-    tellGame(true, "another tab saved first: yours kept beside it as .mine");
+    tellGame("another tab saved first: yours kept beside it as .mine");
     say("Another tab saved the town since this one opened it: theirs stays the saved town, " +
         "and yours is kept beside it in this browser (.mine). Open either, or download yours.",
         true);
@@ -343,6 +346,7 @@
                    ").", true);
     store.keepUnsaved(tab, one, two, town.version).then(() => {
       town.unsavedKept = Date.now();
+      releaseTabLock(); // the game is over here: another tab may offer them back
       where("Your unsaved edits are kept in this browser (" + when(town.unsavedKept) +
             "): the page offers them back when you open it again.");
     }, (error) => where("Your unsaved edits could not be kept in this browser: " +

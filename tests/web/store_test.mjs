@@ -10,23 +10,24 @@
 // long a save takes from Ctrl+S.
 //
 //   node store_test.mjs SITE_DIR DATA_DIR WEB_DIR
-import path from "node:path";
 import { deflateRawSync } from "node:zlib";
-import { aimEditModeAhead, check, kEnter, pressKey as press, startRun } from "./harness.mjs";
-import { click, levelFile, play, sameBytes, shippedPair, sleep, town, unsavedEdits, until,
-         withCell } from "./town_pages.mjs";
+import { aimEditModeAhead, check, kEnter, pressKey as press } from "./harness.mjs";
+import { click, levelFile, play, sameBytes, shippedPair, sleep, startTownRun, town,
+         unsavedEdits, until, withCell } from "./town_pages.mjs";
 
-const [siteDir, dataDir, webDir] = process.argv.slice(2);
-await import(path.resolve(webDir, "townlink.js"));
-const link = globalThis.TolvaraTownLink;
 const kWholeRunMs = 200000; // the whole run, whatever hangs
-
-const { origin, browser, finish } = await startRun(siteDir, kWholeRunMs);
+const { origin, browser, finish, dataDir, link } = await startTownRun(kWholeRunMs);
 const [shippedOne, shippedTwo] = shippedPair(dataDir);
 const kTab = [9, 43];
 const kDelete = [46, 76];
 const settle = () => sleep(300);
 const wall = withCell(shippedOne, 40, 17, "R"); // what a wall placed ahead makes of Level.dat
+// Edit mode, and a wall placed at the ground ahead, (40, 17).
+async function placeWallAhead(page) {
+  await aimEditModeAhead(page);
+  await press(page, ...kEnter);
+  await settle();
+}
 
 // Ctrl+S, and the town's state once the store has answered (a save, a
 // .mine or a failure more than before); with the milliseconds it took.
@@ -63,9 +64,7 @@ try {
     const a = await play(context, origin, "?play");
     const b = await play(context, origin, "?play");
     await a.bringToFront();
-    await aimEditModeAhead(a);
-    await press(a, ...kEnter);
-    await settle();
+    await placeWallAhead(a);
     const savedA = await save(a);
     check("tab A saves its Level.dat edit: saved in this browser",
           savedA.saves === 1 && savedA.message.startsWith("Saved in this browser"),
@@ -122,9 +121,7 @@ try {
     const session = await page.createCDPSession();
     await session.send("Storage.overrideQuotaForOrigin",
                        { origin: origin.replace(/\/$/, ""), quotaSize: 1 });
-    await aimEditModeAhead(page);
-    await press(page, ...kEnter);
-    await settle();
+    await placeWallAhead(page);
     const full = await save(page);
     check("a save into a full store says 'Not saved in this browser: ...' and why",
           full.failures === 1 && full.saves === 0 &&
@@ -156,9 +153,7 @@ try {
       };
     });
     const page = await play(context, origin, "?play", { before: failSecondPut });
-    await aimEditModeAhead(page);
-    await press(page, ...kEnter);
-    await settle();
+    await placeWallAhead(page);
     await save(page);
     await press(page, ...kDelete); // Level.dat changes: a mix would show it
     await press(page, ...kTab);
@@ -206,9 +201,7 @@ try {
             (await page.evaluate(() => document.body.dataset.state)) === "playing" &&
             t.message.includes("Towns cannot be kept in this browser") &&
             t.message.includes(noStore.why), JSON.stringify(t));
-      await aimEditModeAhead(page);
-      await press(page, ...kEnter);
-      await settle();
+      await placeWallAhead(page);
       const saved = await save(page);
       check("... and a save says it is not saved in this browser",
             saved.failures === 1 && saved.message.startsWith("Not saved in this browser"),

@@ -14,17 +14,12 @@
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { aimEditModeAhead, check, kEnter, kF2, pressKey as press, startRun }
-  from "./harness.mjs";
-import { click, kPageMs, levelFile, play as playIn, sameBytes, shippedPair, sleep, town,
-         withCell } from "./town_pages.mjs";
+import { aimEditModeAhead, check, kEnter, kF2, pressKey as press } from "./harness.mjs";
+import { click, kPageMs, levelFile, play as playIn, sameBytes, shippedPair, sleep, startTownRun,
+         town, withCell } from "./town_pages.mjs";
 
-const [siteDir, dataDir, webDir] = process.argv.slice(2);
-await import(path.resolve(webDir, "townlink.js"));
-const link = globalThis.TolvaraTownLink;
 const kWholeRunMs = 150000; // the whole run, whatever hangs
-
-const { origin, browser, finish } = await startRun(siteDir, kWholeRunMs);
+const { origin, browser, finish, dataDir, link } = await startTownRun(kWholeRunMs);
 const downloads = fs.mkdtempSync(path.join(os.tmpdir(), "tolvara-downloads-"));
 const [shippedOne, shippedTwo] = shippedPair(dataDir);
 

@@ -4,6 +4,17 @@
 // own).
 import fs from "node:fs";
 import path from "node:path";
+import { startRun } from "./harness.mjs";
+
+// The run of a town test: its arguments (SITE_DIR DATA_DIR WEB_DIR), the
+// link's codec from WEB_DIR, and the site served with Chromium started
+// (harness.mjs's startRun) under a watchdog of wholeRunMs.
+export async function startTownRun(wholeRunMs) {
+  const [siteDir, dataDir, webDir] = process.argv.slice(2);
+  await import(path.resolve(webDir, "townlink.js"));
+  const run = await startRun(siteDir, wholeRunMs);
+  return Object.assign(run, { siteDir, dataDir, webDir, link: globalThis.TolvaraTownLink });
+}
 
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 export const sameBytes = (a, b) => Buffer.compare(Buffer.from(a), Buffer.from(b)) === 0;
