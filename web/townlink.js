@@ -266,9 +266,10 @@
       throw new Error("the link holds no town (it does not start with '" + kFragmentKey + "')");
     const body = text.slice(kFragmentKey.length);
     const compressed = base64UrlDecode(body);
-    // The unused bits of the last character must be 0, as the encoder
+    // The unused low bits of the last character must be 0, as the encoder
     // writes them: no two texts carry the same bytes.
-    if (base64UrlEncode(compressed) !== body)
+    const unusedBits = [0, 0, 15, 3][body.length % 4];
+    if (kBase64Url.indexOf(body[body.length - 1]) & unusedBits)
       throw new Error("the link's last character is not one the page writes (the link was " +
                       "changed)");
     const codec = await rawDeflate();

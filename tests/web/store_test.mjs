@@ -60,58 +60,67 @@ async function inFreshProfile(name, work) {
 
 try {
   // ---- Two tabs of one profile --------------------------------------------
-  await inFreshProfile("two tabs", async (context) => {
-    const a = await play(context, origin, "?play");
-    const b = await play(context, origin, "?play");
-    await a.bringToFront();
-    await placeWallAhead(a);
-    const savedA = await save(a);
-    check("tab A saves its Level.dat edit: saved in this browser",
-          savedA.saves === 1 && savedA.message.startsWith("Saved in this browser"),
-          JSON.stringify(savedA));
-    console.log("FIGURE a save, Ctrl+S to the store's complete: " + savedA.fromCtrlSMs +
-                " ms (from the game's save: " + savedA.lastSaveMs + " ms)");
-    check("... and the game's line says so only once the store has it",
-          (await log(a)).includes("tolvara: Ctrl+S: saved in this browser"));
-    check("tab B hears that the saved town changed",
-          await until(b, (t) => t.otherSaves === 1 && t.message.includes("changed in another tab")),
-          (await town(b)).message);
-
-    // B, opened before A's save, edits Level2.dat and saves.
-    await b.bringToFront();
-    await aimEditModeAhead(b);
-    await press(b, ...kTab);
-    await press(b, ...kEnter);
-    await settle();
-    const edgeTwo = await levelFile(b, 1);
-    const savedB = await save(b);
-    check("tab B's save goes beside A's as .mine, and B says so",
-          savedB.mines === 1 && savedB.saves === 0 &&
-          savedB.message.includes("Another tab saved the town") &&
-          ["open-saved", "open-mine", "download-mine"].every((action) => offered(savedB, action)),
-          JSON.stringify(savedB));
-    check("... B's edit is in Level2.dat", !sameBytes(edgeTwo, shippedTwo));
-
-    // A third tab: A's pair whole, B's kept and offered.
-    const c = await play(context, origin, "?play");
-    const opened = await town(c);
-    check("the next visit opens A's pair whole (A's Level.dat, the shipped Level2.dat)",
-          opened.source === "saved" && sameBytes(await levelFile(c, 0), wall) &&
-          sameBytes(await levelFile(c, 1), shippedTwo), JSON.stringify(opened));
-    check("... and offers B's town kept beside it", offered(opened, "open-mine"),
-          JSON.stringify(opened.offers));
-    await clickOffer(c, "open-mine");
-    await settle();
-    check("B's town opens from the offer: nothing of it lost",
-          sameBytes(await levelFile(c, 0), shippedOne) && sameBytes(await levelFile(c, 1), edgeTwo),
-          (await town(c)).message);
-    await b.bringToFront();
-    await clickOffer(b, "open-saved");
-    await settle();
-    check("B opens the saved town (A's) from its offer", sameBytes(await levelFile(b, 0), wall));
-    for (const page of [a, b, c])
-      check("no script errors in a tab", page.errors.length === 0, page.errors.join("; "));
+  // With Web Locks, and without them (the compare and the write are one
+  // IndexedDB transaction all the same).
+  const noLocks = (page) => page.evaluateOnNewDocument(() => {
+    Object.defineProperty(Navigator.prototype, "locks", { value: undefined, configurable: true });
   });
+  for (const [locks, before] of [["with Web Locks", undefined], ["without Web Locks", noLocks]]) {
+    await inFreshProfile("two tabs " + locks, async (context) => {
+      const a = await play(context, origin, "?play", { before });
+      const b = await play(context, origin, "?play", { before });
+      check("the tabs run " + locks, (await a.evaluate(() => Boolean(navigator.locks))) ===
+            (before === undefined));
+      await a.bringToFront();
+      await placeWallAhead(a);
+      const savedA = await save(a);
+      check("tab A saves its Level.dat edit (" + locks + "): saved in this browser",
+            savedA.saves === 1 && savedA.message.startsWith("Saved in this browser"),
+            JSON.stringify(savedA));
+      console.log("FIGURE a save, Ctrl+S to the store's complete: " + savedA.fromCtrlSMs +
+                  " ms (from the game's save: " + savedA.lastSaveMs + " ms)");
+      check("... and the game's line says so only once the store has it",
+            (await log(a)).includes("tolvara: Ctrl+S: saved in this browser"));
+      check("tab B hears that the saved town changed",
+            await until(b, (t) => t.otherSaves === 1 && t.message.includes("changed in another tab")),
+            (await town(b)).message);
+
+      // B, opened before A's save, edits Level2.dat and saves.
+      await b.bringToFront();
+      await aimEditModeAhead(b);
+      await press(b, ...kTab);
+      await press(b, ...kEnter);
+      await settle();
+      const edgeTwo = await levelFile(b, 1);
+      const savedB = await save(b);
+      check("tab B's save goes beside A's as .mine, and B says so",
+            savedB.mines === 1 && savedB.saves === 0 &&
+            savedB.message.includes("Another tab saved the town") &&
+            ["open-saved", "open-mine", "download-mine"].every((action) => offered(savedB, action)),
+            JSON.stringify(savedB));
+      check("... B's edit is in Level2.dat", !sameBytes(edgeTwo, shippedTwo));
+
+      // A third tab: A's pair whole, B's kept and offered.
+      const c = await play(context, origin, "?play", { before });
+      const opened = await town(c);
+      check("the next visit opens A's pair whole (A's Level.dat, the shipped Level2.dat)",
+            opened.source === "saved" && sameBytes(await levelFile(c, 0), wall) &&
+            sameBytes(await levelFile(c, 1), shippedTwo), JSON.stringify(opened));
+      check("... and offers B's town kept beside it", offered(opened, "open-mine"),
+            JSON.stringify(opened.offers));
+      await clickOffer(c, "open-mine");
+      await settle();
+      check("B's town opens from the offer: nothing of it lost",
+            sameBytes(await levelFile(c, 0), shippedOne) && sameBytes(await levelFile(c, 1), edgeTwo),
+            (await town(c)).message);
+      await b.bringToFront();
+      await clickOffer(b, "open-saved");
+      await settle();
+      check("B opens the saved town (A's) from its offer", sameBytes(await levelFile(b, 0), wall));
+      for (const page of [a, b, c])
+        check("no script errors in a tab", page.errors.length === 0, page.errors.join("; "));
+    });
+  }
 
   // ---- A full store --------------------------------------------------------
   // Chromium holds to an origin's quota once it has written there, so the
