@@ -45,7 +45,8 @@ async function save(page) {
 }
 const clickOffer = (page, action) => click(page, "#town-offers button[data-action=" + action + "]");
 const offered = (t, action) => t.offers.some((o) => o.actions.includes(action));
-const log = (page) => page.$eval("#log", (element) => element.textContent);
+// What the game wrote on stderr: the page sends it to the console.
+const log = (page) => page.console.join("\n");
 
 async function inFreshProfile(name, work) {
   const context = await browser.createBrowserContext();

@@ -35,15 +35,18 @@ export function withCell(bytes, column, row, letter) {
 
 // Opens the page at origin + query in a new page of where (a browser or a
 // context), or again in existing, and waits for the game's first frame (or
-// its failure). Page errors are collected in page.errors, dialogs accepted
-// and their kinds kept in page.dialogs; before(page) runs first (scripts for
+// its failure). Page errors are collected in page.errors, the console's lines
+// (the game's stdout and stderr) in page.console, dialogs accepted and their
+// kinds kept in page.dialogs; before(page) runs first (scripts for
 // every new document, say); downloads go to downloads when given.
 export async function play(where, origin, query, { existing, before, downloads } = {}) {
   const page = existing || await where.newPage();
   if (!existing) {
     page.errors = [];
     page.dialogs = [];
+    page.console = [];
     page.on("pageerror", (error) => page.errors.push(String(error)));
+    page.on("console", (message) => page.console.push(message.text()));
     page.on("dialog", (dialog) => {
       page.dialogs.push(dialog.type());
       dialog.accept();
