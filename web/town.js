@@ -55,9 +55,12 @@
   };
   window.tolvara.town = town;
 
-  // This tab's name in the store, and the Web Lock it holds while it lives
-  // (so that another tab does not offer its unsaved edits back).
-  const tab = Date.now().toString(36) + "-" + Math.random().toString(36).slice(2, 8);
+  // This tab's name in the store, and the Web Lock it holds while its game
+  // lives (so that another tab does not offer its unsaved edits back). A game
+  // ended with unsaved edits leaves them under its name, and the tab's next
+  // game (Play again) takes a new one.
+  const newTabName = () => Date.now().toString(36) + "-" + Math.random().toString(36).slice(2, 8);
+  let tab = newTabName();
   const kTabLockPrefix = "tolvara-tab-";
   let store = null;         // the TownStore, once open
   let kept = null;          // what the store held at the start (readAll)
@@ -120,12 +123,18 @@
       writePair(kSavedFolder, all.saved.one, all.saved.two);
   }
 
+  // Takes this tab's lock, where the browser has Web Locks.
+  function holdTabLock() {
+    if (navigator.locks && navigator.locks.request)
+      navigator.locks.request(kTabLockPrefix + tab,
+                              () => new Promise((resolve) => { releaseTabLock = resolve; }));
+  }
+
   // The names of the Web Locks held now, where the browser has them.
   async function liveTabs() {
     if (!navigator.locks || !navigator.locks.query)
       return new Set();
-    navigator.locks.request(kTabLockPrefix + tab,
-                            () => new Promise((resolve) => { releaseTabLock = resolve; }));
+    holdTabLock();
     const state = await navigator.locks.query();
     return new Set(state.held.map((lock) => lock.name));
   }
@@ -344,24 +353,41 @@
     if (store === null)
       return where("Your unsaved edits cannot be kept in this browser (" + town.storageError +
                    ").", true);
-    store.keepUnsaved(tab, one, two, town.version).then(() => {
-      town.unsavedKept = Date.now();
-      releaseTabLock(); // the game is over here: another tab may offer them back
+    // Kept under this game's name, which the tab's next game no longer
+    // uses: that game's keeping neither replaces nor drops them.
+    const ended = { tab, one, two, base: town.version };
+    const release = releaseTabLock;
+    releaseTabLock = () => {};
+    tab = newTabName();
+    keptEdits = null;
+    store.keepUnsaved(ended.tab, one, two, ended.base).then(() => {
+      town.unsavedKept = ended.savedAt = Date.now();
+      release(); // the game is over here: another tab may offer them back
+      holdTabLock();
+      offerUnsaved(ended); // and so does this one, for Play again
       where("Your unsaved edits are kept in this browser (" + when(town.unsavedKept) +
             "): the page offers them back when you open it again.");
-    }, (error) => where("Your unsaved edits could not be kept in this browser: " +
-                        error.message + ".", true));
+    }, (error) => {
+      release();
+      holdTabLock();
+      where("Your unsaved edits could not be kept in this browser: " + error.message + ".",
+            true);
+    });
   };
+
+  function offerUnsaved(unsaved) {
+    offer("Unsaved edits from " + when(unsaved.savedAt) + ":", [
+      { label: "Restore", name: "restore", run: () => restore(unsaved) },
+      { label: "Discard", name: "discard", run: () => store.drop("unsaved", unsaved.tab) },
+    ]);
+  }
 
   // What the store kept at the start besides the saved town: another
   // visit's unsaved edits (the latest) and towns kept beside it.
   function offerWhatWasKept() {
     const unsaved = kept.unsaved.sort((a, b) => b.savedAt - a.savedAt)[0];
     if (unsaved)
-      offer("Unsaved edits from " + when(unsaved.savedAt) + ":", [
-        { label: "Restore", name: "restore", run: () => restore(unsaved) },
-        { label: "Discard", name: "discard", run: () => store.drop("unsaved", unsaved.tab) },
-      ]);
+      offerUnsaved(unsaved);
     for (const mine of kept.mine)
       offerMine(mine);
   }

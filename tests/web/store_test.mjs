@@ -258,6 +258,13 @@ try {
     check("Escape with unsaved edits keeps them in this browser and says so",
           ended && status.includes("Your unsaved edits are kept in this browser") &&
           !(await log(third)).includes("Level.dat.unsaved"), status);
+    // Play again: the new game keeps its own edits, and offers the kept ones back.
+    await click(third, "#play-again");
+    await third.waitForFunction(() => document.body.dataset.state === "playing");
+    await sleep(1200); // past the keeping of edits, which must not drop them
+    const again = await town(third);
+    check("... and Play again offers them back", offered(again, "restore") &&
+          !(await unsavedEdits(third)), JSON.stringify(again));
     await third.close();
 
     const fourth = await play(context, origin, "?play");
