@@ -31,10 +31,13 @@ const kCtrlZ = [90, 29, true];
 const settle = () => sleep(300);
 
 // A file the page downloads, once complete (Chromium writes NAME.crdownload first).
+// Chromium may put an empty file under the name first and write the bytes
+// beside it (.crdownload) until the download is complete.
 async function downloaded(name) {
   const file = path.join(downloads, name);
   for (let waited = 0; waited < kPageMs; waited += 100) {
-    if (fs.existsSync(file))
+    const writing = fs.readdirSync(downloads).some((entry) => entry.endsWith(".crdownload"));
+    if (!writing && fs.existsSync(file) && fs.statSync(file).size > 0)
       return fs.readFileSync(file);
     await sleep(100);
   }
