@@ -47,5 +47,9 @@ void DrawWorldLists();
 // edit costs, for the tests and the benchmark.
 size_t ChunkMeshesBuilt();
 
+// The draw calls of the chunks in the last frame drawn with chunks: a few a
+// texture, however many chunks were in view.
+size_t LastChunkDrawCalls();
+
 // Deletes the world's meshes; safe to call when there are none.
 void FreeWorldLists();
