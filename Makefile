@@ -13,7 +13,7 @@
 #                  with Data/ as committed at HEAD
 #   make install   builds for PREFIX (default /usr/local) and installs there
 #   make web       the browser page with Debian's emscripten, into $(WEB_DIR)/site:
-#                  the town played in a canvas
+#                  the town played in a canvas, with Data/ as committed at HEAD
 #   make serve-web serves $(WEB_DIR)/site on http://127.0.0.1:$(WEB_PORT)/
 
 BUILD_DIR ?= build
@@ -36,7 +36,7 @@ WEB_PORT ?= 8000
 
 .PHONY: play test bench package install deps-play deps-package deps-test \
 	build-play build-test test-sanitize fuzz fuzz-build test-fuzz \
-	deps-web web web-test-setup serve-web
+	deps-web web-data web web-test-setup serve-web
 
 play: build-play
 	cd $(CURDIR) && ./$(BUILD_DIR)/tolvara
@@ -122,8 +122,14 @@ test-fuzz:
 # acorn, which a nodejs from elsewhere does not look for; ccache stays out.
 EMSCRIPTEN_ENV = env -u CMAKE_C_COMPILER_LAUNCHER -u CMAKE_CXX_COMPILER_LAUNCHER \
 	EMSDK_PYTHON=/usr/bin/python3 NODE_PATH=/usr/share/nodejs$(if $(NODE_PATH),:$(NODE_PATH))
-web: deps-web
-	$(EMSCRIPTEN_ENV) emcmake cmake -S web -B $(WEB_DIR) -DCMAKE_BUILD_TYPE=Release
+# It packs Data/ as committed at HEAD, as the .deb carries it.
+WEB_DATA_DIR = $(abspath $(WEB_DIR))/committed
+web-data:
+	./scripts/committed-data.sh . $(WEB_DATA_DIR)
+
+web: deps-web web-data
+	$(EMSCRIPTEN_ENV) emcmake cmake -S web -B $(WEB_DIR) -DCMAKE_BUILD_TYPE=Release \
+		-DTOLVARA_DATA_SOURCE=$(WEB_DATA_DIR)/Data
 	$(EMSCRIPTEN_ENV) cmake --build $(WEB_DIR) -j $(JOBS)
 
 # puppeteer-core for the page's browser tests (tests/web), as package-lock.json

@@ -16,7 +16,7 @@
 #include "world/Levels.h"
 #include "world/Viewer.h"
 
-#include <GL/gl.h>
+#include "gfx/GL.h"
 
 #include <unistd.h>
 

@@ -27,7 +27,7 @@
 #include "world/Levels.h"
 #include "world/Viewer.h"
 
-#include <GL/gl.h>
+#include "gfx/GL.h"
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 

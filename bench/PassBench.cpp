@@ -23,7 +23,7 @@
 #include "world/Viewer.h"
 
 #define GL_GLEXT_PROTOTYPES 1
-#include <GL/gl.h>
+#include "gfx/GL.h"
 #include <GL/glext.h>
 
 #include <unistd.h>

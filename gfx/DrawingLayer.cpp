@@ -2,9 +2,7 @@
 // buffer over GL ES 2.0 / desktop GL 2.1.
 #include "gfx/DrawingLayer.h"
 
-#define GL_GLEXT_PROTOTYPES 1
-#include <GL/gl.h>
-#include <GL/glext.h>
+#include "gfx/GL.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -16,7 +14,7 @@
 
 // GLSL ES 1.00; a desktop GL 2.1 compiles the same text as GLSL 1.20, which
 // knows no precision qualifiers.
-#if defined(__EMSCRIPTEN__) || defined(TOLVARA_GLES2)
+#if TOLVARA_GL_ES
 static const char* const kVertexPreamble = "#version 100\n";
 static const char* const kFragmentPreamble = "#version 100\n"
                                              "#ifdef GL_FRAGMENT_PRECISION_HIGH\n"
@@ -194,7 +192,7 @@ bool StartDrawingLayer(std::string& reason) {
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * 2),
                  indices.data(), GL_STATIC_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-#if defined(__EMSCRIPTEN__) || defined(TOLVARA_GLES2)
+#if TOLVARA_GL_ES
     const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
     layer.uintIndices =
         extensions != nullptr && std::strstr(extensions, "OES_element_index_uint") != nullptr;
@@ -263,7 +261,7 @@ const Matrix4& ModelViewMatrix() {
 void SetDepthRange(float nearValue, float farValue) {
     layer.depthRange[0] = nearValue;
     layer.depthRange[1] = farValue;
-#if defined(__EMSCRIPTEN__) || defined(TOLVARA_GLES2)
+#if TOLVARA_GL_ES
     glDepthRangef(nearValue, farValue);
 #else
     glDepthRange(nearValue, farValue);

@@ -11,7 +11,7 @@
 #include "gfx/Minimap.h"
 #include "gfx/Projection.h"
 
-#include <GL/gl.h>
+#include "gfx/GL.h"
 
 #include <climits>
 #include <cmath>

@@ -3,7 +3,7 @@
 
 #include "gfx/Textures.h"
 
-#include <GL/gl.h>
+#include "gfx/GL.h"
 
 uint32_t TexWall = 0, TexFront = 0, TexBack = 0, TexLeft = 0, TexRight = 0, TexDown = 0, TexUp = 0,
          TexMuro = 0, TexMuro01 = 0, TexMuro02 = 0, TexPiso01 = 0;

@@ -1,5 +1,5 @@
 // PictureLimits: how large a picture file's header may say the picture is,
-// and the check both JPEG decoders (gfx/JpegDecoder on the desktop,
+// and the check both JPEG decoders (desktop/JpegDecoder on the desktop,
 // web/StbJpeg in the page) make before they take any pixel memory. Plain
 // functions, no GL, no decoder. Owns no state.
 #pragma once

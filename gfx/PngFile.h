@@ -2,7 +2,7 @@
 //
 // The size check, the packing of rows top first and the file writing are
 // here (gfx/PngFile.cpp) for both builds; only the encoder of the packed rows
-// differs: libpng on the desktop (gfx/PngEncoder.cpp), stb_image_write in the
+// differs: libpng on the desktop (desktop/PngEncoder.cpp), stb_image_write in the
 // page (web/StbPng).
 // The file is written only once the whole picture is encoded, and never in
 // place: see platform/Files.

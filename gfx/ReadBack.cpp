@@ -1,7 +1,7 @@
 // ReadBack: the frame just drawn read back from OpenGL as RGB bytes.
 #include "gfx/ReadBack.h"
 
-#include <GL/gl.h>
+#include "gfx/GL.h"
 
 #include <cstddef>
 
@@ -9,7 +9,7 @@ bool ReadBackFrame(int32_t width, int32_t height, std::vector<uint8_t>& rgb) {
     rgb.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 3, 0);
     while (glGetError() != GL_NO_ERROR) {
     }
-#if !defined(__EMSCRIPTEN__) && !defined(TOLVARA_GLES2)
+#if !TOLVARA_GL_ES
     // GL ES reads the buffer being drawn; desktop GL is told which.
     GLboolean doubleBuffered = GL_FALSE;
     glGetBooleanv(GL_DOUBLEBUFFER, &doubleBuffered);
@@ -19,7 +19,7 @@ bool ReadBackFrame(int32_t width, int32_t height, std::vector<uint8_t>& rgb) {
     GLint alignment = 4;
     glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-#if defined(__EMSCRIPTEN__) || defined(TOLVARA_GLES2)
+#if TOLVARA_GL_ES
     // GL ES (WebGL) reads RGBA bytes everywhere, RGB only where the driver
     // offers it: read RGBA and drop the fourth byte.
     const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);

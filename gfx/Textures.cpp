@@ -1,7 +1,7 @@
 // Textures: JPEG files into mipmapped OpenGL textures.
 //
 // Owns nothing beyond one load: the decoded picture and the RGBA pixels are
-// released before a load returns. Relies on the JPEG decoder (gfx/JpegDecoder
+// released before a load returns. Relies on the JPEG decoder (desktop/JpegDecoder
 // on the desktop, web/StbJpeg in the page) for decoding and the platform
 // layer for the failure message; rescaling to sides that
 // are powers of two and the mipmap levels are done here, for OpenGL ES 2.0
@@ -11,7 +11,7 @@
 #include "platform/Files.h"
 #include "platform/Platform.h"
 
-#include <GL/gl.h>
+#include "gfx/GL.h"
 
 #include <algorithm>
 #include <cmath>

@@ -26,13 +26,13 @@
 #include "gfx/CellShapes.h"
 #include "gfx/CoarseDepth.h"
 #include "gfx/DrawingLayer.h"
-#include "gfx/Frame.h"
+#include "gfx/FramePasses.h"
 #include "gfx/Materials.h"
 #include "gfx/Surroundings.h"
 #include "world/Grid.h"
 #include "world/Levels.h"
 
-#include <GL/gl.h>
+#include "gfx/GL.h"
 
 #include <algorithm>
 #include <cmath>

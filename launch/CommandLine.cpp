@@ -29,7 +29,7 @@ static constexpr DepthChoice kDepthChoices[] = {{"16", 16}, {"32", 32}};
 // True when all of text is one decimal number, read into number.
 static bool ReadWholeFloat(const std::string& text, float& number) {
     const char* end = text.data() + text.size();
-#ifdef __EMSCRIPTEN__
+#ifdef TOLVARA_WEB_BUILD
     // The browser build's C++ library reads only whole numbers with from_chars; strtof reads
     // what it reads once the forms it adds (leading blanks or '+', hexadecimal) are refused.
     if (text.empty() || std::isspace(static_cast<unsigned char>(text[0])) || text[0] == '+' ||

@@ -349,7 +349,7 @@ std::string WriteNewFile(const std::string& path, const std::string& bytes, bool
     if (!problem.empty())
         return problem;
         // Put it in place only if the name is still free, whatever came in meanwhile.
-#ifdef __EMSCRIPTEN__
+#ifdef TOLVARA_WEB_BUILD
     // The page's file system has neither renameat2 nor hard links, and no
     // other program writes to it: the name found free above is free still.
     int result = ::rename(temporary.c_str(), path.c_str());

@@ -3,7 +3,7 @@
 //   tolvara_make_icons OUTPUT_FOLDER NAME
 // writes OUTPUT_FOLDER/<N>x<N>/apps/NAME.png for every installed size N.
 #include "gfx/PngFile.h"
-#include "platform/MainIcon.h"
+#include "desktop/MainIcon.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -3,6 +3,7 @@
 // an end marker and a bounded number of scans.
 #include "web/StbJpeg.h"
 
+#include "gfx/JpegFile.h"
 #include "gfx/PictureLimits.h"
 
 #include "platform/Files.h"
@@ -130,9 +131,7 @@ bool DecodeJpegBytes(const uint8_t* bytes, size_t size, uint32_t maxSide, Decode
 
 bool DecodeJpegFile(const std::string& path, uint32_t maxSide, DecodedPicture& picture,
                     std::string& error) {
-    picture = DecodedPicture{};
-    // Only a regular file: a FIFO or a device named like a picture is refused at once.
-    const int fd = OpenRegularFileWithReason(path, error);
+    const int fd = OpenJpegFile(path, picture, error);
     if (fd < 0)
         return false;
     // One byte past the limit tells a file at the limit from a longer one.

@@ -1,5 +1,5 @@
 // StbJpegDecoder: the page's JPEG decoder (web/StbJpeg) behind gfx/Textures.h's
-// DecodeJpegFile and DecodeJpegBytes, where the desktop links gfx/JpegDecoder
+// DecodeJpegFile and DecodeJpegBytes, where the desktop links desktop/JpegDecoder
 // (libjpeg). Owns nothing.
 #include "gfx/Textures.h"
 #include "web/StbJpeg.h"

@@ -1,5 +1,5 @@
 // StbPngFile: the browser build's EncodePackedPng (gfx/PngFile.h) is
-// web/StbPng's, where the desktop links gfx/PngEncoder (libpng). Owns nothing.
+// web/StbPng's, where the desktop links desktop/PngEncoder (libpng). Owns nothing.
 #include "gfx/PngFile.h"
 
 #include "web/StbPng.h"

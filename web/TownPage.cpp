@@ -4,7 +4,7 @@
 #include "edit/EditMode.h"
 #include "game/LevelReload.h"
 #include "gfx/WorldLists.h"
-#include "platform/BrowserPlatform.h"
+#include "web/BrowserPlatform.h"
 #include "platform/Files.h"
 #include "platform/SavedFiles.h"
 #include "web/PlayFolder.h"

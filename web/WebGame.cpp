@@ -17,7 +17,7 @@
 #include "gfx/Frame.h"
 #include "gfx/Projection.h"
 #include "gfx/ReadBack.h"
-#include "platform/BrowserPlatform.h"
+#include "web/BrowserPlatform.h"
 #include "platform/KeyCodes.h"
 #include "platform/Platform.h"
 #include "web/PlayFolder.h"

@@ -3,7 +3,7 @@
 // (tests/web/town_test.mjs) use the same code.
 //
 // A link's fragment is "#town=" and then, in base64url without padding, the
-// deflate-raw compression (CompressionStream) of this container:
+// raw deflate compression of this container:
 //
 //   bytes 0-2   "TV" and the container's version, 1
 //   then twice  the file's length (4 bytes, little-endian) and its bytes:
@@ -15,6 +15,10 @@
 // limit, and the header), and each file must fit that limit. Whether the
 // files are level files is for the game's own level reader to say; this
 // only takes them out of the link.
+//
+// Raw deflate comes from one place (rawDeflate): the browser's
+// CompressionStream where it takes "deflate-raw", else node's zlib, since
+// node 18's CompressionStream lacks that format.
 "use strict";
 
 (function (exports) {
@@ -108,6 +112,46 @@
     return new Blob([bytes]).stream();
   }
 
+  function streamsTakeDeflateRaw() {
+    try {
+      new CompressionStream("deflate-raw");
+      new DecompressionStream("deflate-raw");
+      return true;
+    } catch {
+      return false;
+    }
+  }
+
+  // { deflate(bytes), inflate(bytes, limit, tooMuch) }, both async, giving
+  // Uint8Arrays; inflate throws tooMuch once the output passes limit, and
+  // stops there.
+  let rawDeflateCodec = null;
+  async function rawDeflate() {
+    if (rawDeflateCodec)
+      return rawDeflateCodec;
+    if (streamsTakeDeflateRaw()) {
+      rawDeflateCodec = {
+        deflate: (bytes) => readAtMost(
+          streamOf(bytes).pipeThrough(new CompressionStream("deflate-raw")), Infinity, ""),
+        inflate: (bytes, limit, tooMuch) => readAtMost(
+          streamOf(bytes).pipeThrough(new DecompressionStream("deflate-raw")), limit, tooMuch),
+      };
+    } else {
+      const zlib = await import("node:zlib");
+      rawDeflateCodec = {
+        deflate: async (bytes) => new Uint8Array(zlib.deflateRawSync(bytes)),
+        inflate: async (bytes, limit, tooMuch) => {
+          try {
+            return new Uint8Array(zlib.inflateRawSync(bytes, { maxOutputLength: limit }));
+          } catch (error) {
+            throw error.code === "ERR_BUFFER_TOO_LARGE" ? new Error(tooMuch) : error;
+          }
+        },
+      };
+    }
+    return rawDeflateCodec;
+  }
+
   function packContainer(levelOne, levelTwo) {
     const container = new Uint8Array(kHeaderBytes + 8 + levelOne.length + levelTwo.length);
     const view = new DataView(container.buffer);
@@ -153,9 +197,7 @@
   // The fragment ("town=...", without "#") that carries the two files
   // (Uint8Arrays).
   async function encodeTown(levelOne, levelTwo) {
-    const compressed = await readAtMost(
-      streamOf(packContainer(levelOne, levelTwo)).pipeThrough(new CompressionStream("deflate-raw")),
-      Infinity, "");
+    const compressed = await (await rawDeflate()).deflate(packContainer(levelOne, levelTwo));
     return kFragmentKey + base64UrlEncode(compressed);
   }
 
@@ -175,11 +217,10 @@
     if (!text.startsWith(kFragmentKey))
       throw new Error("the link holds no town (it does not start with '" + kFragmentKey + "')");
     const compressed = base64UrlDecode(text.slice(kFragmentKey.length));
+    const codec = await rawDeflate();
     let container;
     try {
-      container = await readAtMost(
-        streamOf(compressed).pipeThrough(new DecompressionStream("deflate-raw")),
-        kMaxContainerBytes,
+      container = await codec.inflate(compressed, kMaxContainerBytes,
         "the link's town unpacks to more than two level files can hold (over " +
           kMaxContainerBytes + " bytes)");
     } catch (error) {

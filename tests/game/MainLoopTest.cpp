@@ -9,7 +9,7 @@
 #include "tests/support/GLTest.h"
 #include "world/Viewer.h"
 
-#include <GL/gl.h>
+#include "gfx/GL.h"
 
 #include <cmath>
 #include <deque>

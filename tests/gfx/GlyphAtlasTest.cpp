@@ -13,7 +13,7 @@
 #include "tests/support/GLTest.h"
 
 #define GL_GLEXT_PROTOTYPES 1
-#include <GL/gl.h>
+#include "gfx/GL.h"
 #include <GL/glext.h>
 
 #include <string>

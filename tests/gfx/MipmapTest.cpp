@@ -5,7 +5,7 @@
 #include "gfx/Textures.h"
 #include "tests/support/GLTest.h"
 
-#include <GL/gl.h>
+#include "gfx/GL.h"
 #include <GL/glu.h>
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // The off-screen context itself: it clears, draws and reads back.
 #include "tests/support/GLTest.h"
 
-#include <GL/gl.h>
+#include "gfx/GL.h"
 
 TEST_F(GLTest, ClearsAndDrawsAQuadThatCanBeReadBack) {
     glClearColor(0.0f, 0.0f, 1.0f, 1.0f);

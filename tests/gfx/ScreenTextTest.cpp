@@ -8,7 +8,7 @@
 #include "offscreen/DataFolders.h"
 #include "tests/support/GLTest.h"
 
-#include <GL/gl.h>
+#include "gfx/GL.h"
 
 #include <algorithm>
 #include <array>

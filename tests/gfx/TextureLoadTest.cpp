@@ -5,7 +5,7 @@
 #include "offscreen/DataFolders.h"
 #include "tests/support/JpegSamples.h"
 
-#include <GL/gl.h>
+#include "gfx/GL.h"
 
 #include <filesystem>
 

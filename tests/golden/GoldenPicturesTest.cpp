@@ -19,7 +19,7 @@
 #include "world/Levels.h"
 #include "world/Viewer.h"
 
-#include <GL/gl.h>
+#include "gfx/GL.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 // stays near the middle. The 16-bit golden pictures rest on this.
 #include "tests/support/GLTest.h"
 
-#include <GL/gl.h>
+#include "gfx/GL.h"
 
 #include <stdexcept>
 

@@ -1,4 +1,4 @@
-// The data search against what the player reads: --help, the README and both
+// The data search against what the player reads: --help, docs/levels.md and both
 // man pages name every place the search looks, in the order it takes them.
 #include "launch/CommandLine.h"
 #include "launch/DataFolder.h"
@@ -40,8 +40,8 @@ TEST(DataSearchDocs, HelpReadmeAndManPagesNameEveryPlaceInTheSearchsOrder) {
         std::string section;
     } texts[] = {
         {"--help", Section(help, "The data folder is", "\n\n")},
-        {"README.md", Section(SourceFile("README.md"), "takes the first of these that holds",
-                              "The game starts in")},
+        {"docs/levels.md", Section(SourceFile("docs/levels.md"),
+                                   "takes the first of these that holds", "The game starts in")},
         {"tolvara.6", Section(SourceFile("packaging/tolvara.6.in"), "the first of these that holds",
                               "The game starts in")},
         {"tolvara-level.6", Section(SourceFile("packaging/tolvara-level.6.in"),

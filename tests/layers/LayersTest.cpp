@@ -1,12 +1,13 @@
 // The layers of the source tree: platform < world and launch < gfx < edit <
-// game < app. A file may include its own folder's headers and those of the
-// layers below, never one above nor a neighbour on its own level (the world's
-// rules and the start-up code know nothing of each other); the world knows
-// nothing of OpenGL, SDL or FLTK; SDL stays in platform/, OpenGL in gfx/ and
-// platform/, FLTK in the setup dialog (app/Setup), and emscripten's headers
-// (html5.h and the rest) in platform/ (BrowserPlatform) and the page's own
-// folder, web/. Tools, benchmarks, tests, the page and the off-screen helper
-// may use anything.
+// game < the targets, desktop/ and web/. A file may include its own folder's
+// headers and those of the layers below, never one above nor a neighbour on
+// its own level (the world's rules and the start-up code know nothing of each
+// other, nor the desktop of the page). What a system header stands on is
+// confined to its home: SDL, X11 and XRandR to desktop/, FLTK to the setup
+// dialog (desktop/Setup), emscripten's headers (html5.h and the rest) to the
+// page's folder, web/, and OpenGL's header to gfx/GL.h; none of them is in
+// platform/. Tools, benchmarks, tests and the off-screen helper may use
+// anything.
 #include "offscreen/DataFolders.h"
 
 #include <gtest/gtest.h>
@@ -24,50 +25,26 @@ namespace fs = std::filesystem;
 // The layers from the bottom up.
 // Start-up (launch: the command line, settings, the data search) serves the
 // game and the tools alike and needs only platform/; authoring (edit) sits
-// below the game, whose controls drive it.
+// below the game, whose controls drive it; the two targets stand on all.
 const std::map<std::string, int> kLayerRank = {
-    {"platform", 0}, {"world", 1}, {"launch", 1}, {"gfx", 2}, {"edit", 3}, {"game", 4}, {"app", 5},
+    {"platform", 0}, {"world", 1}, {"launch", 1},  {"gfx", 2},
+    {"edit", 3},     {"game", 4},  {"desktop", 5}, {"web", 5},
 };
 
-// System headers a layer must not include, by the start of their path.
-struct Forbidden {
-    const char* folder;
+// System headers, by the start of their path, that only the files whose path
+// starts with home may include.
+struct Confined {
     const char* headerStart;
+    const char* home;
     const char* why;
 };
-// The files of a folder that may include what the folder's rule forbids.
-const char* const kFltkFiles = "app/Setup"; // the setup dialog: Setup, SetupDialog
-
-const Forbidden kForbidden[] = {
-    {"world", "GL/", "the world knows no OpenGL"},
-    {"world", "SDL", "the world knows no SDL"},
-    {"world", "FL/", "the world knows no FLTK"},
-    {"gfx", "SDL", "SDL stays in platform/"},
-    {"game", "SDL", "SDL stays in platform/"},
-    {"app", "SDL", "SDL stays in platform/"},
-    {"launch", "SDL", "SDL stays in platform/"},
-    {"edit", "SDL", "SDL stays in platform/"},
-    {"platform", "FL/", "FLTK stays in the setup dialog"},
-    {"gfx", "FL/", "FLTK stays in the setup dialog"},
-    {"game", "FL/", "FLTK stays in the setup dialog"},
-    {"launch", "FL/", "FLTK stays in the setup dialog"},
-    {"edit", "FL/", "FLTK stays in the setup dialog"},
-    {"app", "FL/", "FLTK stays in the setup dialog"},
-    {"app", "GL/", "OpenGL stays in the drawing layers"},
-    {"game", "GL/", "OpenGL stays in the drawing layers"},
-    {"edit", "GL/", "OpenGL stays in the drawing layers"},
-    {"launch", "GL/", "OpenGL stays in the drawing layers"},
-    {"app", "GLES2/", "OpenGL stays in the drawing layers"},
-    {"game", "GLES2/", "OpenGL stays in the drawing layers"},
-    {"edit", "GLES2/", "OpenGL stays in the drawing layers"},
-    {"launch", "GLES2/", "OpenGL stays in the drawing layers"},
-    {"world", "GLES2/", "the world knows no OpenGL"},
-    {"world", "emscripten", "the browser stays in platform/ and web/"},
-    {"launch", "emscripten", "the browser stays in platform/ and web/"},
-    {"gfx", "emscripten", "the browser stays in platform/ and web/"},
-    {"edit", "emscripten", "the browser stays in platform/ and web/"},
-    {"game", "emscripten", "the browser stays in platform/ and web/"},
-    {"app", "emscripten", "the browser stays in platform/ and web/"},
+const Confined kConfined[] = {
+    {"SDL", "desktop/", "SDL stays in desktop/"},
+    {"X11/", "desktop/", "X11 and XRandR stay in desktop/"},
+    {"FL/", "desktop/Setup", "FLTK stays in the setup dialog, desktop/Setup"},
+    {"emscripten", "web/", "the browser stays in web/"},
+    {"GL/", "gfx/GL.h", "OpenGL's header is included by gfx/GL.h alone"},
+    {"GLES2/", "gfx/GL.h", "OpenGL's header is included by gfx/GL.h alone"},
 };
 
 // The header an #include line names, and whether in quotes or angle
@@ -116,10 +93,8 @@ std::vector<std::string> LayerViolations(const fs::path& root) {
                         found.push_back(edge + " (includes a layer above its own or beside it)");
                     continue;
                 }
-                const bool fltkFile = file.rfind(kFltkFiles, 0) == 0;
-                for (const Forbidden& rule : kForbidden)
-                    if (folder == rule.folder && header.rfind(rule.headerStart, 0) == 0 &&
-                        !(fltkFile && std::string(rule.headerStart) == "FL/"))
+                for (const Confined& rule : kConfined)
+                    if (header.rfind(rule.headerStart, 0) == 0 && file.rfind(rule.home, 0) != 0)
                         found.push_back(file + " -> " + header + " (" + rule.why + ")");
             }
         }
@@ -140,34 +115,50 @@ TEST(Layers, TheCheckFindsEveryKindOfWrongInclude) {
         bool wrong;
     } cases[] = {
         {"world/Rules.h", "#include \"world/Grid.h\"\n#include <cmath>\n", false},
-        {"gfx/Draw.cpp", "#include \"world/Levels.h\"\n#include <GL/gl.h>\n", false},
-        {"app/Main.cpp", "#include \"game/GameRuntime.h\"\n#include \"launch/Settings.h\"\n",
+        {"gfx/GL.h", "#include <GL/gl.h>\n", false},
+        {"gfx/Draw.cpp", "#include \"world/Levels.h\"\n#include \"gfx/GL.h\"\n", false},
+        {"gfx/Draw.cpp", "#include <GL/gl.h>\n", true},
+        {"desktop/Main.cpp", "#include \"game/GameRuntime.h\"\n#include \"launch/Settings.h\"\n",
          false},
-        {"app/Setup.cpp", "#include \"game/GameRuntime.h\"\n#include <FL/Fl.H>\n", false},
-        {"app/Main.cpp", "#include <FL/Fl.H>\n", true},
+        {"desktop/Setup.cpp", "#include \"game/GameRuntime.h\"\n#include <FL/Fl.H>\n", false},
+        {"desktop/Main.cpp", "#include <FL/Fl.H>\n", true},
+        {"desktop/SdlPlatform.cpp", "#include <SDL.h>\n#include <X11/Xlib.h>\n", false},
+        {"desktop/DisplayModeWatcher.cpp", "#include <X11/extensions/Xrandr.h>\n", false},
+        {"desktop/SdlPlatform.cpp", "#include <emscripten.h>\n", true},
+        {"desktop/Main.cpp", "#include \"web/TownStore.h\"\n", true},
+        {"web/WebGame.cpp", "#include \"game/Controls.h\"\n#include \"platform/Platform.h\"\n",
+         false},
+        {"web/BrowserPlatform.cpp", "#include <emscripten/html5.h>\n#include \"gfx/GL.h\"\n",
+         false},
+        {"web/BrowserPlatform.cpp", "#include <GLES2/gl2.h>\n", true},
+        {"web/WebGame.cpp", "#include <SDL.h>\n", true},
+        {"web/WebGame.cpp", "#include \"desktop/Setup.h\"\n", true},
+        {"platform/Os.cpp", "#include <SDL.h>\n", true},
+        {"platform/Os.cpp", "#include <X11/Xlib.h>\n", true},
+        {"platform/Os.cpp", "#include <emscripten/html5.h>\n", true},
+        {"platform/Os.cpp", "#include \"desktop/MainIcon.h\"\n", true},
         {"edit/EditMode.cpp", "#include \"launch/DataFolder.h\"\n#include \"gfx/Frame.h\"\n",
          false},
         {"edit/EditMode.cpp", "#include \"game/Controls.h\"\n", true},
         {"game/Loop.cpp", "#include \"edit/EditMode.h\"\n", false},
         {"game/Loop.cpp", "#include <GL/gl.h>\n", true},
+        {"game/Loop.cpp", "#include \"gfx/GL.h\"\n", false},
         {"world/Rules.cpp", "#include \"launch/Settings.h\"\n", true},
         {"launch/Settings.cpp", "#include \"world/Grid.h\"\n", true},
         {"launch/Settings.cpp", "#include \"platform/Files.h\"\n", false},
-        {"platform/Os.cpp", "#include <SDL.h>\n", false},
-        {"platform/BrowserPlatform.cpp", "#include <emscripten/html5.h>\n#include <GLES2/gl2.h>\n",
-         false},
         {"game/Loop.cpp", "#include <emscripten/html5.h>\n", true},
         {"gfx/Draw.cpp", "#include <emscripten.h>\n", true},
         {"world/Rules.cpp", "#include <GLES2/gl2.h>\n", true},
         {"world/Rules.cpp", "#include \"gfx/Materials.h\"\n", true},
         {"gfx/Draw.h", "  #  include \"game/Controls.h\"\n", true},
-        {"game/Loop.cpp", "#include \"app/Setup.h\"\n", true},
+        {"game/Loop.cpp", "#include \"desktop/Setup.h\"\n", true},
         {"world/Rules.cpp", "#include <GL/gl.h>\n", true},
         {"world/Rules.cpp", "#include <SDL2/SDL.h>\n", true},
         {"world/Rules.cpp", "#include <FL/Fl.H>\n", true},
         {"game/Loop.cpp", "#include <SDL.h>\n", true},
         {"gfx/Draw.cpp", "#include <FL/fl_draw.H>\n", true},
-        {"game/LevelSave.cpp", "#include \"app/DataFolder.h\"\n", true}, // only the header is known
+        {"game/LevelSave.cpp", "#include \"desktop/DataFolder.h\"\n",
+         true}, // only the header is known
     };
     for (const Case& c : cases) {
         TempDir dir;

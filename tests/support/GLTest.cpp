@@ -5,7 +5,7 @@
 #include "game/GameRuntime.h"
 #include "platform/Platform.h"
 
-#include <GL/gl.h>
+#include "gfx/GL.h"
 
 #include <cstdlib>
 #include <string>

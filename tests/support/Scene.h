@@ -11,7 +11,7 @@
 #include "tests/support/WorldFixtures.h"
 #include "world/Viewer.h"
 
-#include <GL/gl.h>
+#include "gfx/GL.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,8 +1,10 @@
 // What the page's browser tests share: the checks and their tally, the site
 // served from this process on a port the system picks, and Chromium started
-// headless with a fresh profile (WebGL through SwiftShader, or through Mesa's
+// headless with a fresh profile and a home of its own (WebGL through
+// SwiftShader, or through Mesa's
 // llvmpipe, the desktop pictures' rasteriser; no GPU is needed), both stopped
-// by PID on every way out, and a watchdog over the whole run; the start view
+// by PID on every way out, and a watchdog over the whole run, which ends
+// with a check that the caller's home was left as it was; the start view
 // compared with the desktop's picture of it.
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
@@ -54,7 +56,13 @@ export async function startRun(siteDir, wholeRunMs, renderer = "swiftshader", ex
   await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
   const origin = "http://127.0.0.1:" + server.address().port + "/";
 
+  // Chromium's home, settings, cache and profile all in the run's own folder:
+  // it writes its crash reports under the home's settings whatever profile
+  // it is given.
+  const callersHome = process.env.HOME || os.homedir();
+  const homeBefore = listingOf(callersHome);
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), "tolvara-web-"));
+  const browserEnv = privateHomeEnv(profile);
   let browser = null;
   const stopAll = () => {
     const child = browser && browser.process();
@@ -71,19 +79,55 @@ export async function startRun(siteDir, wholeRunMs, renderer = "swiftshader", ex
   browser = await puppeteer.launch({
     executablePath: kChromium,
     headless: true,
-    userDataDir: profile,
+    userDataDir: path.join(profile, "profile"),
+    env: browserEnv,
     handleSIGINT: false,
     args: ["--no-sandbox", ...kRenderers[renderer], "--disable-quic", "--no-first-run", "--disable-background-networking",
-           "--disable-component-update", "--disable-sync", ...extraArgs],
+           "--disable-component-update", "--disable-sync",
+           "--crash-dumps-dir=" + path.join(profile, "crashes"), ...extraArgs],
   });
   const finish = async () => {
     clearTimeout(watchdog);
     await browser.close().catch(() => {});
     stopAll();
+    const homeAfter = listingOf(callersHome);
+    const added = homeAfter.filter((name) => !homeBefore.includes(name));
+    check("nothing new in the caller's home (" + callersHome + ")", added.length === 0,
+          added.slice(0, 5).join(", "));
     console.log(passed + " passed, " + failed + " failed");
     process.exit(failed === 0 ? 0 : 1);
   };
   return { origin, browser, finish };
+}
+
+// The environment with a home made in folder, its settings, cache and data
+// beneath it, for a program that must leave the caller's home alone.
+function privateHomeEnv(folder) {
+  const home = path.join(folder, "home");
+  fs.mkdirSync(home);
+  return { ...process.env, HOME: home, XDG_CONFIG_HOME: path.join(home, ".config"),
+           XDG_CACHE_HOME: path.join(home, ".cache"),
+           XDG_DATA_HOME: path.join(home, ".local", "share") };
+}
+
+// The names under a folder, a few levels deep and a few thousand at most:
+// enough to see what a browser would leave in a home.
+function listingOf(folder, depth = 4, names = []) {
+  let entries = [];
+  try {
+    entries = fs.readdirSync(folder, { withFileTypes: true });
+  } catch {
+    return names;
+  }
+  for (const entry of entries) {
+    if (names.length >= 5000)
+      break;
+    const name = path.join(folder, entry.name);
+    names.push(name);
+    if (entry.isDirectory() && depth > 1)
+      listingOf(name, depth - 1, names);
+  }
+  return names;
 }
 
 // A key pressed as the page's toolbar presses one: through the game's own
@@ -115,9 +159,10 @@ export const webglRenderer = (page) => page.evaluate(() => {
 
 // The game's frame on the page's canvas against the desktop's picture of the
 // start view at the same size, drawn now by tolvara_screenshot (off-screen,
-// from dataDir) below the credit line's creditRows: { share, mean } of the
-// pixels whose channels all come within 8 levels and of their largest
-// channel difference, or { error }.
+// from dataDir, in a home of its own: Mesa keeps a shader cache there) below
+// the credit line's creditRows: { share, mean } of the pixels whose channels
+// all come within 8 levels and of their largest channel difference, or
+// { error }.
 export async function compareWithDesktop(page, screenshotTool, dataDir, creditRows) {
   const work = fs.mkdtempSync(path.join(os.tmpdir(), "tolvara-reference-"));
   try {
@@ -127,7 +172,8 @@ export async function compareWithDesktop(page, screenshotTool, dataDir, creditRo
       return canvas.width + "x" + canvas.height;
     });
     execFileSync(path.resolve(screenshotTool), [path.join(work, "start.png"), "--size", size],
-                 { cwd: work, timeout: 30000, stdio: ["ignore", "ignore", "inherit"] });
+                 { cwd: work, env: privateHomeEnv(work), timeout: 30000,
+                   stdio: ["ignore", "ignore", "inherit"] });
     const png = fs.readFileSync(path.join(work, "start.png")).toString("base64");
     return await page.evaluate(async (png, creditRows) => {
       const image = new Image();

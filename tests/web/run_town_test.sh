@@ -1,8 +1,9 @@
 #!/bin/sh
 # Runs the town's tests under a time limit: town_test.mjs (the link's codec,
-# node alone) and, where the page is built (make web), Chromium is there and
-# puppeteer-core is installed (npm ci in tests/web), town_page_test.mjs (the
-# town's storage, files and links in the page). Exit 77 (skipped) when node
+# node alone; again without compression streams, as on node 18, where the
+# codec takes node's zlib) and, where the page is built (make web), Chromium
+# is there and puppeteer-core is installed (npm ci in tests/web),
+# town_page_test.mjs (the town's storage, files and links in the page). Exit 77 (skipped) when node
 # is missing.
 #
 #   run_town_test.sh SITE_DIR DATA_DIR WEB_DIR
@@ -15,8 +16,16 @@ command -v node >/dev/null 2>&1 || {
     echo "SKIP: no node"
     exit 77
 }
+# node, and the Chromium it starts, in a home of their own, empty: the
+# harness checks that it stays so (Chromium gets yet another, in its profile).
+home=$(mktemp -d "${TMPDIR:-/tmp}/tolvara-web-home.XXXXXX")
+trap 'rm -rf "$home"' EXIT
+export HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache" \
+    XDG_DATA_HOME="$home/.local/share"
 status=0
-timeout -k 10 60 node "$here/town_test.mjs" "$web" "$data" || status=1
+for mode in "" without-streams; do
+    timeout -k 10 60 node "$here/town_test.mjs" "$web" "$data" $mode || status=1
+done
 for need in "$site/index.html" "$site/tolvara.wasm" "$site/tolvara.data" \
     "$here/node_modules/puppeteer-core" "${CHROMIUM:-/usr/bin/chromium}"; do
     if [ ! -e "$need" ]; then

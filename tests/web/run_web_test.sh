@@ -26,6 +26,12 @@ command -v node >/dev/null 2>&1 || {
     echo "SKIP: no node"
     exit 77
 }
+# node, and the Chromium it starts, in a home of their own, empty: the
+# harness checks that it stays so (Chromium gets yet another, in its profile).
+home=$(mktemp -d "${TMPDIR:-/tmp}/tolvara-web-home.XXXXXX")
+trap 'rm -rf "$home"' EXIT
+export HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache" \
+    XDG_DATA_HOME="$home/.local/share"
 status=0
 timeout -k 10 150 node "$here/page_test.mjs" "$site" "$data" || status=1
 timeout -k 10 150 node "$here/play_test.mjs" "$site" "$data" $screenshot || status=1

@@ -3,36 +3,20 @@
 // fragment can be wrong is refused with its reason, a decompression bomb
 // included (stopped at the limit). Prints the shipped town's link length.
 //
-//   node town_test.mjs WEB_DIR DATA_DIR
+//   node town_test.mjs WEB_DIR DATA_DIR [without-streams]
 import fs from "node:fs";
 import path from "node:path";
-import { Duplex } from "node:stream";
-import { createDeflateRaw, createInflateRaw, deflateRawSync } from "node:zlib";
+import { deflateRawSync, inflateRawSync } from "node:zlib";
 
-const [webDir, dataDir] = process.argv.slice(2);
+const [webDir, dataDir, mode] = process.argv.slice(2);
+const withoutStreams = mode === "without-streams";
 
-// Debian 12's node (18) has CompressionStream but not its "deflate-raw"
-// format, which browsers have; there the test stands node's own raw deflate
-// behind the same two classes, so the codec runs as it does in a page.
-try {
-  new CompressionStream("deflate-raw");
-} catch {
-  const rawOnly = (format) => {
-    if (format !== "deflate-raw")
-      throw new TypeError("only deflate-raw is stood in for, not " + format);
-  };
-  globalThis.CompressionStream = class {
-    constructor(format) {
-      rawOnly(format);
-      return Duplex.toWeb(createDeflateRaw());
-    }
-  };
-  globalThis.DecompressionStream = class {
-    constructor(format) {
-      rawOnly(format);
-      return Duplex.toWeb(createInflateRaw());
-    }
-  };
+// "without-streams": as on node 18, whose CompressionStream lacks
+// "deflate-raw", the codec must fall back to node's zlib; run so, it has no
+// compression streams at all, whatever node runs it.
+if (withoutStreams) {
+  delete globalThis.CompressionStream;
+  delete globalThis.DecompressionStream;
 }
 await import(path.resolve(webDir, "townlink.js"));
 const link = globalThis.TolvaraTownLink;
@@ -106,8 +90,17 @@ try {
                   (fragment.length > link.kMaxFragmentLength ? " (over the link limit)" : ""));
   }
 
-  // Fragments that do not decode to level files, and why.
+  // Whichever deflate made it, a link is plain raw deflate: zlib's own
+  // inflate reads it, as a browser's DecompressionStream would.
   const good = await link.encodeTown(shippedOne, shippedTwo);
+  {
+    const inflated = inflateRawSync(link.base64UrlDecode(good.slice("town=".length)));
+    check("the link is raw deflate of the container (" +
+          (withoutStreams ? "node's zlib" : "compression streams") + ")",
+          equalBytes(new Uint8Array(inflated), link.packContainer(shippedOne, shippedTwo)));
+  }
+
+  // Fragments that do not decode to level files, and why.
   const small = { bytes: Buffer.from("RB\n") };
   const bad = [
     { name: "too long, refused unread", fragment: "town=" + "A".repeat(link.kMaxFragmentLength),

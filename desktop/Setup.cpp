@@ -1,6 +1,8 @@
 // Setup: the setup dialog. Collects full screen, resolution and colour depth
 // into GameSettings, then runs the game inside the accept handler.
-#include "app/Setup.h"
+#include "desktop/Setup.h"
+
+#include "desktop/MainIcon.h"
 
 #include "game/GameRuntime.h"
 #include "platform/Platform.h"

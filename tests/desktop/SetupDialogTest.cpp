@@ -2,7 +2,7 @@
 // GameSettings before the game runs, and what Cancelar leaves alone. The game
 // itself is replaced through RunGameHook; the dialog is never shown (showing
 // is what opens the display).
-#include "app/Setup.h"
+#include "desktop/Setup.h"
 #include "game/GameRuntime.h"
 #include "platform/Platform.h"
 #include "tests/support/GLTest.h"

@@ -3,17 +3,17 @@
 // the setup dialog (or, with --play, starts the game at once) and runs until
 // the game is over.
 // Started with the internal argument --display-mode-watcher=FD, it is the
-// full-screen game's display-mode watcher instead (platform/DisplayModeWatcher).
+// full-screen game's display-mode watcher instead (desktop/DisplayModeWatcher).
 #include "launch/CommandLine.h"
 #include "launch/DataFolder.h"
 #include "launch/Settings.h"
-#include "app/SetupDialog.h"
+#include "desktop/SetupDialog.h"
 #include "game/Controls.h"
 #include "edit/LevelSave.h"
 #include "platform/SaveJournal.h"
 #include "platform/Files.h"
 #include "game/FramePacing.h"
-#include "platform/DisplayModeWatcher.h"
+#include "desktop/DisplayModeWatcher.h"
 #include "platform/Platform.h"
 #include "game/GameRuntime.h"
 

@@ -1,4 +1,4 @@
-// Platform: the game's only door to the operating system (SDL2).
+// SdlPlatform: the desktop's backend of the platform contract (platform/Platform.h), on SDL2.
 //
 // Owns the SDL video and game-controller subsystems, the one game window, its
 // OpenGL context, the requested full-screen mode, the open game controllers
@@ -7,8 +7,9 @@
 // event queue, one event per call of TakeOneMessage.
 #include "platform/Platform.h"
 
-#include "platform/ControllerMappingLines.h"
-#include "platform/DisplayModeWatcher.h"
+#include "desktop/ControllerMappingLines.h"
+#include "desktop/DisplayModeWatcher.h"
+#include "desktop/MainIcon.h"
 #include "platform/KeyCodes.h"
 
 #include <SDL.h>

@@ -10,3 +10,7 @@
 // picture over its area, so sizes that are multiples of the grid stay sharp
 // and the others are smoothly scaled.
 std::vector<uint8_t> DrawMainIcon(int size);
+
+// The program icon "MAINICON": kMainIconSize x kMainIconSize RGBA pixels, top row first.
+constexpr int kMainIconSize = 32;
+const std::vector<uint8_t>& MainIconPixels();

@@ -1,5 +1,5 @@
 // ControllerMappingLines: the database lines for this platform and for one controller.
-#include "platform/ControllerMappingLines.h"
+#include "desktop/ControllerMappingLines.h"
 
 #include <cctype>
 #include <cstddef>

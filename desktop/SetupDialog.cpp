@@ -1,8 +1,8 @@
 // SetupDialog: the setup dialog as main sees it, the one place main's way
 // through FLTK runs.
-#include "app/SetupDialog.h"
+#include "desktop/SetupDialog.h"
 
-#include "app/Setup.h"
+#include "desktop/Setup.h"
 
 #include <FL/Fl.H>
 

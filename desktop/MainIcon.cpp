@@ -1,7 +1,7 @@
 // The program icon "MAINICON": a small stone tower against an evening sky,
 // drawn from code so that it is part of the executable and can be drawn at
 // any size for the installed icon files.
-#include "platform/MainIcon.h"
+#include "desktop/MainIcon.h"
 #include "platform/Platform.h"
 
 #include <algorithm>

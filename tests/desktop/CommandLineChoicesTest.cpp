@@ -3,7 +3,7 @@
 // makes Aceptar write exactly that into GameSettings; options left out keep
 // the dialog's defaults.
 #include "launch/CommandLine.h"
-#include "app/Setup.h"
+#include "desktop/Setup.h"
 #include "game/GameRuntime.h"
 
 #include <gtest/gtest.h>

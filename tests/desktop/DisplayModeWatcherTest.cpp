@@ -1,7 +1,7 @@
 // A display-mode watcher that cannot start: the game says why on stderr and
 // plays on without one. (The watcher at work, restoring the mode after every
 // way out, is tested on a real X server: tests/e2e/display_mode_e2e.sh.)
-#include "platform/DisplayModeWatcher.h"
+#include "desktop/DisplayModeWatcher.h"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,7 @@
 // two functions instead, so the rest of gfx/Textures needs no libjpeg.
 #include "gfx/Textures.h"
 
+#include "gfx/JpegFile.h"
 #include "gfx/PictureLimits.h"
 
 #include "platform/Files.h"
@@ -157,9 +158,7 @@ static bool DecodeJpegSource(const JpegSource& source, uint32_t maxSide, Decoded
 
 bool DecodeJpegFile(const std::string& path, uint32_t maxSide, DecodedPicture& picture,
                     std::string& error) {
-    picture = DecodedPicture{};
-    // Only a regular file: a FIFO or a device named like a picture is refused at once.
-    const int fd = OpenRegularFileWithReason(path, error);
+    const int fd = OpenJpegFile(path, picture, error);
     if (fd < 0)
         return false;
     FILE* file = fdopen(fd, "rb");

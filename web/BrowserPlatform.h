@@ -1,5 +1,5 @@
 // BrowserPlatform: what the page's loop needs of the browser's platform layer
-// (platform/BrowserPlatform.cpp, the web build's platform/Platform.h) beyond
+// (web/BrowserPlatform.cpp, the web build's platform/Platform.h) beyond
 // that header: being woken when a message arrives, and whether the game
 // controllers want polling. The desktop build has no such calls.
 #pragma once

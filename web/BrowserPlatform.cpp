@@ -10,11 +10,11 @@
 // the page's loop (web/) runs one cycle an animation frame, and the waits of
 // the pacing return at once. The display mode is the browser's: switching it
 // does nothing, and full screen is the page's to ask for.
-#include "platform/BrowserPlatform.h"
+#include "web/BrowserPlatform.h"
 #include "platform/KeyCodes.h"
 #include "platform/Platform.h"
 
-#include <GLES2/gl2.h>
+#include "gfx/GL.h"
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 

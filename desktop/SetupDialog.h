@@ -4,7 +4,7 @@
 
 #include "launch/CommandLine.h"
 
-// Shows the setup dialog with the command line's choices in place (app/Setup)
+// Shows the setup dialog with the command line's choices in place (desktop/Setup)
 // and runs it until it closes; with options.play, starts the game at once as
 // if its accept button were pressed. Returns the exit status the program ends
 // with.

@@ -1,6 +1,6 @@
 // The player's controller database: only this platform's lines are kept, and
 // a line goes to SDL only for a controller it may fit.
-#include "platform/ControllerMappingLines.h"
+#include "desktop/ControllerMappingLines.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 // 'R' (a second close signal) asks for the mode back at once, answered by
 // 'r'; 'Q' says the game gave the desktop its mode back itself; the socket
 // closing means the game is gone.
-#include "platform/DisplayModeWatcher.h"
+#include "desktop/DisplayModeWatcher.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>

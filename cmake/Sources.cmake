@@ -1,0 +1,48 @@
+# The sources of each layer, named once for both builds: the desktop's
+# (CMakeLists.txt, desktop/CMakeLists.txt) and the page's (web/CMakeLists.txt).
+# Paths are absolute, so that either build can use them from any folder.
+# What only one target uses lives in that target's folder and build.
+get_filename_component(tolvara_root ${CMAKE_CURRENT_LIST_DIR} DIRECTORY)
+
+# Sets variable to the files named, each in folder of the source root.
+function(tolvara_layer_sources variable folder)
+    list(TRANSFORM ARGN PREPEND ${tolvara_root}/${folder}/)
+    set(${variable} ${ARGN} PARENT_SCOPE)
+endfunction()
+
+# Reading only regular files and writing through a temporary file (plain
+# POSIX): every program's way to its files, and several files replaced as one
+# change.
+tolvara_layer_sources(TOLVARA_FILES_SOURCES platform Files.cpp SaveJournal.cpp SavedFiles.cpp)
+
+# What both platform backends share: the clock seam, the message box seam and
+# the OpenGL version check. The backends themselves are desktop/SdlPlatform
+# and web/BrowserPlatform.
+tolvara_layer_sources(TOLVARA_PLATFORM_SOURCES platform Clock.cpp MessageBox.cpp OpenGLVersion.cpp)
+
+# The rules: the grid, the level files, the viewer and its movement, level
+# text and checks. No OpenGL, SDL or FLTK.
+tolvara_layer_sources(TOLVARA_WORLD_SOURCES world Levels.cpp Viewer.cpp LevelCheck.cpp
+    LevelText.cpp)
+
+# The command line, the settings and the search for the Data folder.
+tolvara_layer_sources(TOLVARA_LAUNCH_SOURCES launch CommandLine.cpp DataFolder.cpp Settings.cpp)
+
+# All drawing, through the drawing layer's shaders and vertex buffers (what
+# OpenGL 2.1, GL ES 2.0 and WebGL 1 share): textures and materials, the
+# shapes, the world's meshes, the minimap, the edit outlines, the font from
+# the glyph atlas, the projection, the whole frame and its read-back. The
+# picture codecs are the targets' own (desktop/: libjpeg and libpng, web/:
+# stb).
+tolvara_layer_sources(TOLVARA_GFX_SOURCES gfx Matrix4.cpp DrawingLayer.cpp Projection.cpp
+    Materials.cpp CellShapes.cpp Surroundings.cpp Minimap.cpp Textures.cpp PictureLimits.cpp
+    JpegFile.cpp FontUnit.cpp PngFile.cpp CoarseDepth.cpp WorldLists.cpp EditOutline.cpp
+    FramePasses.cpp Frame.cpp ReadBack.cpp)
+
+# Authoring: the edit target, edit mode and level saving.
+tolvara_layer_sources(TOLVARA_EDIT_SOURCES edit EditTarget.cpp EditMode.cpp LevelSave.cpp)
+
+# The game: the window procedure and the loop, controls (edit mode's keys
+# too), pacing, F5, F12.
+tolvara_layer_sources(TOLVARA_GAME_SOURCES game Controls.cpp GameRuntime.cpp FramePacing.cpp
+    LevelReload.cpp Screenshots.cpp)
