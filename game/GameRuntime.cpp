@@ -114,6 +114,7 @@ void SetupRendering() {
     CreateRenderingContext();
     contextCreated = true;
     FramePasses = FramePassesFromEnvironment();
+    SetWorldDrawing(WorldDrawingFromEnvironment(CurrentWorldDrawing()));
     SetupScene();
 }
 

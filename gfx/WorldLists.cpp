@@ -394,6 +394,24 @@ static void BuildOneList() {
     meshes[0].Upload();
 }
 
+// The whole town the way a simple program draws it: the ground and fence,
+// then every shape of one texture after another, so a frame is a draw or two
+// a texture, with nothing culled.
+static void BuildWholeTown() {
+    meshesBuilt = true;
+    meshes.resize(1);
+    AddGroundAndFence(meshes[0]);
+    std::vector<PlacedShape> shapes;
+    ForEachWorldShape([&](int, CellShape shape, uint32_t tex, float x, float y, float z) {
+        shapes.push_back(PlacedShape{shape, tex, x, y, z, {}, {}});
+    });
+    std::stable_sort(shapes.begin(), shapes.end(),
+                     [](const PlacedShape& a, const PlacedShape& b) { return a.tex < b.tex; });
+    for (const PlacedShape& shape : shapes)
+        AddCellShape(meshes[0], shape.shape, shape.tex, shape.x, shape.y, shape.z);
+    meshes[0].Upload();
+}
+
 void BuildWorldLists() {
     FreeWorldLists();
     builtWay = drawing;
@@ -401,6 +419,8 @@ void BuildWorldLists() {
         BuildChunks();
     else if (drawing == WorldDrawing::OneList)
         BuildOneList();
+    else if (drawing == WorldDrawing::WholeTown)
+        BuildWholeTown();
 }
 
 void RebuildWorldListsAt(int column, int row, bool groundStorey, bool upperStoreys) {
@@ -560,6 +580,7 @@ void DrawWorldLists() {
         return; // nothing built this way yet
     switch (drawing) {
     case WorldDrawing::OneList:
+    case WorldDrawing::WholeTown:
         CallBatch(0);
         break;
     case WorldDrawing::Chunks:

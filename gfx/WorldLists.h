@@ -18,6 +18,8 @@ enum class WorldDrawing {
     ShapeByShape, // every shape streamed with its own matrix: the reference
     OneList,      // the same shapes, in the same order, in one mesh
     Chunks,       // square chunks of cells, only those in view, nearest first
+    WholeTown,    // every shape in one mesh, a run a texture, all drawn: a
+                  // reference to time the chunks against, not the same picture
 };
 
 // Chooses how the next BuildWorldLists builds and DrawWorldLists draws.

@@ -22,6 +22,9 @@ MEASURE_SECONDS=${MEASURE_SECONDS:-10}
 if [ -n "${FRAME_PASSES:-}" ]; then
     export TOLVARA_FRAME_PASSES="$FRAME_PASSES"
 fi
+if [ -n "${WORLD_REFERENCE:-}" ]; then
+    export TOLVARA_WORLD_REFERENCE="$WORLD_REFERENCE"
+fi
 TICKS=$(getconf CLK_TCK)
 
 cpu_ticks() { sed 's/^.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'; }

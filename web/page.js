@@ -249,7 +249,17 @@ function onDrawingLost(event) {
 }
 document.getElementById("canvas").addEventListener("webglcontextlost", onDrawingLost);
 
+// A measurement may set window.tolvaraMeasuring = {NAME: value} before the page
+// runs: those environment variables of the game (TOLVARA_FRAME_PASSES,
+// TOLVARA_WORLD_REFERENCE) are set before its main().
+function setMeasuringEnvironment() {
+  for (const [name, value] of Object.entries(window.tolvaraMeasuring || {}))
+    if (/^TOLVARA_(FRAME_PASSES|WORLD_REFERENCE)$/.test(name))
+      ENV[name] = String(value);
+}
+
 var Module = {
+  preRun: [setMeasuringEnvironment],
   print: (text) => {
     console.log(text);
     logLine(text);

@@ -4,9 +4,10 @@
 // frame's time after navigation, then frames a second while the turn key is
 // held, the main thread's time per frame in the page's animation-frame
 // callbacks, and what a frame calls of WebGL (every method of the context
-// counted). WORLD=one-list draws the whole town from one mesh instead
-// (TOLVARA_FRAME_WORLD's reference), to time both in one run. Figures,
-// printed, not asserted.
+// counted). WAYS=chunks,whole also draws the whole town, a mesh run a
+// texture with nothing culled (TOLVARA_WORLD_REFERENCE=whole, set through the
+// page's measuring hook), to time both in one run; ROUNDS=N takes turns N
+// times and prints the medians. Figures, printed, not asserted.
 //
 //   node frame_bench.mjs SITE_DIR [SECONDS]
 import { startRun } from "./harness.mjs";
@@ -59,7 +60,11 @@ for (const size of kSizes)
   for (const way of kWays) {
     const page = await browser.newPage();
     await page.evaluateOnNewDocument(instrument);
-    const query = "?play&size=" + size + "&fps=0" + (way === "chunks" ? "" : "&world=" + way);
+    if (way !== "chunks")
+      await page.evaluateOnNewDocument((w) => {
+        window.tolvaraMeasuring = { TOLVARA_WORLD_REFERENCE: w };
+      }, way);
+    const query = "?play&size=" + size + "&fps=0";
     await page.goto(origin + query, { timeout: 20000 });
     await page.waitForFunction(() => ["playing", "failed", "ended"]
                                         .includes(document.body.dataset.state), { timeout: 20000 });
