@@ -105,7 +105,14 @@ static void AddPlayerControllerMappings(const std::string& folder) {
     if (std::filesystem::status(path, error).type() == std::filesystem::file_type::not_found)
         return;
     std::string text;
-    std::string problem = ReadRegularFile(path, kMappingsLimit, text);
+    bool cutShort = false;
+    std::string problem = ReadRegularFile(path, kMappingsLimit, text, &cutShort);
+    if (problem.empty() && cutShort) {
+        text.erase(text.find_last_of('\n') + 1); // no line cut in two
+        std::fprintf(stderr,
+                     "%s: %s: larger than 4 MiB; only the lines in its first 4 MiB are read\n",
+                     kProgram, EscapeForMessage(path).c_str());
+    }
     if (problem.empty()) {
         problem = AddControllerMappings(text);
         if (!problem.empty())

@@ -13,6 +13,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
@@ -368,14 +369,45 @@ std::string EditStatusLine(int32_t width) {
     return Fitted(line, width);
 }
 
+// The text broken into lines that fit width pixels, between words where it
+// can, joined by '\n'.
+static std::string Wrapped(const std::string& text, int32_t width) {
+    const size_t fits = static_cast<size_t>(std::max(0, width / kGlyphWidth - 1));
+    if (fits == 0)
+        return "";
+    std::string wrapped, line;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t end = std::min(text.find(' ', at), text.size());
+        std::string word = text.substr(at, end - at);
+        at = end + 1;
+        while (word.size() > fits) { // a word wider than the window: cut where it must
+            if (!line.empty())
+                wrapped += line + "\n";
+            line.clear();
+            wrapped += word.substr(0, fits) + "\n";
+            word.erase(0, fits);
+        }
+        if (line.empty())
+            line = word;
+        else if (line.size() + 1 + word.size() <= fits)
+            line += " " + word;
+        else {
+            wrapped += line + "\n";
+            line = word;
+        }
+    }
+    return wrapped + line;
+}
+
 std::string EditMessageLine(int32_t width) {
     if (ClockNow() - edit.messageTime >= kMessageNanoseconds)
         return "";
-    return Fitted(edit.message, width);
+    return Wrapped(edit.message, width);
 }
 
 int64_t EditMessageEndsAt() {
-    if (!edit.on || edit.message.empty() || ClockNow() - edit.messageTime >= kMessageNanoseconds)
+    if (edit.message.empty() || ClockNow() - edit.messageTime >= kMessageNanoseconds)
         return 0;
     return edit.messageTime + kMessageNanoseconds;
 }
@@ -384,6 +416,7 @@ int64_t EditMessageEndsAt() {
 
 FrameOverlays EditFrameOverlays(int32_t width) {
     FrameOverlays overlays;
+    overlays.message = EditMessageLine(width); // F12 and F5 say theirs outside edit mode too
     if (!edit.on)
         return overlays;
     const EditTarget target = CurrentEditTarget();
@@ -394,7 +427,6 @@ FrameOverlays EditFrameOverlays(int32_t width) {
     overlays.face = target.face;
     overlays.editLines = true;
     overlays.status = EditStatusLine(width);
-    overlays.message = EditMessageLine(width);
     return overlays;
 }
 

@@ -55,7 +55,8 @@ bool EditModeDo(EditCommand command);
 // only without unsaved edits.
 void ReadEditedFilesAgain();
 
-// Shows a message above the bottom line, as the edit keys' own are shown.
+// Shows a message above the bottom line, as the edit keys' own are shown; it
+// shows outside edit mode too (at the bottom), as F5's and F12's do.
 void SayInEditMode(const std::string& text);
 
 // The target of the current view, from the viewer and the edited ground cells.
@@ -67,11 +68,13 @@ EditTarget CurrentEditTarget();
 std::string EditStatusLine(int32_t width);
 
 // The line above it: what the last edit key did or why it did nothing, for
-// six seconds on the pacing clock (ClockNow) after it was said; empty otherwise.
+// six seconds on the pacing clock (ClockNow) after it was said; empty
+// otherwise. A message wider than width pixels is wrapped between words onto
+// more lines, joined by '\n'.
 std::string EditMessageLine(int32_t width);
 
 // When that line next changes by itself: the time on the pacing clock at which
-// the message shown in edit mode goes; 0 when no message is showing.
+// the message shown goes; 0 when no message is showing.
 int64_t EditMessageEndsAt();
 
 // Whether any cell differs from the level files as last read or saved.
@@ -81,8 +84,9 @@ bool HasUnsavedEdits();
 // the player's own copy once the game's Data folder could not be written.
 const std::string& LevelFolder();
 
-// What edit mode adds to the frame: the target cell's outlines and, while it
-// is on, the status line and the message above it cut to width pixels.
+// What edit mode adds to the frame: the message (wrapped to width pixels)
+// and, while edit mode is on, the target cell's outlines and the status line
+// cut to width pixels.
 FrameOverlays EditFrameOverlays(int32_t width);
 
 // Ctrl+S: writes the edited level files (see edit/LevelSave), or beside them

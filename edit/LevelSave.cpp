@@ -98,26 +98,24 @@ std::string WriteLevelFiles(const std::string& folder, const std::vector<LevelFi
         int mode = kDefaultFileMode;
         bool changed = false; // not what this run read or last saved
     };
+    // One save at a time in the folder, from the comparison to the last rename.
+    const SaveLock lock(folder);
+    if (!lock.Problem().empty())
+        return lock.Problem();
     // Every check first: nothing is written unless all pass.
     std::vector<Target> targets;
     bool changedMeanwhile = false;
     for (const LevelFileWrite& file : files) {
         Target target;
-        target.path = target.real = (fs::path(folder) / file.name).string();
-        struct stat status;
-        if (::lstat(target.path.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
-            // Saved through the link: the file it leads to is replaced, the link stays.
-            std::error_code error;
-            const fs::path real = fs::canonical(target.path, error);
-            if (error)
-                return "cannot follow the link " + EscapeForMessage(target.path) + ": " +
-                       error.message();
-            target.real = real.string();
-        }
-        std::string reason;
+        target.path = (fs::path(folder) / file.name).string();
+        // Through a link only to the player's own file, in a folder the player may write.
+        std::string reason = FollowToOwnFile(target.path, target.real);
+        if (!reason.empty())
+            return "cannot save over " + reason;
         target.existed = ReadOldFile(target.real, target.old, reason);
         if (!reason.empty())
             return "cannot read the old file: " + reason;
+        struct stat status;
         if (target.existed && ::stat(target.real.c_str(), &status) == 0)
             target.mode = static_cast<int>(status.st_mode & 07777);
         target.changed = file.expected && (!target.existed || target.old != *file.expected);
@@ -155,13 +153,13 @@ std::string WriteLevelFiles(const std::string& folder, const std::vector<LevelFi
     }
     std::vector<JournalFile> change;
     for (size_t n = 0; n < files.size(); ++n)
-        change.push_back({targets[n].real, files[n].bytes, targets[n].mode});
+        change.push_back({files[n].name, targets[n].real, files[n].bytes, targets[n].mode});
     return ReplaceFilesTogether(folder, change);
 }
 
 // The files a save or an exit leaves beside the level files.
 static bool IsSaveLeftover(const std::string& name) {
-    if (name == kSaveJournalName || name == kPlayerCopyOriginName)
+    if (name == kSaveJournalName || name == kSaveLockName || name == kPlayerCopyOriginName)
         return true;
     for (const std::string ending : {".bak", ".tmp", ".unsaved", ".mine"}) {
         // The ending itself, or it with a number after it (".mine.2").

@@ -52,6 +52,7 @@ static const ActionKey kActionKeys[] = {
     {Action::ReloadLevels, kScanF5, kVkF5, "F5"},
     {Action::Screenshot, kScanF12, kVkF12, "F12"},
     {Action::EditMode, kScanF2, kVkF2, "F2"},
+    {Action::Help, kScanF1, kVkF1, "F1"},
 };
 
 static constexpr int Button(PadButton button) {
@@ -108,6 +109,8 @@ const char* ActionText(Action action) {
         return "save a screenshot in your pictures folder";
     case Action::EditMode:
         return "edit mode on or off (building the town)";
+    case Action::Help:
+        return "show the controls, then the next part";
     case Action::Count:
         break;
     }
@@ -169,21 +172,69 @@ struct EditKey {
     EditCommand command;
     int virtualKey;
     WithControl control;
+    const char* label; // as the help names it
 };
 
 const EditKey kEditKeys[] = {
-    {EditCommand::ToggleEditMode, kKeyEditMode, WithControl::Either},
-    {EditCommand::SwitchStorey, kKeyEditStorey, WithControl::Either},
-    {EditCommand::ChoosePiece1, kKeyFirstPiece, WithControl::Without},
-    {EditCommand::ChoosePiece2, kKeyFirstPiece + 1, WithControl::Without},
-    {EditCommand::ChoosePiece3, kKeyFirstPiece + 2, WithControl::Without},
-    {EditCommand::ChoosePiece4, kKeyFirstPiece + 3, WithControl::Without},
-    {EditCommand::PlacePiece, kKeyPlacePiece, WithControl::Either},
-    {EditCommand::ClearCell, kKeyClearCell, WithControl::Either},
-    {EditCommand::Undo, kKeyUndo, WithControl::With},
-    {EditCommand::Save, kKeySave, WithControl::With},
+    {EditCommand::ToggleEditMode, kKeyEditMode, WithControl::Either, "F2"},
+    {EditCommand::SwitchStorey, kKeyEditStorey, WithControl::Either, "Tab"},
+    {EditCommand::ChoosePiece1, kKeyFirstPiece, WithControl::Without, "1"},
+    {EditCommand::ChoosePiece2, kKeyFirstPiece + 1, WithControl::Without, "2"},
+    {EditCommand::ChoosePiece3, kKeyFirstPiece + 2, WithControl::Without, "3"},
+    {EditCommand::ChoosePiece4, kKeyFirstPiece + 3, WithControl::Without, "4"},
+    {EditCommand::PlacePiece, kKeyPlacePiece, WithControl::Either, "Return"},
+    {EditCommand::ClearCell, kKeyClearCell, WithControl::Either, "Delete"},
+    {EditCommand::Undo, kKeyUndo, WithControl::With, "Ctrl+Z"},
+    {EditCommand::Save, kKeySave, WithControl::With, "Ctrl+S"},
 };
 static_assert(std::size(kEditKeys) == 2 + kPieceCount + 4, "one key for every edit command");
+
+struct EditMouseButton {
+    EditCommand command;
+    int32_t button;
+    const char* label;
+};
+
+const EditMouseButton kEditMouseButtons[] = {
+    {EditCommand::PlacePiece, kMouseButtonLeft, "left click"},
+    {EditCommand::ClearCell, kMouseButtonRight, "right click"},
+};
+
+// What an edit command does, as the help says it.
+const char* EditCommandText(EditCommand command) {
+    switch (command) {
+    case EditCommand::SwitchStorey:
+        return "the other storey (Level.dat, Level2.dat)";
+    case EditCommand::ChoosePiece1:
+    case EditCommand::ChoosePiece2:
+    case EditCommand::ChoosePiece3:
+    case EditCommand::ChoosePiece4:
+        return "choose the piece to place";
+    case EditCommand::PlacePiece:
+        return "place the piece in the cell in aim";
+    case EditCommand::ClearCell:
+        return "clear the cell in aim";
+    case EditCommand::Undo:
+        return "undo the last edit";
+    case EditCommand::Save:
+        return "save the level files";
+    case EditCommand::ToggleEditMode:
+    case EditCommand::Count:
+        break;
+    }
+    return "";
+}
+
+// The page's touch screen: a stick, a drag, a tap and its buttons.
+const TouchButton kTouchButtons[] = {
+    {"Run", "run, twice as fast (again: walk)"},
+    {"Edit", "edit mode on or off (building the town)"},
+    {"Place", "place the piece in the cell in aim"},
+    {"Remove", "clear the cell in aim"},
+    {"Undo", "undo the last edit"},
+    {"Save", "save the level files"},
+    {"Help", "show the controls"},
+};
 
 } // namespace
 
@@ -196,10 +247,9 @@ EditCommandSet EditCommandsPressedBy(const PlatformMessage& message) {
                                                 control == (key.control == WithControl::With)))
                 pressed.set(static_cast<size_t>(key.command));
     } else if (message.kind == MessageKind::MouseDown) {
-        if (message.a == kMouseButtonLeft)
-            pressed.set(static_cast<size_t>(EditCommand::PlacePiece));
-        else if (message.a == kMouseButtonRight)
-            pressed.set(static_cast<size_t>(EditCommand::ClearCell));
+        for (const EditMouseButton& button : kEditMouseButtons)
+            if (button.button == message.a)
+                pressed.set(static_cast<size_t>(button.command));
     }
     return pressed;
 }
@@ -386,12 +436,6 @@ static std::vector<std::string> ButtonLabels(Action action) {
     return labels;
 }
 
-// One row of a controls table: what to use, what it does.
-struct ControlRow {
-    std::string input;
-    std::string action;
-};
-
 static const char* const kMouseText = "look around";
 static const char* const kLeftStickText = "walk, as fast as the stick is pushed";
 static const char* const kRightStickText = "turn and look around";
@@ -403,6 +447,33 @@ static std::vector<ControlRow> KeyboardRows(bool fromLayout) {
         if (!labels.empty())
             rows.push_back({OrList(labels), ActionText(action)});
     }
+    return rows;
+}
+
+// Edit mode's keys and mouse buttons, a row for each thing they do (the
+// four piece keys on one); F2 is the keyboard's.
+static std::vector<ControlRow> EditRows() {
+    std::vector<std::string> texts;
+    std::vector<std::vector<std::string>> labels;
+    auto add = [&](EditCommand command, const char* label) {
+        const std::string text = EditCommandText(command);
+        if (text.empty())
+            return;
+        const auto at = std::find(texts.begin(), texts.end(), text);
+        if (at == texts.end()) {
+            texts.push_back(text);
+            labels.push_back({label});
+        } else {
+            labels[static_cast<size_t>(at - texts.begin())].push_back(label);
+        }
+    };
+    for (const EditKey& key : kEditKeys)
+        add(key.command, key.label);
+    for (const EditMouseButton& button : kEditMouseButtons)
+        add(button.command, button.label);
+    std::vector<ControlRow> rows;
+    for (size_t n = 0; n < texts.size(); ++n)
+        rows.push_back({OrList(labels[n]), texts[n]});
     return rows;
 }
 
@@ -419,45 +490,77 @@ static std::vector<ControlRow> ControllerRows() {
     return rows;
 }
 
+Table<TouchButton> TouchButtons() {
+    return {kTouchButtons, std::size(kTouchButtons)};
+}
+
+static std::vector<ControlRow> TouchRows() {
+    std::vector<ControlRow> rows{{"Left thumb", "walk: a stick where it lands"},
+                                 {"Drag on the right half", kMouseText},
+                                 {"Tap, in edit mode", "aim there and place the piece"}};
+    for (const TouchButton& button : kTouchButtons)
+        rows.push_back({std::string(button.name) + " button", button.text});
+    return rows;
+}
+
+std::vector<ControlSection> ControlSections(bool fromLayout) {
+    return {{fromLayout ? "Controls (keys by their place on this keyboard):" : "Controls:",
+             "Key or mouse", KeyboardRows(fromLayout)},
+            {"In edit mode (F2):", "Edit mode key or mouse", EditRows()},
+            {"With a game controller:", "Game controller", ControllerRows()},
+            {"On a touch screen (in the page):", "Touch (in the page)", TouchRows()}};
+}
+
 std::string ControlsHelp() {
-    std::string text = "Controls (keys by their place on this keyboard):\n";
-    auto add = [&](const std::vector<ControlRow>& rows) {
-        constexpr size_t kColumn = 26; // where the actions start
-        for (const ControlRow& row : rows) {
+    std::string text;
+    constexpr size_t kColumn = 26; // where the actions start
+    for (const ControlSection& section : ControlSections(true)) {
+        text += (text.empty() ? "" : "\n") + section.title + "\n";
+        for (const ControlRow& row : section.rows) {
             std::string line = "  " + row.input;
             if (line.size() + 2 > kColumn)
-                line += "\n"; // the action on a line of its own
+                line += "\n" + std::string(kColumn, ' '); // the action on a line of its own
             else
                 line.resize(kColumn, ' ');
-            text += line;
-            if (line.back() == '\n')
-                text += std::string(kColumn, ' ');
-            text += row.action + std::string("\n");
+            text += line + row.action + "\n";
         }
-    };
-    add(KeyboardRows(true));
-    text += "\nWith a game controller:\n";
-    add(ControllerRows());
+    }
     return text;
 }
 
+std::vector<std::vector<std::string>> ControlsScreens() {
+    std::vector<std::vector<std::string>> screens;
+    std::vector<ControlSection> sections = ControlSections(true);
+    sections.pop_back(); // the touch screen is the page's
+    for (const ControlSection& section : sections) {
+        std::vector<std::string> lines{section.heading + " (" + std::to_string(screens.size() + 1) +
+                                       "/" + std::to_string(sections.size()) + ", F1: next)"};
+        for (const ControlRow& row : section.rows)
+            lines.push_back(row.input + ": " + row.action);
+        screens.push_back(lines);
+    }
+    return screens;
+}
+
 std::string ControlsMarkdown() {
-    std::string text = "| Key or mouse | Action |\n|---|---|\n";
-    for (const ControlRow& row : KeyboardRows(false))
-        text += "| " + row.input + " | " + row.action + " |\n";
-    text += "\n| Game controller | Action |\n|---|---|\n";
-    for (const ControlRow& row : ControllerRows())
-        text += "| " + row.input + " | " + row.action + " |\n";
+    std::string text;
+    for (const ControlSection& section : ControlSections(false)) {
+        text += (text.empty() ? "| " : "\n| ") + section.heading + " | Action |\n|---|---|\n";
+        for (const ControlRow& row : section.rows)
+            text += "| " + row.input + " | " + row.action + " |\n";
+    }
     return text;
 }
 
 std::string ControlsManPage() {
-    std::string text = ".TS\nl l.\n";
-    for (const ControlRow& row : KeyboardRows(false))
-        text += row.input + "\t" + row.action + "\n";
-    text += ".TE\n.PP\nWith a game controller:\n.TS\nl l.\n";
-    for (const ControlRow& row : ControllerRows())
-        text += row.input + "\t" + row.action + "\n";
-    text += ".TE\n";
+    std::string text;
+    for (const ControlSection& section : ControlSections(false)) {
+        if (!text.empty())
+            text += ".PP\n" + section.title + "\n";
+        text += ".TS\nl l.\n";
+        for (const ControlRow& row : section.rows)
+            text += row.input + "\t" + row.action + "\n";
+        text += ".TE\n";
+    }
     return text;
 }

@@ -75,6 +75,7 @@ enum class Action {
     ReloadLevels,
     Screenshot,
     EditMode,
+    Help,
     Count,
 };
 
@@ -186,9 +187,40 @@ struct ViewPose {
 };
 ViewPose CurrentViewPose();
 
+// One row of a controls table: what to use, what it does.
+struct ControlRow {
+    std::string input;
+    std::string action;
+};
+
+// A part of the controls: the keys and the mouse, edit mode's keys, a game
+// controller's, the page's touch controls.
+struct ControlSection {
+    std::string title;   // as --help heads it ("In edit mode (F2):")
+    std::string heading; // as the README's table heads its first column
+    std::vector<ControlRow> rows;
+};
+
+// Every control in sections, each key by its label under the current layout
+// (fromLayout) or its US label: what --help, F1, the page's help, the README
+// and the man page all show.
+std::vector<ControlSection> ControlSections(bool fromLayout);
+
+// The touch screen's buttons of the page, by the name each shows.
+struct TouchButton {
+    const char* name;
+    const char* text;
+};
+Table<TouchButton> TouchButtons();
+
 // The controls as the help prints them: one line an action, each key by its
 // label under the current layout.
 std::string ControlsHelp();
+
+// The controls as F1 shows them over the frame: one screen a section (the
+// touch screen's left out), each a heading and a line a row. F1 shows the
+// first, again the next, after the last none.
+std::vector<std::vector<std::string>> ControlsScreens();
 
 // The README's controls table (Markdown) and the man page's (a tbl table),
 // from the same tables with the US labels.

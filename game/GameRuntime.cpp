@@ -18,6 +18,7 @@
 #include "gfx/WorldLists.h"
 #include "platform/Files.h"
 #include "platform/Platform.h"
+#include "platform/SavedFiles.h"
 #include "world/Grid.h"
 #include "world/Levels.h"
 #include "world/Viewer.h"
@@ -25,6 +26,7 @@
 #include <cstdio>
 #include <iterator>
 #include <string>
+#include <vector>
 
 const char* const kGameWindowTitle = "Tolvara v0.1 BETA by tolvara@example.org";
 
@@ -42,6 +44,8 @@ static bool pictureChanged = true;
 static int64_t timedChange = 0;
 // Whether the last cycle drew a frame.
 static bool lastCycleDrew = false;
+// The part of the controls F1 shows; 0: none.
+static int helpScreen = 0;
 
 void ResetWorldState() {
     ClearItemLists();
@@ -53,6 +57,7 @@ void ResetWorldState() {
     pictureChanged = true;
     timedChange = 0;
     lastCycleDrew = false;
+    helpScreen = 0;
 }
 
 // What RunGame has acquired so far, so that an error half-way through start-up
@@ -149,6 +154,7 @@ static void ReloadLevelsKey() {
     const std::string folder = LevelFolder();
     std::string reason;
     if (!ReloadLevels(folder + "/Level.dat", folder + "/Level2.dat", reason)) {
+        SayInEditMode("F5: cannot read the levels again: " + reason);
         std::fprintf(stderr,
                      "tolvara: F5: cannot read the levels again: %s; the world stays as it was.\n",
                      reason.c_str());
@@ -156,6 +162,7 @@ static void ReloadLevelsKey() {
     }
     BuildWorldLists(); // the display lists are compiled from the item lists
     ReadEditedFilesAgain();
+    SayInEditMode("F5: the levels were read again from " + folder + "/");
     std::fprintf(stderr, "tolvara: F5: the levels were read again from %s/.\n", folder.c_str());
     if (HitsObstacle(kHereNotAStep))
         std::fprintf(stderr, "tolvara: F5: you now stand inside a wall or block and cannot "
@@ -167,14 +174,17 @@ static void ReloadLevelsKey() {
 // same picture. Done here, outside the timed frame, so the save does not
 // lengthen the next movement step.
 static void SaveScreenshotKey() {
-    DrawFrame(EditFrameOverlays(ScreenWidth));
+    DrawFrame(GameFrameOverlays());
     std::string reason;
     std::string path = SaveFrameScreenshot(ScreenWidth, ScreenHeight, reason);
-    if (path.empty())
+    if (path.empty()) {
+        SayInEditMode("F12: no screenshot: " + reason);
         std::fprintf(stderr, "tolvara: F12: no screenshot: %s.\n", reason.c_str());
-    else
+    } else {
+        SayInEditMode("F12: screenshot " + SavedFileWhere(SavedFile::Screenshot, path));
         std::fprintf(stderr, "tolvara: F12: screenshot saved as %s\n",
                      EscapeForMessage(path).c_str());
+    }
 }
 
 // The actions the messages of this cycle pressed, for its movement step.
@@ -187,6 +197,12 @@ static void ActOnKeyPress(const ActionSet& pressed) {
         pictureChanged = true;
     } else if (pressed.test(static_cast<size_t>(Action::Screenshot))) {
         SaveScreenshotKey();
+        pictureChanged = true; // it says where the picture went
+    }
+    if (pressed.test(static_cast<size_t>(Action::Help))) {
+        const int screens = static_cast<int>(ControlsScreens().size());
+        helpScreen = helpScreen >= screens ? 0 : helpScreen + 1;
+        pictureChanged = true;
     }
 }
 
@@ -317,8 +333,22 @@ int64_t NextTimedChange() {
 
 // ---- The frame -------------------------------------------------------------
 
+FrameOverlays GameFrameOverlays() {
+    FrameOverlays overlays = EditFrameOverlays(OverlayWidth());
+    if (helpScreen > 0) {
+        const std::vector<std::vector<std::string>> screens = ControlsScreens();
+        if (static_cast<size_t>(helpScreen) <= screens.size())
+            overlays.help = screens[static_cast<size_t>(helpScreen) - 1];
+    }
+    return overlays;
+}
+
+int HelpScreenShown() {
+    return helpScreen;
+}
+
 void RenderFrame() {
-    DrawFrame(EditFrameOverlays(ScreenWidth));
+    DrawFrame(GameFrameOverlays());
     SwapGameBuffers();
 }
 

@@ -7,6 +7,8 @@
 // (gfx/Materials) and, through game/Controls, the key and controller state.
 #pragma once
 
+#include "gfx/Frame.h"
+
 #include <cstdint>
 
 struct PlatformMessage;
@@ -77,7 +79,16 @@ bool LastCycleDrew();
 // pacing clock (ClockNow); 0: nothing timed ahead, or the window is hidden.
 int64_t NextTimedChange();
 
-// Draws one whole frame (gfx/Frame, with edit mode's overlays) and presents it.
+// What the frame shows over the world: edit mode's lines and outlines, the
+// last message, and the part of the controls F1 shows, laid out for the
+// overlays' width (gfx/Projection's OverlayWidth).
+FrameOverlays GameFrameOverlays();
+
+// Which part of the controls F1 shows over the frame: 0 for none, else
+// 1 to the number of ControlsScreens.
+int HelpScreenShown();
+
+// Draws one whole frame (gfx/Frame, with GameFrameOverlays) and presents it.
 void RenderFrame();
 
 // Releases what SetupRendering acquired, in reverse order.

@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 const char* const kCreditLine = "Tolvara v0.1 BETA";
 
@@ -63,10 +65,51 @@ static void DrawSkyLast() {
     SetDepthRange(0.0f, 1.0f);
 }
 
+// With overlays drawn larger, their passes draw into the window's top-left
+// area of whole overlay pixels; on, then off again for the world.
+static void UseOverlayViewport(bool on) {
+    if (OverlayWidth() == ScreenWidth && OverlayHeight() == ScreenHeight)
+        return;
+    const int32_t scale = ScreenWidth / std::max(1, OverlayWidth());
+    if (on)
+        glViewport(0, ScreenHeight - OverlayHeight() * scale, OverlayWidth() * scale,
+                   OverlayHeight() * scale);
+    else
+        glViewport(0, 0, ScreenWidth, ScreenHeight);
+}
+
+// The lines over the bottom of the frame: edit mode's status line, and above
+// it the last message, a line each of its lines (it comes wrapped to the
+// width); the help's lines from the top, below the credit line.
+static void DrawOverlayLines(const FrameOverlays& overlays, int32_t width, int32_t height) {
+    constexpr int32_t kLineHeight = 20;
+    constexpr int32_t kBottomLift = 10; // the bottom line's baseline, from the bottom
+    constexpr int32_t kHelpTop = 48;    // the help's first baseline
+    int32_t y = height - kBottomLift;
+    if (overlays.editLines) {
+        DrawTextOnBackdrop2D(width / 2, y, width, height, overlays.status);
+        y -= kLineHeight;
+    }
+    std::vector<std::string> lines;
+    for (size_t start = 0; start <= overlays.message.size();) {
+        const size_t end = std::min(overlays.message.find('\n', start), overlays.message.size());
+        lines.push_back(overlays.message.substr(start, end - start));
+        start = end + 1;
+    }
+    for (auto line = lines.rbegin(); line != lines.rend(); ++line, y -= kLineHeight)
+        if (!line->empty())
+            DrawTextOnBackdrop2D(width / 2, y, width, height, *line);
+    int32_t helpY = kHelpTop;
+    for (const std::string& line : overlays.help) {
+        if (helpY > y - kLineHeight)
+            break; // the rest would cover the messages or leave the window
+        DrawTextOnBackdrop2D(width / 2, helpY, width, height, line);
+        helpY += kLineHeight;
+    }
+}
+
 void DrawFrame(const FrameOverlays& overlays) {
     constexpr int32_t kCreditLineY = 20;
-    constexpr int32_t kEditLineLift = 10;   // the edit mode's line, from the bottom
-    constexpr int32_t kEditLineHeight = 20; // and its message above it
     if ((FramePasses & kPassClear) != 0)
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
@@ -76,12 +119,15 @@ void DrawFrame(const FrameOverlays& overlays) {
         DrawSkyFirst();
 
     // The minimap in window pixels, y up.
-    BeginMapPass(ScreenWidth, ScreenHeight);
+    const int32_t overlayWidth = OverlayWidth(), overlayHeight = OverlayHeight();
+    UseOverlayViewport(true);
+    BeginMapPass(overlayWidth, overlayHeight);
     if ((FramePasses & kPassMinimap) != 0) {
         DrawMinimap();
         if (overlays.outlined)
             DrawEditMapOutline(overlays.column, overlays.row);
     }
+    UseOverlayViewport(false);
 
     // The world, under white: each texel drawn as it is.
     // A window of height 0 gives an infinite or NaN aspect; GL takes it and
@@ -98,13 +144,11 @@ void DrawFrame(const FrameOverlays& overlays) {
     if (!asReference)
         DrawSkyLast();
 
-    if ((FramePasses & kPassText) != 0)
-        DrawText2D(ScreenWidth / 2, kCreditLineY, ScreenWidth, ScreenHeight, kCreditLine);
-    if (overlays.editLines && (FramePasses & kPassText) != 0) {
-        DrawTextOnBackdrop2D(ScreenWidth / 2, ScreenHeight - kEditLineLift, ScreenWidth,
-                             ScreenHeight, overlays.status);
-        DrawTextOnBackdrop2D(ScreenWidth / 2, ScreenHeight - kEditLineLift - kEditLineHeight,
-                             ScreenWidth, ScreenHeight, overlays.message);
+    if ((FramePasses & kPassText) != 0) {
+        UseOverlayViewport(true);
+        DrawText2D(overlayWidth / 2, kCreditLineY, overlayWidth, overlayHeight, kCreditLine);
+        DrawOverlayLines(overlays, overlayWidth, overlayHeight);
+        UseOverlayViewport(false);
     }
     EndShaderDrawing();
 #ifndef NDEBUG

@@ -24,7 +24,7 @@ void BeginMapPass(int32_t width, int32_t height) {
 // Each wall's point is the square of pixels a point of that size covers,
 // wound clockwise like the arrow: the map pass culls front faces.
 void DrawMinimap() {
-    const float mapTop = static_cast<float>(ScreenHeight) - kMapOrigin;
+    const float mapTop = static_cast<float>(OverlayHeight()) - kMapOrigin;
     UseShading(Shading::Colour);
     SetDrawColour(1.0f, 0.0f, 0.0f);
     SetModelViewMatrix(MultiplyMatrices(

@@ -5,6 +5,19 @@
 #include "world/Viewer.h"
 
 int32_t ScreenWidth = 0, ScreenHeight = 0;
+int32_t OverlayScale = 1;
+
+static int32_t OverlayScaleInUse() {
+    return OverlayScale > 1 ? OverlayScale : 1;
+}
+
+int32_t OverlayWidth() {
+    return ScreenWidth / OverlayScaleInUse();
+}
+
+int32_t OverlayHeight() {
+    return ScreenHeight / OverlayScaleInUse();
+}
 
 static void LoadProjection(const Matrix4& projection) {
     SetProjectionMatrix(projection);

@@ -14,6 +14,15 @@
 
 extern int32_t ScreenWidth, ScreenHeight; // client size of the game window, pixels
 
+// The minimap and the screen text are drawn this many times their size (1,
+// or 2, 3 ... on a screen of many pixels an inch, where the page sets it),
+// each of their pixels a square of whole pixels: they stay sharp and
+// readable. They are laid out in an area of OverlayWidth() x OverlayHeight()
+// such pixels, at the window's top left.
+extern int32_t OverlayScale;
+int32_t OverlayWidth();
+int32_t OverlayHeight();
+
 // The world's perspective: 45 degrees vertically, from 0.5 to 250 units.
 constexpr double kWorldFieldOfView = 45.0; // degrees
 constexpr double kWorldNear = 0.5;         // world units

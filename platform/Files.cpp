@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -149,6 +150,53 @@ int OpenRegularFileWithReason(const std::string& path, std::string& reason) {
     }
     reason.clear();
     return fd;
+}
+
+// The system's own folders: a save never writes into one through a link.
+static const char* const kSystemFolders[] = {"/proc",  "/dev",   "/sys",    "/run",  "/boot",
+                                             "/etc",   "/usr",   "/bin",    "/sbin", "/lib",
+                                             "/lib32", "/lib64", "/libx32", "/var",  "/opt"};
+
+static bool InSystemFolder(const std::string& real) {
+    for (const char* folder : kSystemFolders) {
+        const std::size_t length = std::strlen(folder);
+        if (real.compare(0, length, folder) == 0 && (real.size() == length || real[length] == '/'))
+            return true;
+    }
+    return real.find('/', 1) == std::string::npos; // right in "/"
+}
+
+std::string FollowToOwnFile(const std::string& path, std::string& real) {
+    real = path;
+    struct stat status;
+    if (::lstat(path.c_str(), &status) != 0)
+        return errno == ENOENT ? "" : Named(path, SystemReason(errno));
+    if (S_ISLNK(status.st_mode)) {
+        char* resolved = ::realpath(path.c_str(), nullptr);
+        if (resolved == nullptr)
+            return Named(path, "cannot follow its link: " + SystemReason(errno));
+        real = resolved;
+        std::free(resolved);
+        if (InSystemFolder(real))
+            return Named(path, "its link leads into a system folder (" + EscapeForMessage(real) +
+                                   "); not saved through it");
+        if (::stat(real.c_str(), &status) != 0)
+            return Named(path, "cannot follow its link: " + SystemReason(errno));
+    }
+    if (!S_ISREG(status.st_mode))
+        return Named(path, NotRegular(status.st_mode));
+    // The owner itself, not access(): root may write anyone's file, but a save must not.
+    if (status.st_uid != ::geteuid())
+        return Named(path, "owned by another user (uid " + std::to_string(status.st_uid) +
+                               "); a save replaces only your own files");
+    const std::size_t slash = real.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : real.substr(0, slash);
+    if (::access(folder.c_str(), W_OK | X_OK) != 0)
+        return Named(path, "its folder " + EscapeForMessage(folder) +
+                               " cannot be written: " + SystemReason(errno));
+    return "";
 }
 
 int OpenRegularFile(const std::string& path, std::string& problem) {

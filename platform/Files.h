@@ -43,6 +43,13 @@ std::string WriteTemporaryBeside(const std::string& path, const std::string& byt
                                  std::string& temporary);
 std::string PutTemporaryInPlace(const std::string& temporary, const std::string& path);
 
+// Where a save of path writes, in real: path itself when it is no link, else the file its link
+// leads to. Only a regular file the player (the effective user) owns, or no file at all, in a
+// folder the player may write, outside the system's folders (/proc, /dev, /etc, /usr...); so a
+// save never writes another user's or a system file, and never changes a file's owner. Returns
+// why not ("owned by another user (uid 65534)", "a symlink loop", ...), naming path, or empty.
+std::string FollowToOwnFile(const std::string& path, std::string& real);
+
 // Opens a regular file for reading without blocking; anything else is refused. Returns the
 // descriptor (the caller closes it) or -1 with problem set to the file name and the reason,
 // and errno to the system's error (EINVAL for a file that is not a regular one).

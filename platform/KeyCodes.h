@@ -35,6 +35,7 @@ constexpr int kScanW = 26;
 constexpr int kScanY = 28;
 constexpr int kScanZ = 29;
 constexpr int kScanEscape = 41;
+constexpr int kScanF1 = 58;
 constexpr int kScanF2 = 59;
 constexpr int kScanF5 = 62;
 constexpr int kScanF12 = 69;

@@ -1,27 +1,38 @@
-// SaveJournal: the journal of a save of several files, and its recovery.
+// SaveJournal: the save lock, the journal of a save of several files, and its recovery.
 #include "platform/SaveJournal.h"
 
 #include "platform/Files.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <sstream>
 #include <system_error>
+#include <thread>
 
 namespace fs = std::filesystem;
 
 const char* const kSaveJournalName = ".tolvara-save-journal";
-static const char* const kJournalHeader = "tolvara save journal 1";
+const char* const kSaveLockName = ".tolvara-save-lock";
+static const char* const kJournalHeader = "tolvara save journal 2";
+// What games before this one wrote: paths, which are read only to learn the names.
+static const char* const kOldJournalHeader = "tolvara save journal 1";
 // A journal larger than this is not one of ours.
 static constexpr std::size_t kMaxJournalBytes = 64 * 1024;
+// The only files a journal may name: the level files of its own folder.
+static const char* const kJournalledNames[] = {"Level.dat", "Level2.dat"};
 
 static std::atomic<SaveStepHook> stepHook{nullptr};
 
@@ -34,6 +45,67 @@ static void StepDone(int step) {
         hook(step);
 }
 
+// ---- The save lock ---------------------------------------------------------
+
+SaveLock::SaveLock(const std::string& folder) : path_(folder + "/" + kSaveLockName) {
+#ifndef TOLVARA_WEB_BUILD // the page's file system has one program only
+    constexpr int kSaveLockPollMilliseconds = 10; // how often a waiting save looks again
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kSaveLockWaitMilliseconds);
+    for (;;) {
+        // Never through a link, never a FIFO or a device.
+        const int fd =
+            ::open(path_.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            problem_ =
+                "cannot take the save lock " + EscapeForMessage(path_) + ": " + SystemReason(errno);
+            return;
+        }
+        struct stat held, named;
+        if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+            ::close(fd);
+            problem_ =
+                "cannot take the save lock " + EscapeForMessage(path_) + ": not a regular file";
+            return;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            // The last holder removes the file as it lets go: the lock counts only on the
+            // file still there under the name.
+            if (::lstat(path_.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
+                named.st_ino == held.st_ino) {
+                fd_ = fd;
+                return;
+            }
+            ::close(fd);
+            continue;
+        }
+        const int error = errno;
+        ::close(fd);
+        if (error != EWOULDBLOCK && error != EINTR) {
+            problem_ =
+                "cannot take the save lock " + EscapeForMessage(path_) + ": " + SystemReason(error);
+            return;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            problem_ = "another program is saving into " + EscapeForMessage(folder) +
+                       " (its lock " + EscapeForMessage(path_) + " held for over " +
+                       std::to_string(kSaveLockWaitMilliseconds / 1000) + " s)";
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(kSaveLockPollMilliseconds));
+    }
+#endif
+}
+
+SaveLock::~SaveLock() {
+    if (fd_ < 0)
+        return;
+    ::unlink(path_.c_str()); // still held: no one else has the file under the name
+    ::close(fd_);
+}
+
+// ---- The journal -----------------------------------------------------------
+
 // FNV-1a: enough to tell a whole new file from a torn or an old one.
 static std::uint64_t Digest(const std::string& bytes) {
     std::uint64_t hash = 14695981039346656037ull;
@@ -44,11 +116,18 @@ static std::uint64_t Digest(const std::string& bytes) {
     return hash;
 }
 
+static bool IsJournalledName(const std::string& name) {
+    for (const char* allowed : kJournalledNames)
+        if (name == allowed)
+            return true;
+    return false;
+}
+
 namespace {
 
-// One line of the journal: a temporary file and the file it replaces.
+// One line of the journal: a level file of the folder and its new bytes' size and digest.
 struct Entry {
-    std::string temporary, target;
+    std::string name;
     std::size_t size = 0;
     std::uint64_t digest = 0;
 };
@@ -59,68 +138,110 @@ static std::string JournalText(const std::vector<Entry>& entries) {
     std::string text = std::string(kJournalHeader) + "\n" + std::to_string(entries.size()) + "\n";
     for (const Entry& entry : entries) {
         char line[128];
-        std::snprintf(line, sizeof line, "%zu %016" PRIx64 " %zu %zu\n", entry.size, entry.digest,
-                      entry.temporary.size(), entry.target.size());
-        // Paths by length, so that any character in them reads back.
-        text += line + entry.temporary + entry.target + "\n";
+        std::snprintf(line, sizeof line, " %zu %016" PRIx64 "\n", entry.size, entry.digest);
+        text += entry.name + line;
     }
     return text + "end\n";
 }
 
-// The entries of a journal; false when it is not a whole journal of ours.
-static bool ParseJournal(const std::string& text, std::vector<Entry>& entries) {
-    std::istringstream in(text);
-    std::string header;
-    std::size_t count = 0;
-    if (!std::getline(in, header) || header != kJournalHeader || !(in >> count) || count > 16)
+// A size and a digest as the journal writes them; false when they are not.
+static bool ReadSizeAndDigest(std::istream& in, Entry& entry) {
+    std::string digest;
+    if (!(in >> entry.size >> digest) || digest.size() != 16 ||
+        digest.find_first_not_of("0123456789abcdef") != std::string::npos)
         return false;
-    in.get();
+    entry.digest = std::strtoull(digest.c_str(), nullptr, 16);
+    return true;
+}
+
+// The entries of a journal of today's format.
+static bool ParseJournal(std::istringstream& in, std::size_t count, std::vector<Entry>& entries) {
     for (std::size_t n = 0; n < count; ++n) {
         Entry entry;
-        std::size_t temporaryLength = 0, targetLength = 0;
-        std::string digest;
-        if (!(in >> entry.size >> digest >> temporaryLength >> targetLength) || in.get() != '\n' ||
-            temporaryLength > 4096 || targetLength > 4096 || digest.size() != 16)
-            return false;
-        entry.digest = std::strtoull(digest.c_str(), nullptr, 16);
-        entry.temporary.resize(temporaryLength);
-        entry.target.resize(targetLength);
-        if (!in.read(entry.temporary.data(), static_cast<std::streamsize>(temporaryLength)) ||
-            !in.read(entry.target.data(), static_cast<std::streamsize>(targetLength)) ||
+        if (!(in >> entry.name) || !IsJournalledName(entry.name) || !ReadSizeAndDigest(in, entry) ||
             in.get() != '\n')
             return false;
         entries.push_back(std::move(entry));
     }
-    std::string end;
-    return std::getline(in, end) && end == "end";
+    return true;
 }
 
-static std::string Absolute(const std::string& path) {
-    std::error_code error;
-    const fs::path absolute = fs::absolute(path, error);
-    return error ? path : absolute.lexically_normal().string();
+// Whether two paths lead to the same existing file.
+static bool SameFile(const std::string& one, const std::string& other) {
+    struct stat a, b;
+    return ::stat(one.c_str(), &a) == 0 && ::stat(other.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
+}
+
+// The entries of an older game's journal, which named its files by path: each must be one of
+// the folder's level files (or the file its link leads to), with its temporary file beside it
+// under the game's own name; anything else and the journal is not trusted.
+static bool ParseOldJournal(std::istringstream& in, std::size_t count, const std::string& folder,
+                            std::vector<Entry>& entries) {
+    for (std::size_t n = 0; n < count; ++n) {
+        Entry entry;
+        std::size_t temporaryLength = 0, targetLength = 0;
+        if (!ReadSizeAndDigest(in, entry) || !(in >> temporaryLength >> targetLength) ||
+            in.get() != '\n' || temporaryLength > 4096 || targetLength > 4096)
+            return false;
+        std::string temporary(temporaryLength, '\0'), target(targetLength, '\0');
+        if (!in.read(temporary.data(), static_cast<std::streamsize>(temporaryLength)) ||
+            !in.read(target.data(), static_cast<std::streamsize>(targetLength)) || in.get() != '\n')
+            return false;
+        for (const char* name : kJournalledNames) {
+            const std::string path = folder + "/" + name;
+            std::error_code error;
+            const fs::path absolute = fs::absolute(path, error);
+            if ((!error && target == absolute.lexically_normal().string()) ||
+                (fs::is_symlink(fs::symlink_status(path, error)) && SameFile(path, target)))
+                entry.name = name;
+        }
+        const fs::path temporaryPath(temporary), targetPath(target);
+        const std::string expected = "." + targetPath.filename().string() + ".";
+        if (entry.name.empty() || temporaryPath.parent_path() != targetPath.parent_path() ||
+            temporaryPath.filename().string().rfind(expected, 0) != 0)
+            return false;
+        entries.push_back(std::move(entry));
+    }
+    return true;
+}
+
+// The entries of a journal's text; false when it is not a whole journal of ours.
+static bool ParseJournalText(const std::string& text, const std::string& folder,
+                             std::vector<Entry>& entries) {
+    std::istringstream in(text);
+    std::string header;
+    std::size_t count = 0;
+    if (!std::getline(in, header) || (header != kJournalHeader && header != kOldJournalHeader) ||
+        !(in >> count) || count > std::size(kJournalledNames) || in.get() != '\n')
+        return false;
+    const bool parsed = header == kJournalHeader ? ParseJournal(in, count, entries)
+                                                 : ParseOldJournal(in, count, folder, entries);
+    for (std::size_t n = 0; parsed && n < entries.size(); ++n)
+        for (std::size_t m = 0; m < n; ++m)
+            if (entries[m].name == entries[n].name)
+                return false;
+    std::string end;
+    return parsed && std::getline(in, end) && end == "end" && in.peek() == EOF;
 }
 
 std::string ReplaceFilesTogether(const std::string& folder, const std::vector<JournalFile>& files) {
     std::vector<Entry> entries;
-    auto removeTemporaries = [&entries] {
-        for (const Entry& entry : entries)
-            ::unlink(entry.temporary.c_str());
+    std::vector<std::string> temporaries;
+    auto removeTemporaries = [&temporaries] {
+        for (const std::string& temporary : temporaries)
+            ::unlink(temporary.c_str());
     };
     int step = 0;
     for (const JournalFile& file : files) {
-        Entry entry;
-        entry.target = Absolute(file.target);
-        entry.size = file.bytes.size();
-        entry.digest = Digest(file.bytes);
         std::string temporary;
         std::string reason = WriteTemporaryBeside(file.target, file.bytes, file.mode, temporary);
         if (!reason.empty()) {
             removeTemporaries();
             return reason;
         }
-        entry.temporary = Absolute(temporary);
-        entries.push_back(std::move(entry));
+        entries.push_back({file.name, file.bytes.size(), Digest(file.bytes)});
+        temporaries.push_back(temporary);
         StepDone(++step);
     }
     // One file needs no journal: its rename is the whole change.
@@ -134,8 +255,8 @@ std::string ReplaceFilesTogether(const std::string& folder, const std::vector<Jo
         }
         StepDone(++step);
     }
-    for (size_t n = 0; n < entries.size(); ++n) {
-        std::string reason = PutTemporaryInPlace(entries[n].temporary, entries[n].target);
+    for (size_t n = 0; n < files.size(); ++n) {
+        std::string reason = PutTemporaryInPlace(temporaries[n], files[n].target);
         if (!reason.empty()) {
             // The journal still names them all: the next start finishes the change.
             if (n == 0) {
@@ -155,102 +276,268 @@ std::string ReplaceFilesTogether(const std::string& folder, const std::vector<Jo
     return "";
 }
 
-// Whether path is a regular file holding exactly the entry's new bytes.
+// ---- Recovery --------------------------------------------------------------
+
+// Whether path is a regular file of the player's (not a link) holding exactly the entry's
+// new bytes.
 static bool HoldsNewBytes(const std::string& path, const Entry& entry) {
+    struct stat status;
+    if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        status.st_uid != ::geteuid() || static_cast<std::size_t>(status.st_size) != entry.size)
+        return false;
     std::string bytes;
     bool cutShort = false;
     return ReadRegularFile(path, entry.size + 1, bytes, &cutShort).empty() && !cutShort &&
            bytes.size() == entry.size && Digest(bytes) == entry.digest;
 }
 
-// Whether a temporary file name is one a save of this game made (".Level.dat.123.4.tmp",
-// "..tolvara-save-journal.123.4.tmp"), and the process that made it.
-static bool IsSaveTemporary(const std::string& name, long& pid) {
-    const std::string end = ".tmp";
-    if (name.size() < 2 + end.size() || name[0] != '.' ||
+// Whether a name is that of a temporary file a save made for the file named base
+// (".Level.dat.123.4.tmp" for "Level.dat"), and the process that made it.
+static bool IsTemporaryFor(const std::string& name, const std::string& base, long& pid) {
+    const std::string start = "." + base + ".", end = ".tmp";
+    if (name.size() <= start.size() + end.size() || name.rfind(start, 0) != 0 ||
         name.compare(name.size() - end.size(), end.size(), end) != 0)
         return false;
-    std::string rest = name.substr(1, name.size() - 1 - end.size()); // Level.dat.123.4
-    const std::size_t counter = rest.find_last_of('.');
-    if (counter == std::string::npos)
+    const std::string numbers = name.substr(start.size(), name.size() - start.size() - end.size());
+    const std::size_t dot = numbers.find('.');
+    if (dot == 0 || dot == std::string::npos || dot + 1 == numbers.size() ||
+        numbers.find_first_not_of("0123456789.") != std::string::npos ||
+        numbers.find('.', dot + 1) != std::string::npos || dot > 18)
         return false;
-    const std::size_t process = rest.find_last_of('.', counter - 1);
-    if (process == std::string::npos || counter == process + 1 || counter + 1 == rest.size())
-        return false;
-    for (std::size_t n = process + 1; n < rest.size(); ++n)
-        if (n != counter && (rest[n] < '0' || rest[n] > '9'))
-            return false;
-    const std::string base = rest.substr(0, process);
-    if (base.rfind("Level", 0) != 0 && base != kSaveJournalName)
-        return false;
-    pid = std::strtol(rest.c_str() + process + 1, nullptr, 10);
+    pid = std::strtol(numbers.c_str(), nullptr, 10);
     return true;
+}
+
+// The names beside the level files whose temporary files a save of this game leaves: the
+// level files, their .bak, .mine and .unsaved (numbered or not), and the journal.
+static bool IsSaveTemporary(const std::string& name, long& pid) {
+    if (IsTemporaryFor(name, kSaveJournalName, pid))
+        return true;
+    for (const char* level : kJournalledNames) {
+        const std::string start = "." + std::string(level);
+        if (name.rfind(start + ".", 0) != 0)
+            continue;
+        if (IsTemporaryFor(name, level, pid))
+            return true;
+        for (const char* ending : {".bak", ".mine", ".unsaved"}) {
+            const std::string base = std::string(level) + ending;
+            if (IsTemporaryFor(name, base, pid))
+                return true;
+            // base.N
+            const std::string numbered = "." + base + ".";
+            if (name.rfind(numbered, 0) != 0)
+                continue;
+            const std::size_t digits = name.find_first_not_of("0123456789", numbered.size());
+            if (digits != std::string::npos && digits > numbered.size() &&
+                IsTemporaryFor(name, name.substr(1, digits - 1), pid))
+                return true;
+        }
+    }
+    return false;
 }
 
 static bool ProcessRuns(long pid) {
     return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
 }
 
-std::vector<std::string> RecoverInterruptedSave(const std::string& folder) {
-    std::vector<std::string> said;
+static std::string FolderOf(const std::string& path) {
+    const std::string folder = fs::path(path).parent_path().string();
+    return folder.empty() ? "." : folder;
+}
+
+namespace {
+
+// What a recovery does in a folder, found before anything is touched.
+struct RecoveryPlan {
+    std::vector<std::string> refused; // why nothing is touched; empty when all is well
+    std::string journal;              // the journal's path, when one of ours is there
+    std::vector<Entry> entries;
+    std::vector<std::string> targets;   // the file each entry replaces
+    std::vector<std::string> fresh;     // a temporary file with its new bytes, or "" (in place)
+    bool whole = false;                 // every new file is in a temporary file or in place
+    std::vector<std::string> leftovers; // temporary files of killed saves, to be removed
+};
+
+} // namespace
+
+// Reads the journal at path when it is a regular file of the player's; false with refused set.
+static bool ReadJournal(const std::string& path, std::string& text, std::string& refused) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        status.st_uid != ::geteuid()) {
+        refused = EscapeForMessage(path) + ": not a save journal of this game (" +
+                  (S_ISREG(status.st_mode)
+                       ? "owned by another user (uid " + std::to_string(status.st_uid) + ")"
+                       : "not a regular file: " + FileKindName(status.st_mode)) +
+                  "); left as it is, and nothing else touched";
+        return false;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat opened;
+    std::string reason;
+    if (fd < 0 || ::fstat(fd, &opened) != 0 || opened.st_dev != status.st_dev ||
+        opened.st_ino != status.st_ino ||
+        !(reason = ReadUpTo(fd, kMaxJournalBytes + 1, text)).empty() ||
+        text.size() > kMaxJournalBytes) {
+        if (fd >= 0)
+            ::close(fd);
+        refused = EscapeForMessage(path) + ": cannot read it as a save journal; left as it is";
+        return false;
+    }
+    ::close(fd);
+    return true;
+}
+
+// The temporary files of this game's saves that nothing uses beside the file at target,
+// made by processes that no longer run.
+static void AddLeftoversBeside(const std::string& target, std::vector<std::string>& leftovers) {
+    std::error_code error;
+    const std::string base = fs::path(target).filename().string();
+    for (const fs::directory_entry& item : fs::directory_iterator(FolderOf(target), error)) {
+        const std::string name = item.path().filename().string();
+        long pid = 0;
+        struct stat status;
+        if (IsTemporaryFor(name, base, pid) && !ProcessRuns(pid) &&
+            ::lstat(item.path().c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+            status.st_uid == ::geteuid() &&
+            std::find(leftovers.begin(), leftovers.end(), item.path().string()) == leftovers.end())
+            leftovers.push_back(item.path().string());
+    }
+}
+
+static RecoveryPlan PlanRecovery(const std::string& folder) {
+    RecoveryPlan plan;
     const std::string journal = folder + "/" + kSaveJournalName;
     struct stat status;
     if (::lstat(journal.c_str(), &status) == 0) {
-        std::string text;
-        bool cutShort = false;
-        std::string reason = ReadRegularFile(journal, kMaxJournalBytes, text, &cutShort);
-        std::vector<Entry> entries;
-        if (!reason.empty() || cutShort || !ParseJournal(text, entries)) {
-            said.push_back(EscapeForMessage(journal) +
-                           ": not a save journal of this game; left as it is");
-        } else {
-            bool whole = true; // every new file is in its temporary file or in place
-            for (const Entry& entry : entries)
-                whole = whole && (HoldsNewBytes(entry.temporary, entry) ||
-                                  HoldsNewBytes(entry.target, entry));
-            std::string names;
-            bool failed = false;
-            for (const Entry& entry : entries) {
-                names += (names.empty() ? "" : " and ") + EscapeForMessage(entry.target);
-                if (whole && HoldsNewBytes(entry.temporary, entry))
-                    failed = !PutTemporaryInPlace(entry.temporary, entry.target).empty() || failed;
-                else
-                    ::unlink(entry.temporary.c_str());
+        std::string text, refused;
+        if (!ReadJournal(journal, text, refused)) {
+            plan.refused.push_back(refused);
+            return plan;
+        }
+        if (!ParseJournalText(text, folder, plan.entries)) {
+            plan.refused.push_back(EscapeForMessage(journal) +
+                                   ": not a save journal of this game; left as it is, and "
+                                   "nothing else touched");
+            return plan;
+        }
+        plan.journal = journal;
+        plan.whole = true;
+        for (const Entry& entry : plan.entries) {
+            std::string target;
+            const std::string reason = FollowToOwnFile(folder + "/" + entry.name, target);
+            if (!reason.empty()) {
+                plan.refused.push_back(EscapeForMessage(journal) +
+                                       ": a save that was cut short, left as it is: " + reason);
+                return plan;
             }
-            if (failed)
-                said.push_back("a save that was cut short could not be finished (" + names +
-                               "); its journal " + EscapeForMessage(journal) + " is kept");
-            else {
-                ::unlink(journal.c_str());
-                said.push_back(whole ? "finished a save that was cut short: " + names
-                                     : "undid a save that was cut short, before any file was "
-                                       "replaced: " +
-                                           names);
+            // Its new bytes: in place already, or in a temporary file of the game's beside it.
+            std::string fresh;
+            if (!HoldsNewBytes(target, entry)) {
+                std::error_code error;
+                const std::string base = fs::path(target).filename().string();
+                for (const fs::directory_entry& item :
+                     fs::directory_iterator(FolderOf(target), error)) {
+                    long pid = 0;
+                    if (IsTemporaryFor(item.path().filename().string(), base, pid) &&
+                        HoldsNewBytes(item.path().string(), entry)) {
+                        fresh = item.path().string();
+                        break;
+                    }
+                }
+                plan.whole = plan.whole && !fresh.empty();
             }
+            plan.targets.push_back(target);
+            plan.fresh.push_back(fresh);
         }
     }
-    // Where killed saves leave temporary files: the folder, and beside the file each level
-    // file's link leads to (only that file's there).
-    std::vector<std::pair<fs::path, std::string>> places{{folder, ""}};
+    // Leftovers: in the folder, and beside the file each level file's link leads to.
     std::error_code error;
     for (const fs::directory_entry& item : fs::directory_iterator(folder, error)) {
-        const std::string name = item.path().filename().string();
-        if (name.rfind("Level", 0) != 0 || !item.is_symlink(error))
-            continue;
-        const fs::path real = fs::canonical(item.path(), error);
-        if (!error && !fs::equivalent(real.parent_path(), folder, error))
-            places.push_back({real.parent_path(), real.filename().string()});
+        long pid = 0;
+        struct stat itemStatus;
+        if (IsSaveTemporary(item.path().filename().string(), pid) && !ProcessRuns(pid) &&
+            ::lstat(item.path().c_str(), &itemStatus) == 0 && S_ISREG(itemStatus.st_mode) &&
+            itemStatus.st_uid == ::geteuid())
+            plan.leftovers.push_back(item.path().string());
     }
-    for (const auto& [place, only] : places)
-        for (const fs::directory_entry& item : fs::directory_iterator(place, error)) {
-            const std::string name = item.path().filename().string();
-            long pid = 0;
-            if (!IsSaveTemporary(name, pid) || ProcessRuns(pid) || !item.is_regular_file(error) ||
-                (!only.empty() && name.rfind("." + only + ".", 0) != 0))
-                continue;
-            if (::unlink(item.path().c_str()) == 0)
-                said.push_back("removed " + EscapeForMessage(item.path().string()) +
-                               ", left by a save that was cut short");
+    for (const char* name : kJournalledNames) {
+        const std::string path = folder + "/" + name;
+        std::string target;
+        if (fs::is_symlink(fs::symlink_status(path, error)) &&
+            FollowToOwnFile(path, target).empty())
+            AddLeftoversBeside(target, plan.leftovers);
+    }
+    // A temporary file that finishes the save is put in place, not removed.
+    if (plan.whole)
+        for (const std::string& fresh : plan.fresh)
+            plan.leftovers.erase(std::remove(plan.leftovers.begin(), plan.leftovers.end(), fresh),
+                                 plan.leftovers.end());
+    return plan;
+}
+
+static std::string TargetNames(const RecoveryPlan& plan) {
+    std::string names;
+    for (const std::string& target : plan.targets)
+        names += (names.empty() ? "" : " and ") + EscapeForMessage(target);
+    return names;
+}
+
+std::vector<std::string> DescribeInterruptedSave(const std::string& folder) {
+    const RecoveryPlan plan = PlanRecovery(folder);
+    if (!plan.refused.empty())
+        return plan.refused;
+    std::vector<std::string> said;
+    if (!plan.journal.empty())
+        said.push_back(EscapeForMessage(plan.journal) + ": a save was cut short; " +
+                       (plan.whole ? "recovering finishes it: " : "recovering undoes it: ") +
+                       TargetNames(plan));
+    for (const std::string& leftover : plan.leftovers)
+        said.push_back(EscapeForMessage(leftover) +
+                       ": left by a save that was cut short; recovering removes it");
+    return said;
+}
+
+std::vector<std::string> RecoverInterruptedSave(const std::string& folder, bool* leftAlone) {
+    if (leftAlone != nullptr)
+        *leftAlone = false;
+    RecoveryPlan plan = PlanRecovery(folder);
+    if (plan.refused.empty() && plan.journal.empty() && plan.leftovers.empty())
+        return {};
+    std::vector<std::string> said;
+    // Looked at again under the lock: a save running meanwhile has finished.
+    const SaveLock lock(folder);
+    if (lock.Problem().empty())
+        plan = PlanRecovery(folder);
+    else
+        plan.refused = {"cannot recover a save that was cut short: " + lock.Problem()};
+    if (!plan.refused.empty()) {
+        if (leftAlone != nullptr)
+            *leftAlone = true;
+        return plan.refused;
+    }
+    if (!plan.journal.empty()) {
+        bool failed = false;
+        if (plan.whole)
+            for (size_t n = 0; n < plan.targets.size(); ++n)
+                if (!plan.fresh[n].empty())
+                    failed = !PutTemporaryInPlace(plan.fresh[n], plan.targets[n]).empty() || failed;
+        if (failed) {
+            said.push_back("a save that was cut short could not be finished (" + TargetNames(plan) +
+                           "); its journal " + EscapeForMessage(plan.journal) + " is kept");
+            if (leftAlone != nullptr)
+                *leftAlone = true;
+        } else {
+            ::unlink(plan.journal.c_str());
+            said.push_back(plan.whole ? "finished a save that was cut short: " + TargetNames(plan)
+                                      : "undid a save that was cut short, before any file was "
+                                        "replaced: " +
+                                            TargetNames(plan));
         }
+    }
+    for (const std::string& leftover : plan.leftovers)
+        if (::unlink(leftover.c_str()) == 0)
+            said.push_back("removed " + EscapeForMessage(leftover) +
+                           ", left by a save that was cut short");
     return said;
 }

@@ -1,42 +1,77 @@
-// SaveJournal: several files replaced as one change, and the recovery of a
-// change that was cut short.
+// SaveJournal: several files replaced as one change, one save at a time in a
+// folder, and the recovery of a change that was cut short.
 //
-// A save first writes every new file as a complete temporary file beside the
-// file it replaces (flushed to disk), then a small journal in the level folder
-// naming each temporary file, its target, and the new bytes' size and digest,
-// then renames them in place one by one and removes the journal. The next
-// start (or `tolvara-level check`) finds a journal left by a killed save and
-// finishes it when every new file is whole (in its temporary file or already
-// in place), else removes the temporary files; either way the pair ends from
-// one save. It also removes temporary files that killed saves of this game
-// left in the folder. Plain POSIX through platform/Files; no state between
-// calls but the step hook for tests.
+// A save holds the folder's save lock (an advisory lock on a file in it)
+// while it compares and writes, so two programs never save into one folder
+// at the same moment. It first writes every new file as a complete temporary
+// file beside the file it replaces (flushed to disk), then a small journal in
+// the level folder saying which of the folder's level files it replaces and
+// the new bytes' size and digest (no paths), then renames them in place one by
+// one and removes the journal. The next start (or `tolvara-level recover`)
+// finds a journal left by a killed save and finishes it when every new file is
+// whole (in a temporary file of the game's own name beside its file, or
+// already in place), else removes those temporary files; either way the pair
+// ends from one save. Every path it touches comes from the folder itself; a
+// journal it does not trust is named and left alone, and then nothing is
+// touched. Plain POSIX through platform/Files; no state between calls but the
+// step hook for tests.
 #pragma once
 
 #include <string>
 #include <vector>
 
-// The journal's name in the level folder.
+// The journal's and the lock's names in the level folder.
 extern const char* const kSaveJournalName;
+extern const char* const kSaveLockName;
 
-// One file of a change: its new bytes, the file they replace (a regular file
-// or none; links already followed) and the mode of the new file
-// (kDefaultFileMode: the old file's).
+// How long a save waits for another program's save into the same folder.
+constexpr int kSaveLockWaitMilliseconds = 2000;
+
+// The folder's save lock, held from construction (waiting up to
+// kSaveLockWaitMilliseconds) to destruction; the lock file goes with it.
+class SaveLock {
+  public:
+    explicit SaveLock(const std::string& folder);
+    ~SaveLock();
+    SaveLock(const SaveLock&) = delete;
+    SaveLock& operator=(const SaveLock&) = delete;
+
+    // Why the lock is not held ("another save into Data is running: ..."), or empty.
+    const std::string& Problem() const { return problem_; }
+
+  private:
+    std::string path_;
+    int fd_ = -1;
+    std::string problem_;
+};
+
+// One file of a change: the level file's name in the folder, the file
+// written (that name, or where its link leads: FollowToOwnFile), its new
+// bytes and the new file's mode (kDefaultFileMode: the old file's).
 struct JournalFile {
+    std::string name;
     std::string target;
     std::string bytes;
     int mode;
 };
 
 // Replaces every target with its bytes as one change, the journal kept in
-// folder while the renames run. Returns why not (nothing replaced, no
-// temporary file left), or empty.
+// folder while the renames run; the caller holds the folder's SaveLock.
+// Returns why not (nothing replaced, no temporary file left), or empty.
 std::string ReplaceFilesTogether(const std::string& folder, const std::vector<JournalFile>& files);
 
 // Finishes or undoes a change in folder that was cut short, and removes the
-// temporary files of killed saves (those of running games stay). Returns what
-// it did, one line each, for the player; empty when there was nothing to do.
-std::vector<std::string> RecoverInterruptedSave(const std::string& folder);
+// temporary files of killed saves (those of running games stay), holding the
+// folder's save lock. Returns what it did, one line each, for the player;
+// empty when there was nothing to do. leftAlone, when given, tells whether
+// something was refused or could not be done (a journal not trusted, a lock
+// not had, a rename that failed).
+std::vector<std::string> RecoverInterruptedSave(const std::string& folder,
+                                                bool* leftAlone = nullptr);
+
+// What RecoverInterruptedSave would do in folder, one line each, writing
+// nothing; empty when it would do nothing.
+std::vector<std::string> DescribeInterruptedSave(const std::string& folder);
 
 // Called after each step of ReplaceFilesTogether with the step's number from 1
 // (each temporary file written, the journal written, each rename, the journal

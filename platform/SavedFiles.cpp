@@ -11,3 +11,15 @@ void NoteSavedFile(SavedFile what, const std::string& path) {
     if (savedFileHook != nullptr)
         savedFileHook(what, path);
 }
+
+static SavedFileWhereText savedFileWhereText = nullptr;
+
+void SetSavedFileWhereText(SavedFileWhereText text) {
+    savedFileWhereText = text;
+}
+
+std::string SavedFileWhere(SavedFile what, const std::string& path) {
+    if (savedFileWhereText != nullptr)
+        return savedFileWhereText(what, path);
+    return "saved as " + path;
+}

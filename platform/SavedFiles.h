@@ -20,3 +20,9 @@ void SetSavedFileHook(SavedFileHook hook);
 
 // Tells the hook, if one is set, that path is written and complete.
 void NoteSavedFile(SavedFile what, const std::string& path);
+
+// Where a saved file went, as the player is told on screen: "saved as PATH"
+// unless the platform set its own words (the page: "downloaded as NAME").
+using SavedFileWhereText = std::string (*)(SavedFile what, const std::string& path);
+void SetSavedFileWhereText(SavedFileWhereText text);
+std::string SavedFileWhere(SavedFile what, const std::string& path);

@@ -1,7 +1,9 @@
-// tolvara-level: checks a pair of level files and draws them as a map.
+// tolvara-level: checks a pair of level files, draws them as a map, and
+// finishes a save of the game's that was cut short.
 //
 //   tolvara-level check [DIR | --data DATA]        findings as FILE:ROW:COLUMN: text
 //   tolvara-level map [DIR | --data DATA] OUT.png  both levels from above, with a legend
+//   tolvara-level recover [DIR | --data DATA]      what the game's start does to a cut-short save
 //
 // DIR is the folder that holds Data/. Without it the Data folder is looked for
 // the way the game looks for it (launch/DataFolder), and the folder read is
@@ -33,18 +35,22 @@ namespace fs = std::filesystem;
 // search reads.
 static std::string Usage() {
     return "usage: tolvara-level check [DIR | --data DATA]\n"
-           "       tolvara-level map [DIR | --data DATA] OUT.png\n" +
+           "       tolvara-level map [DIR | --data DATA] OUT.png\n"
+           "       tolvara-level recover [DIR | --data DATA]\n" +
            WrapWords("DIR is the folder that holds Data/Level.dat and Data/Level2.dat. Without it "
                      "the Data folder is looked for as the game looks for it, in this order: " +
                          DataSearchForHelp("the installed Data folder") +
                          "; the folder read is named first.",
                      "  ") +
            "  check  reports each finding as FILE:ROW:COLUMN: text; exits 0 when there is\n"
-           "         none, 1 with findings, 2 when a file cannot be read. A save the game\n"
-           "         could not finish is finished or undone first, and said on stderr.\n"
+           "         none, 1 with findings, 2 when a file cannot be read. It writes nothing:\n"
+           "         a save the game could not finish is only said on stderr.\n"
            "  map    draws both levels from above into OUT.png: one colour per letter, the\n"
            "         start, and the cells the player can never reach; exits 0 when written,\n"
-           "         1 when OUT.png cannot be written, 2 when a file cannot be read.\n";
+           "         1 when OUT.png cannot be written, 2 when a file cannot be read.\n"
+           "  recover  finishes or undoes a save the game could not finish, as the game's\n"
+           "         next start would, and says what it did; exits 0 when done or nothing\n"
+           "         was to do, 1 when something was left as it is.\n";
 }
 
 // Findings of one kind in one file shown before the rest are only counted.
@@ -197,6 +203,29 @@ static int Check(const LevelPaths& paths) {
     return 1;
 }
 
+// Says on stderr what a recovery would do in the folder, and how to have it done.
+static void ReportInterruptedSave(const std::string& folder, const std::string& command) {
+    const std::vector<std::string> found = DescribeInterruptedSave(folder);
+    for (const std::string& line : found)
+        std::fprintf(stderr, "tolvara-level: %s\n", line.c_str());
+    if (!found.empty())
+        std::fprintf(stderr,
+                     "tolvara-level: nothing was changed; the game does this at its next start "
+                     "there, or run: %s\n",
+                     EscapeForMessage(command).c_str());
+}
+
+static int Recover(const std::string& folder) {
+    bool leftAlone = false;
+    const std::vector<std::string> done = RecoverInterruptedSave(folder, &leftAlone);
+    for (const std::string& line : done)
+        std::printf("%s\n", line.c_str());
+    if (done.empty())
+        std::printf("%s: no save to finish, nothing left by one\n",
+                    EscapeForMessage(folder).c_str());
+    return leftAlone ? 1 : 0;
+}
+
 static int Map(const LevelPaths& paths, const std::string& out) {
     static LevelsRead levels;
     ReadLevels(paths, levels);
@@ -255,7 +284,7 @@ int main(int argc, char** argv) {
     // check takes an optional DIR, map an optional DIR and OUT.png.
     const size_t outputs = command == "map" ? 1 : 0;
     const size_t given = arguments.rest.size();
-    const bool known = command == "check" || command == "map";
+    const bool known = command == "check" || command == "map" || command == "recover";
     if (known && arguments.error.empty() && given >= outputs && given <= outputs + 1 &&
         !(arguments.data && given > outputs)) {
         std::optional<std::string> dir;
@@ -264,15 +293,19 @@ int main(int argc, char** argv) {
         LevelPaths paths;
         if (!FindLevels(dir, arguments.data, paths))
             return 2;
-        // A save the game could not finish is finished or undone before the files are read.
+        const std::string folder = fs::path(paths.one).parent_path().string();
+        if (command == "recover")
+            return Recover(folder);
+        // A save the game could not finish is said before the files are read, never touched.
         if (command == "check")
-            for (const std::string& done :
-                 RecoverInterruptedSave(fs::path(paths.one).parent_path().string()))
-                std::fprintf(stderr, "tolvara-level: %s\n", done.c_str());
+            ReportInterruptedSave(folder, "tolvara-level recover" +
+                                              (dir              ? " " + *dir
+                                               : arguments.data ? " --data " + *arguments.data
+                                                                : std::string()));
         return command == "check" ? Check(paths) : Map(paths, arguments.rest.back());
     }
     if (command.empty())
-        std::fprintf(stderr, "tolvara-level: say check or map\n");
+        std::fprintf(stderr, "tolvara-level: say check, map or recover\n");
     else if (!known)
         std::fprintf(stderr, "tolvara-level: unknown command '%s'\n", command.c_str());
     else if (!arguments.error.empty())

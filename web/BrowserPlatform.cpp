@@ -210,10 +210,18 @@ bool PointerLocked() {
     return emscripten_get_pointerlock_status(&lock) == EMSCRIPTEN_RESULT_SUCCESS && lock.isActive;
 }
 
+// A press that began on the canvas and is still held: without the pointer
+// lock, only such a drag turns the view (moving over the canvas from the
+// toolbar does not).
+bool pressOnCanvas = false;
+// The browser refused the pointer lock: clicks then act as clicks, since no
+// lock will ever take the first one.
+bool lockRefused = false;
+
 EM_BOOL OnMouseMove(int, const EmscriptenMouseEvent* event, void*) {
-    // Locked, the pointer is the view's; unlocked (refused, or not asked
-    // yet), moves over the focused canvas still turn it.
-    if (!PointerLocked() && !canvasFocused)
+    if (event->buttons == 0)
+        pressOnCanvas = false;
+    if (!PointerLocked() && !(pressOnCanvas && canvasFocused))
         return EM_FALSE;
     const int32_t dx = static_cast<int32_t>(event->movementX);
     const int32_t dy = static_cast<int32_t>(event->movementY);
@@ -235,16 +243,38 @@ int32_t MouseButton(unsigned short button) {
     }
 }
 
+// The buttons whose press asked for the pointer lock: neither it nor its
+// release reaches the game, so that the click taking the mouse places nothing.
+unsigned pressesForTheLock = 0;
+
 EM_BOOL OnMouseButton(int eventType, const EmscriptenMouseEvent* event, void*) {
-    if (eventType == EMSCRIPTEN_EVENT_MOUSEDOWN && !PointerLocked())
-        emscripten_request_pointerlock(kCanvas, EM_TRUE); // a click is the gesture it needs
     const int32_t button = MouseButton(event->button);
+    const unsigned bit = 1u << (event->button & 7u);
+    if (eventType == EMSCRIPTEN_EVENT_MOUSEDOWN) {
+        pressOnCanvas = true;
+        if (!PointerLocked()) {
+            // A click is the gesture the lock needs.
+            emscripten_request_pointerlock(kCanvas, EM_TRUE);
+            if (!lockRefused) {
+                pressesForTheLock |= bit;
+                return EM_TRUE;
+            }
+        }
+    } else if ((pressesForTheLock & bit) != 0) {
+        pressesForTheLock &= ~bit;
+        return EM_TRUE;
+    }
     if (button == 0)
         return EM_FALSE;
     Queue(PlatformMessage{eventType == EMSCRIPTEN_EVENT_MOUSEDOWN ? MessageKind::MouseDown
                                                                   : MessageKind::MouseUp,
                           button, 0});
     return EM_TRUE;
+}
+
+EM_BOOL OnPointerLockError(int, const void*, void*) {
+    lockRefused = true;
+    return EM_FALSE;
 }
 
 EM_BOOL OnFocus(int eventType, const EmscriptenFocusEvent*, void*) {
@@ -390,6 +420,8 @@ void SetEventHandlers(bool on) {
     emscripten_set_mousemove_callback(kCanvas, nullptr, EM_TRUE, use(OnMouseMove));
     emscripten_set_mousedown_callback(kCanvas, nullptr, EM_TRUE, use(OnMouseButton));
     emscripten_set_mouseup_callback(kCanvas, nullptr, EM_TRUE, use(OnMouseButton));
+    emscripten_set_pointerlockerror_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE,
+                                             use(OnPointerLockError));
     emscripten_set_focus_callback(kCanvas, nullptr, EM_TRUE, use(OnFocus));
     emscripten_set_blur_callback(kCanvas, nullptr, EM_TRUE, use(OnFocus));
     emscripten_set_visibilitychange_callback(nullptr, EM_TRUE, use(OnVisibility));
@@ -428,6 +460,8 @@ void CreateGameWindow(const std::string& title, int32_t width, int32_t height, b
     framesPresented = 0;
     messages.clear();
     canvasFocused = false;
+    pressOnCanvas = false;
+    pressesForTheLock = 0;
 }
 
 void GetClientSize(int32_t& width, int32_t& height) {
@@ -607,4 +641,15 @@ uint64_t FramesPresented() {
 
 void QueueMessage(const PlatformMessage& message) {
     Queue(message);
+}
+
+void ResizeGameCanvas(int32_t width, int32_t height) {
+    if (!windowMade || width <= 0 || height <= 0)
+        return;
+    int w = 0, h = 0;
+    emscripten_get_canvas_element_size(kCanvas, &w, &h);
+    if (w == width && h == height)
+        return;
+    emscripten_set_canvas_element_size(kCanvas, width, height);
+    Queue(PlatformMessage{MessageKind::Size, width, height});
 }

@@ -26,3 +26,9 @@ uint64_t FramesPresented();
 // Queues a message as if the browser had sent it: the page's buttons for the
 // keys the browser keeps for itself (F5, F12, Ctrl+S) press them this way.
 void QueueMessage(const PlatformMessage& message);
+
+// Gives the canvas a new drawing size (device pixels) and tells the game, as
+// a window's size message does: the page's "Fit the window" follows the
+// browser's window this way. Nothing without a game window or for a size
+// of 0.
+void ResizeGameCanvas(int32_t width, int32_t height);

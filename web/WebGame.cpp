@@ -20,6 +20,7 @@
 #include "web/BrowserPlatform.h"
 #include "platform/KeyCodes.h"
 #include "platform/Platform.h"
+#include "platform/SavedFiles.h"
 #include "web/PlayFolder.h"
 #include "web/TownPage.h"
 #include "world/Viewer.h"
@@ -28,6 +29,7 @@
 #include <emscripten/html5.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <sstream>
@@ -143,6 +145,32 @@ void PressKey(int virtualKey, int scancode) {
     QueueMessage(PlatformMessage{MessageKind::KeyUp, virtualKey, scancode});
 }
 
+// The touch screen's stick and run button come to the game as one more game
+// controller's left stick and left shoulder button: the controller's dead
+// zone and speeds walk the viewer. Its id is past the browser's gamepads.
+constexpr int32_t kTouchPadId = 16;
+bool touchPadAdded = false;
+
+void AddTouchPad() {
+    if (touchPadAdded)
+        return;
+    touchPadAdded = true;
+    QueueMessage(PlatformMessage{MessageKind::PadAdded, kTouchPadId, 0});
+}
+
+int32_t TouchAxis(double value) {
+    if (std::isnan(value))
+        value = 0.0;
+    return static_cast<int32_t>(std::lround(std::clamp(value, -1.0, 1.0) * 32767.0));
+}
+
+// The page's words for where a saved file went: a screenshot is downloaded.
+std::string SavedInThePage(SavedFile what, const std::string& path) {
+    if (what == SavedFile::Screenshot)
+        return "downloaded as " + path.substr(path.find_last_of('/') + 1);
+    return "kept in this browser";
+}
+
 } // namespace
 
 extern "C" {
@@ -178,6 +206,8 @@ EMSCRIPTEN_KEEPALIVE const char* TolvaraStartGame(int width, int height, int ful
         return result.c_str();
     }
     running = true;
+    touchPadAdded = false;
+    SetSavedFileWhereText(SavedInThePage);
     SetMessageArrivedHandler(RequestCycle);
     RequestCycle();
     return result.c_str();
@@ -210,7 +240,7 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* TolvaraReadFrame() {
     static std::vector<uint8_t> rgb;
     if (!running)
         return nullptr;
-    DrawFrame(EditFrameOverlays(ScreenWidth));
+    DrawFrame(GameFrameOverlays());
     if (!ReadBackFrame(ScreenWidth, ScreenHeight, rgb))
         return nullptr;
     return rgb.data();
@@ -227,6 +257,79 @@ EMSCRIPTEN_KEEPALIVE void TolvaraPressKey(int virtualKey, int scancode, int cont
     PressKey(virtualKey, scancode);
     if (control != 0)
         QueueMessage(PlatformMessage{MessageKind::KeyUp, kVkControl, kScanLeftControl});
+}
+
+// "Fit the window": the canvas's new drawing size in device pixels, and
+// the overlays' scale for its pixel ratio (1 for none).
+EMSCRIPTEN_KEEPALIVE void TolvaraResizeCanvas(int width, int height, int overlayScale) {
+    OverlayScale = std::clamp(overlayScale, 1, 8);
+    if (running)
+        ResizeGameCanvas(width, height);
+}
+
+// The touch stick: x right, y down, each -1..1 of its travel (0, 0: let go).
+EMSCRIPTEN_KEEPALIVE void TolvaraTouchStick(double x, double y) {
+    if (!running)
+        return;
+    AddTouchPad();
+    QueueMessage(PlatformMessage{MessageKind::PadAxis, kTouchPadId,
+                                 static_cast<int32_t>(PadAxis::LeftX), TouchAxis(x)});
+    QueueMessage(PlatformMessage{MessageKind::PadAxis, kTouchPadId,
+                                 static_cast<int32_t>(PadAxis::LeftY), TouchAxis(y)});
+}
+
+// The touch screen's run button held (1) or let go (0).
+EMSCRIPTEN_KEEPALIVE void TolvaraTouchRun(int down) {
+    if (!running)
+        return;
+    AddTouchPad();
+    QueueMessage(PlatformMessage{down != 0 ? MessageKind::PadButtonDown : MessageKind::PadButtonUp,
+                                 kTouchPadId, static_cast<int32_t>(PadButton::LeftShoulder)});
+}
+
+// A drag that looks around, as the mouse moved by (dx, dy) pixels.
+EMSCRIPTEN_KEEPALIVE void TolvaraTouchLook(int dx, int dy) {
+    if (running && (dx != 0 || dy != 0))
+        QueueMessage(PlatformMessage{MessageKind::MouseMove, dx, dy});
+}
+
+// A tap's click: the left mouse button pressed and let go.
+EMSCRIPTEN_KEEPALIVE void TolvaraTouchClick() {
+    if (!running)
+        return;
+    QueueMessage(PlatformMessage{MessageKind::MouseDown, kMouseButtonLeft, 0});
+    QueueMessage(PlatformMessage{MessageKind::MouseUp, kMouseButtonLeft, 0});
+}
+
+// Whether edit mode is on (a tap then aims and places).
+EMSCRIPTEN_KEEPALIVE int TolvaraEditModeOn() {
+    return running && EditModeOn() ? 1 : 0;
+}
+
+// The controls as the page's help shows them, from the game's one table:
+// JSON [{"title", "rows": [[input, action], ...]}, ...].
+EMSCRIPTEN_KEEPALIVE const char* TolvaraControls() {
+    static std::string json;
+    auto text = [](const std::string& value) {
+        std::string quoted = "\"";
+        for (char c : value) {
+            if (c == '"' || c == '\\')
+                quoted += '\\';
+            quoted += c;
+        }
+        return quoted + "\"";
+    };
+    json = "[";
+    for (const ControlSection& section : ControlSections(false)) {
+        json += (json.size() > 1 ? ",{\"title\":" : "{\"title\":") + text(section.title) +
+                ",\"rows\":[";
+        for (size_t n = 0; n < section.rows.size(); ++n)
+            json += (n > 0 ? ",[" : "[") + text(section.rows[n].input) + "," +
+                    text(section.rows[n].action) + "]";
+        json += "]}";
+    }
+    json += "]";
+    return json.c_str();
 }
 
 } // extern "C"

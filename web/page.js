@@ -3,7 +3,9 @@
 // rules; shows the setup form (or skips it for ?play); keeps what the wasm
 // read from the preloaded Data folder; starts the game in the canvas from
 // Aceptar (full screen asked for in that click) and shows its message boxes
-// and its end. The state of the page is in document.body.dataset.state:
+// and its end, with a way to play again; keeps the keyboard with the canvas
+// after any of the page's buttons; registers the service worker that keeps
+// the site for playing offline. The state of the page is in document.body.dataset.state:
 // loading, ready, accepted (the game starting), playing (its first frame is
 // on the canvas), ended, cancelled, failed. window.tolvara is the small API
 // the tests use.
@@ -22,13 +24,20 @@ const kQueryOptions = {
 // No address of the page needs more; a longer query is refused unread.
 const kMaxQueryLength = 1000;
 
-// The keys the page's toolbar presses: virtual-key code, scancode, with Control.
+// The keys the page's toolbar and touch buttons press: virtual-key code,
+// scancode, with Control.
 const kToolbarKeys = {
   F5: [116, 62, false],
   F12: [123, 69, false],
   CtrlS: [83, 22, true],
   Escape: [27, 41, false],
+  F2: [113, 59, false],
+  Enter: [13, 40, false],
+  Delete: [46, 76, false],
+  CtrlZ: [90, 29, true],
 };
+// The size choice the page makes itself: the canvas fits the window.
+const kFitSize = "fit";
 
 const tolvara = {
   report: null,   // what the wasm read (TolvaraReport)
@@ -86,7 +95,12 @@ function queryToOptionLines(search) {
     return { error: "The address's parameters are too long (over " + kMaxQueryLength +
                     " characters)." };
   const lines = [];
+  let fit = false;
   for (const [name, value] of new URLSearchParams(search)) {
+    if (name === "size" && value === kFitSize) {
+      fit = true;
+      continue;
+    }
     const kind = Object.prototype.hasOwnProperty.call(kQueryOptions, name)
       ? kQueryOptions[name] : null;
     if (kind === null)
@@ -103,7 +117,7 @@ function queryToOptionLines(search) {
       lines.push("--" + name + "=" + value);
     }
   }
-  return { lines: lines };
+  return { lines: lines, fit: fit };
 }
 
 // Sets the form's controls to the choices the address made; a choice not
@@ -112,20 +126,48 @@ function preselect(choices) {
   const form = document.getElementById("setup");
   if (choices.fullScreen !== null)
     form.elements.fullscreen.checked = choices.fullScreen;
-  if (choices.width !== null)
+  if (choices.fit)
+    form.elements.size.value = kFitSize;
+  else if (choices.width !== null)
     form.elements.size.value = choices.width + "x" + choices.height;
   if (choices.colorBits !== null)
     form.elements.depth.value = String(choices.colorBits);
 }
 
+// Full screen asked for without a click (?play&fullscreen) is refused by
+// the browser: a button asks for the click it needs.
+function askForFullScreen(canvas) {
+  const ask = document.getElementById("fullscreen-ask");
+  ask.hidden = false;
+  ask.onclick = () => {
+    ask.hidden = true;
+    canvas.requestFullscreen().catch((error) => console.warn("tolvara: no full screen: " + error));
+    if (canvas.requestPointerLock)
+      canvas.requestPointerLock();
+    canvas.focus();
+  };
+}
+
 function start(choices) {
   const form = document.getElementById("setup");
-  const [width, height] = form.elements.size.value.split("x").map(Number);
+  document.getElementById("fit-label").hidden = true;
+  document.getElementById("play-again").hidden = true;
+  const fit = form.elements.size.value === kFitSize;
+  document.getElementById("game").hidden = false;
+  const canvas = document.getElementById("canvas");
+  canvas.hidden = false;
+  let [width, height] = fit ? [0, 0] : form.elements.size.value.split("x").map(Number);
+  if (fit)
+    ({ width, height } = tolvaraFit.begin(canvas));
+  else
+    tolvaraFit.fixed(canvas, width, height);
+  tolvaraTouch.gameStarted();
   tolvara.settings = {
     fullScreen: form.elements.fullscreen.checked,
     width: width,
     height: height,
     colorBits: Number(form.elements.depth.value),
+    fit: fit,
     fps: choices.fps,
     mouseSensitivity: choices.mouseSensitivity === null ? 1 : choices.mouseSensitivity,
     invertMouse: choices.invertMouse,
@@ -136,12 +178,9 @@ function start(choices) {
   showStatus("Starting the game: " + s.width + " x " + s.height + ", " + s.colorBits + " bit, " +
              (s.fullScreen ? "full screen" : "in the page") + "…");
   setState("accepted");
-  document.getElementById("game").hidden = false;
-  const canvas = document.getElementById("canvas");
-  canvas.hidden = false;
   // Full screen needs the click's user gesture, so it is asked for here.
   if (s.fullScreen && canvas.requestFullscreen)
-    canvas.requestFullscreen().catch((error) => logLine("tolvara: no full screen: " + error));
+    canvas.requestFullscreen().catch(() => askForFullScreen(canvas));
   const why = Module.ccall(
     "TolvaraStartGame", "string",
     ["number", "number", "number", "number", "number", "number", "number"],
@@ -149,8 +188,9 @@ function start(choices) {
      s.mouseSensitivity, s.invertMouse ? 1 : 0]);
   if (why !== "")
     return fail("The game could not start: " + why);
-  // The mouse looks around once the pointer is the game's (a click also asks).
-  if (canvas.requestPointerLock)
+  // The mouse looks around once the pointer is the game's (a click also
+  // asks); a touch screen has no pointer to lock.
+  if (canvas.requestPointerLock && !tolvaraTouch.state.on)
     try {
       const asked = canvas.requestPointerLock();
       if (asked && asked.catch)
@@ -174,6 +214,10 @@ function onGameEnded(reason) {
   } else {
     fail("The game stopped: " + reason);
   }
+  document.getElementById("fullscreen-ask").hidden = true;
+  const again = document.getElementById("play-again");
+  again.hidden = false;
+  again.focus();
 }
 
 // The game's message box, as a box in the page the player closes with OK.
@@ -199,6 +243,36 @@ function setUpToolbar() {
     button.addEventListener("mousedown", (event) => event.preventDefault());
     button.addEventListener("click", () => tolvara.pressKey(button.dataset.key));
   }
+  document.getElementById("help-button").addEventListener("click", () => tolvaraHelp.toggle());
+  // Whatever button or chooser of the page was used, the keys go back to
+  // the game once it is done with.
+  const game = document.getElementById("game");
+  const backToCanvas = () => {
+    if (tolvara.running() && document.getElementById("help").hidden)
+      document.getElementById("canvas").focus({ preventScroll: true });
+  };
+  game.addEventListener("click", (event) => {
+    if (event.target.closest("button, label") && !event.target.closest("#messages"))
+      setTimeout(backToCanvas, 0);
+  });
+  game.addEventListener("change", () => setTimeout(backToCanvas, 0));
+  game.addEventListener("keyup", (event) => {
+    if (event.target.closest("button") && (event.key === "Enter" || event.key === " "))
+      setTimeout(backToCanvas, 0);
+  });
+  const hint = document.getElementById("mouse-hint");
+  document.addEventListener("pointerlockchange", () => {
+    hint.textContent = document.pointerLockElement ? "Esc frees the mouse"
+                                                   : "Click to look around — Esc frees the mouse";
+  });
+  document.getElementById("play-again").addEventListener("click", playAgain);
+}
+
+// After the game's end: the same choices again.
+let lastChoices = null;
+function playAgain() {
+  document.getElementById("messages").replaceChildren();
+  start(lastChoices);
 }
 
 function cancel() {
@@ -221,8 +295,15 @@ function onWasmReady() {
     return fail("The town's data could not be read: " + tolvara.report.problems.join("; "));
   tolvara.readyAfterMs = Math.round(performance.now());
   console.log("tolvara: page ready after " + tolvara.readyAfterMs + " ms");
+  choices.fit = query.fit;
+  lastChoices = choices;
   preselect(choices);
   setUpToolbar();
+  // A touch screen fits its window unless the address chose a size.
+  tolvaraTouch.setUp(() => {
+    if (!query.fit && choices.width === null && tolvara.settings === null)
+      document.getElementById("setup").elements.size.value = kFitSize;
+  });
   if (choices.play)
     return start(choices);
   const form = document.getElementById("setup");
@@ -232,6 +313,7 @@ function onWasmReady() {
   });
   document.getElementById("cancel").addEventListener("click", cancel);
   form.hidden = false;
+  document.getElementById("fit-label").hidden = false;
   showStatus("");
   setState("ready");
   document.getElementById("accept").focus();
@@ -258,16 +340,14 @@ function setMeasuringEnvironment() {
       ENV[name] = String(value);
 }
 
+// What the game says on stderr that went wrong, as opposed to what it did.
+const kTroubleWords = /\b(cannot|could not|couldn't|not saved|no screenshot|error|failed|refused|not kept|not loaded)\b/i;
+
 var Module = {
   preRun: [setMeasuringEnvironment],
-  print: (text) => {
-    console.log(text);
-    logLine(text);
-  },
-  printErr: (text) => {
-    console.error(text);
-    logLine(text);
-  },
+  // The game's own lines are for the developer's console, not the page.
+  print: (text) => console.log(text),
+  printErr: (text) => (kTroubleWords.test(text) ? console.error : console.info)(text),
   postRun: [onWasmReady],
   onFirstFrame: onFirstFrame,
   onGameEnded: onGameEnded,
@@ -276,3 +356,11 @@ var Module = {
   onAbort: (what) => fail("The page stopped: " + what),
 };
 window.Module = Module;
+
+// The site kept for playing without a network (sw.js), where the browser
+// allows it (HTTPS, or 127.0.0.1 and localhost).
+if ("serviceWorker" in navigator && window.isSecureContext)
+  window.addEventListener("load", () => {
+    navigator.serviceWorker.register("sw.js").catch(
+      (error) => console.warn("tolvara: the site is not kept for offline play: " + error));
+  });

@@ -34,6 +34,11 @@ PYTHON
 # without_minimap IN OUT: the picture with the minimap blacked out.
 without_minimap() { convert "$1" -fill black -draw "rectangle $MINIMAP" "$2"; }
 
+# The 640 x 480 frame above the bottom lines, where F5 says what it did, and
+# above the more lines a picture's long path may take.
+ABOVE_MESSAGES=640x420+0+0
+ABOVE_LONG_MESSAGES=640x360+0+0
+
 # What the working directory holds besides what the run put there.
 stray_files() { (cd "$RUN" && ls -A | grep -vxE 'Data|stdout|stderr|home|config|shot.*\.png'); }
 
@@ -70,8 +75,9 @@ case_screenshot() {
         [ "$size" = "$(window_size "$GAME")" ] || add_problem "picture size '$size'"
         colours=$(identify -format '%k' "$first" 2>/dev/null)
         [ "${colours:-1}" -gt 100 ] || add_problem "only ${colours:-no} colours"
-        # The same view, so the same frame as the window shows.
-        differ=$(changed_pixels "$first" "$RUN/shot-window.png")
+        # The same view, so the same frame as the window shows (above the
+        # line that says where the picture went).
+        differ=$(changed_pixels "$first" "$RUN/shot-window.png" "$ABOVE_LONG_MESSAGES")
         [ "${differ:-1}" = 0 ] || add_problem "$differ pixels differ from the window"
     fi
     # A second press: a second file, the first kept as it was.
@@ -120,7 +126,7 @@ case_reload() {
         shot "$GAME" "$RUN/shot-1.png"
         without_minimap "$RUN/shot-0.png" "$RUN/shot-0v.png"
         without_minimap "$RUN/shot-1.png" "$RUN/shot-1v.png"
-        changed=$(changed_pixels "$RUN/shot-0v.png" "$RUN/shot-1v.png")
+        changed=$(changed_pixels "$RUN/shot-0v.png" "$RUN/shot-1v.png" "$ABOVE_MESSAGES")
         before=$(changed_pixels "$RUN/shot-0.png" "$RUN/shot-1.png" 245x245+0+0)
         if [ "$changed" != 0 ]; then
             fail "$name_behind" "$changed pixels of the view changed"
@@ -165,7 +171,7 @@ case_reload() {
     else
         sleep 0.5
         shot "$GAME" "$RUN/shot-3.png"
-        changed=$(changed_pixels "$RUN/shot-2.png" "$RUN/shot-3.png")
+        changed=$(changed_pixels "$RUN/shot-2.png" "$RUN/shot-3.png" "$ABOVE_MESSAGES")
         local told
         told=$(grep -c "cannot read the levels again" "$RUN/stderr")
         if ! grep "cannot read the levels again" "$RUN/stderr" | grep -q "Level2.dat"; then

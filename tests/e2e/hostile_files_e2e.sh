@@ -1,7 +1,8 @@
 #!/bin/bash
 # End-to-end tests of files that are not what they seem, in the real program:
 # a FIFO picture and a FIFO Level2.dat at start-up, F5 on a FIFO, F12 past
-# dangling links, the display-mode log on a FIFO, and a --data or
+# dangling links, the display-mode log on a FIFO, a controller database past
+# its 4 MiB limit, and a --data or
 # TOLVARA_DATA folder that will not do. Nothing may wait for another process:
 # every answer comes within seconds.
 #
@@ -187,6 +188,27 @@ case_display_mode_log_fifo() {
     verdict "$name"
 }
 
+case_large_controller_database() {
+    local name="a controller database of 6 MiB: the game plays and says it read only the first 4 MiB"
+    new_run big-controller-database
+    local database="$XDG_CONFIG_HOME/tolvara/gamecontrollerdb.txt" problem=""
+    mkdir -p "$(dirname "$database")"
+    yes 'not,a,mapping,platform:Linux,' | head -c $((6 * 1024 * 1024)) >"$database"
+    start_playing_at_once
+    WAIT_LIMIT=$ANSWER_LIMIT
+    if ! GAME=$(wait_for_window "^$GAME_NAME_PREFIX"); then
+        add_problem "no game window within ${ANSWER_LIMIT} s"
+    fi
+    WAIT_LIMIT=15
+    grep -qF "gamecontrollerdb.txt: larger than 4 MiB; only the lines in its first 4 MiB are read" \
+        "$RUN/stderr" || add_problem "stderr does not say the file was cut at 4 MiB"
+    xdotool key Escape
+    wait_for_exit
+    [ "$STATUS" = 0 ] || add_problem "exit status $STATUS"
+    rm -f "$database"
+    verdict "$name"
+}
+
 case_named_folder_that_will_not_do() {
     local name="$1 naming a folder that is not there: exit 1 naming it, not the Data folder at hand"
     new_run "named-${1//[^A-Za-z]/}"
@@ -213,7 +235,7 @@ case_named_folder_that_will_not_do --data
 case_named_folder_that_will_not_do TOLVARA_DATA
 e2e_start_x
 for run_case in case_fifo_picture case_fifo_level_and_picture case_reload_fifo \
-    case_screenshot_past_dangling_links case_display_mode_log_fifo; do
+    case_screenshot_past_dangling_links case_display_mode_log_fifo case_large_controller_database; do
     $run_case
     release_keys
 done

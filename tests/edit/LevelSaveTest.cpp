@@ -21,7 +21,9 @@
 #include "world/Levels.h"
 #include "world/Viewer.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -86,6 +88,9 @@ class LevelSaveTest : public GLTest {
         for (auto it = mounts_.rbegin(); it != mounts_.rend(); ++it)
             umount2(it->c_str(), MNT_DETACH);
         SetFileWriteSeam(nullptr);
+        if (heldLock_ >= 0)
+            close(heldLock_);
+        heldLock_ = -1;
         fs::current_path(saved_);
         for (const auto& [name, value] : env_) {
             if (value)
@@ -141,6 +146,7 @@ class LevelSaveTest : public GLTest {
     std::string own_;
     std::vector<std::pair<std::string, std::optional<std::string>>> env_;
     std::vector<std::string> mounts_;
+    int heldLock_ = -1; // a lock the test holds as another program's save would
 };
 
 // The expected bytes of a level file with one cell changed.
@@ -242,7 +248,18 @@ TEST_F(LevelSaveTest, EveryFailedSaveLeavesTheOldFilesAndTheEditsAndSaysWhy) {
         const char* name;
         // Sets the fault up after the edit; false skips the row, with skip saying why.
         std::function<bool(LevelSaveTest& test, std::string& skip)> fault;
-        const char* reason; // in what the save says
+        const char* reason;          // in what the save says
+        bool oldFileReadable = true; // false: Data/Level.dat leads to no file of the level's
+    };
+    // Data/Level.dat made a link to target, which gets the level's bytes when it is to be made.
+    static auto linkLevelTo = [](const std::string& target, bool writeIt) {
+        const std::string bytes = Read("Data/Level.dat");
+        if (writeIt) {
+            fs::create_directories(fs::path(target).parent_path());
+            std::ofstream(target, std::ios::binary) << bytes;
+        }
+        fs::remove("Data/Level.dat");
+        fs::create_symlink(target, "Data/Level.dat");
     };
     const Case cases[] = {
         {"Data and the place for the own copy both read-only",
@@ -310,6 +327,57 @@ TEST_F(LevelSaveTest, EveryFailedSaveLeavesTheOldFilesAndTheEditsAndSaysWhy) {
              return true;
          },
          "space"},
+        {"Level.dat a link to another user's file",
+         [](LevelSaveTest& test, std::string& skip) {
+             const std::string theirs = test.dir_->Path() + "/theirs/Level.dat";
+             linkLevelTo(theirs, true);
+             if (geteuid() == 0 && chown(theirs.c_str(), 65534, 65534) == 0)
+                 return true;
+             skip = "only root can give a file to another user";
+             return false;
+         },
+         "owned by another user (uid 65534)"},
+        {"Level.dat a link to the player's file in a folder that cannot be written",
+         [](LevelSaveTest& test, std::string& skip) {
+             linkLevelTo(test.dir_->Path() + "/locked/Level.dat", true);
+             if (test.MakeReadOnly(test.dir_->Path() + "/locked"))
+                 return true;
+             skip = "no way to make a read-only folder here";
+             return false;
+         },
+         "cannot be written"},
+        {"Level.dat a link to a system file",
+         [](LevelSaveTest&, std::string&) {
+             linkLevelTo("/etc/hostname", false);
+             return true;
+         },
+         "system folder (/etc/hostname)", false},
+        {"Level.dat a link into /proc",
+         [](LevelSaveTest&, std::string&) {
+             linkLevelTo("/proc/self/comm", false);
+             return true;
+         },
+         "system folder (/proc/", false},
+        {"Level.dat a link into /dev",
+         [](LevelSaveTest&, std::string&) {
+             linkLevelTo("/dev/null", false);
+             return true;
+         },
+         "system folder (/dev/null)", false},
+        {"Level.dat a link loop",
+         [](LevelSaveTest&, std::string&) {
+             fs::remove("Data/Level.dat");
+             fs::create_symlink("loop", "Data/Level.dat");
+             fs::create_symlink("Level.dat", "Data/loop");
+             return true;
+         },
+         "a symlink loop", false},
+        {"another program's save holding the folder's lock",
+         [](LevelSaveTest& test, std::string&) {
+             test.heldLock_ = open("Data/.tolvara-save-lock", O_RDONLY | O_CREAT, 0644);
+             return test.heldLock_ >= 0 && flock(test.heldLock_, LOCK_EX) == 0;
+         },
+         "another program is saving into Data"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -324,13 +392,29 @@ TEST_F(LevelSaveTest, EveryFailedSaveLeavesTheOldFilesAndTheEditsAndSaysWhy) {
             std::printf("[ SKIPPED  ] %s: %s\n", c.name, skip.c_str());
             continue;
         }
+        // Whatever Data/Level.dat leads to keeps its owner and its mode, and is not replaced.
+        struct stat before {
+        }, after{};
+        const bool leads = stat("Data/Level.dat", &before) == 0;
+        std::error_code error;
+        const bool backupThere = fs::exists(fs::symlink_status("Data/Level.dat.bak", error));
         const std::string said = Save();
         SetFileWriteSeam(nullptr);
         EXPECT_NE(said.find("not saved"), std::string::npos) << said;
         EXPECT_NE(said.find(c.reason), std::string::npos) << said;
         EXPECT_NE(EditMessageLine(1024).find("NOT saved"), std::string::npos);
+        if (leads) {
+            ASSERT_EQ(stat("Data/Level.dat", &after), 0);
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_EQ(after.st_uid, before.st_uid);
+            EXPECT_EQ(after.st_mode, before.st_mode);
+        }
+        EXPECT_EQ(fs::exists(fs::symlink_status("Data/Level.dat.bak", error)), backupThere)
+            << "no copy kept of a file not saved over";
         // The old level file untouched, the edit still in the game and unsaved.
-        EXPECT_EQ(Read(dir_->Path() + "/Data/Level.dat"), one);
+        if (c.oldFileReadable) {
+            EXPECT_EQ(Read(dir_->Path() + "/Data/Level.dat"), one);
+        }
         EXPECT_TRUE(HasUnsavedEdits());
         EXPECT_EQ(WallCount, 4);
         EXPECT_NE(EditStatusLine(640).find("unsaved"), std::string::npos);
@@ -618,6 +702,70 @@ TEST_F(LevelSaveTest, ASaveOfBothFilesKilledAtEveryStepEndsAsOnePair) {
     EXPECT_EQ(Read("Data/Level.dat"), oldOne);
     EXPECT_EQ(Read("Data/Level2.dat"), oldTwo);
     EXPECT_EQ(Names("Data"), (std::vector<std::string>{"Level.dat", "Level2.dat"}));
+}
+
+// Two games saving both files into one folder at the same instant, many
+// times: one's pair goes into the level files, the other's beside them as
+// .mine, every time; no wall is lost and nothing is left behind.
+TEST_F(LevelSaveTest, TwoGamesSavingAtTheSameInstantLoseNoWall) {
+    constexpr int kTries = 20;
+    int firstGameInPlace = 0;
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+        SCOPED_TRACE("try " + std::to_string(attempt + 1));
+        TearDown();
+        SetUp();
+        const std::string one = UniformLevel('.'), two = UniformLevel('.');
+        dir_->Write("Data/Level.dat", one);
+        dir_->Write("Data/Level2.dat", two);
+        // Each game read the same pair and put its own wall in.
+        const std::string walls[2][2] = {{WithCell(one, 10, 10, 'R'), WithCell(two, 10, 10, 'T')},
+                                         {WithCell(one, 30, 30, 'B'), WithCell(two, 30, 30, 'V')}};
+        int barrier[2];
+        ASSERT_EQ(pipe(barrier), 0);
+        std::fflush(nullptr);
+        pid_t games[2];
+        for (int game = 0; game < 2; ++game) {
+            games[game] = fork();
+            ASSERT_GE(games[game], 0);
+            if (games[game] == 0) {
+                close(barrier[1]);
+                char go;
+                while (read(barrier[0], &go, 1) < 0 && errno == EINTR) {
+                }
+                std::set<std::string> backedUp;
+                std::vector<std::string> mine;
+                const std::string reason = WriteLevelFiles(
+                    "Data",
+                    {{"Level.dat", walls[game][0], one}, {"Level2.dat", walls[game][1], two}},
+                    backedUp, &mine);
+                _exit(!reason.empty() ? 2 : mine.empty() ? 0 : 1);
+            }
+        }
+        close(barrier[0]);
+        usleep(20000);     // both games wait at the barrier
+        close(barrier[1]); // and both go at once
+        int ended[2];
+        for (int game = 0; game < 2; ++game) {
+            int status = 0;
+            waitpid(games[game], &status, 0);
+            ended[game] = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        // 0: saved in place, 1: saved as .mine.
+        ASSERT_TRUE((ended[0] == 0 && ended[1] == 1) || (ended[0] == 1 && ended[1] == 0))
+            << ended[0] << " " << ended[1];
+        const int first = ended[0] == 0 ? 0 : 1, second = 1 - first;
+        firstGameInPlace += first == 0;
+        EXPECT_EQ(Read("Data/Level.dat"), walls[first][0]);
+        EXPECT_EQ(Read("Data/Level2.dat"), walls[first][1]);
+        EXPECT_EQ(Read("Data/Level.dat.mine"), walls[second][0]);
+        EXPECT_EQ(Read("Data/Level2.dat.mine"), walls[second][1]);
+        EXPECT_EQ(Names("Data"),
+                  (std::vector<std::string>{"Level.dat", "Level.dat.bak", "Level.dat.mine",
+                                            "Level2.dat", "Level2.dat.bak", "Level2.dat.mine"}));
+    }
+    std::printf("%d tries of two games saving at once: the first game's pair in place %d times, "
+                "the second's %d times, the other as .mine every time\n",
+                kTries, firstGameInPlace, kTries - firstGameInPlace);
 }
 
 // The temporary files of a running game's save are not taken for leftovers.

@@ -11,10 +11,12 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -71,7 +73,7 @@ TEST(ControlsDocs, EveryMoveHasAKeyAndAControllerWay) {
         EXPECT_EQ(byKey.count(action), 1u) << ActionText(action) << " has no key";
         // The author's keys: reloading, screenshots and building want a keyboard.
         const bool keyboardExtra = action == Action::ReloadLevels || action == Action::Screenshot ||
-                                   action == Action::EditMode;
+                                   action == Action::EditMode || action == Action::Help;
         if (!keyboardExtra) {
             EXPECT_EQ(byButton.count(action), 1u) << ActionText(action) << " has no controller way";
         }
@@ -94,6 +96,45 @@ TEST(ControlsDocs, LabelsAreSdlsNamesOnAUsKeyboard) {
     EXPECT_EQ(KeyName(100000), "");
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     SDL_Quit();
+}
+
+// Every key of the table (edit mode's too), every controller button and
+// every touch control is named in the README, the man page and --help.
+TEST(ControlsDocs, EveryControlIsInTheReadmeTheManPageAndTheHelp) {
+    const std::string readme = SourceFile("README.md");
+    const std::string manPage = SourceFile("packaging/tolvara.6.in");
+    const std::string help = HelpText("tolvara", "/usr/share/tolvara/Data", ControlsHelp());
+    std::vector<std::string> names;
+    for (const ActionKey& key : ActionKeys())
+        names.push_back(key.label);
+    for (const ActionButton& button : ActionButtons())
+        names.push_back(button.label);
+    for (const TouchButton& button : TouchButtons())
+        names.push_back(std::string(button.name) + " button");
+    for (const char* edit : {"Tab", "1, 2, 3 or 4", "Return", "Delete", "Ctrl+Z", "Ctrl+S",
+                             "left click", "right click", "Left thumb"})
+        names.push_back(edit);
+    size_t sectionRows = 0;
+    for (const ControlSection& section : ControlSections(false))
+        sectionRows += section.rows.size();
+    EXPECT_GE(sectionRows, names.size() / 2);
+    // Named as a row starts ("Right stick click") or further on ("... or right stick click").
+    const auto lower = [](std::string text) {
+        for (char& c : text)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    };
+    for (const std::string& name : names) {
+        EXPECT_NE(lower(readme).find(lower(name)), std::string::npos)
+            << name << " is not in README.md";
+        EXPECT_NE(lower(manPage).find(lower(name)), std::string::npos)
+            << name << " is not in the man page";
+        EXPECT_NE(lower(help).find(lower(name)), std::string::npos) << name << " is not in --help";
+    }
+    // F1's screens over the frame fit a 640-pixel window (63 characters).
+    for (const auto& screen : ControlsScreens())
+        for (const std::string& line : screen)
+            EXPECT_LE(line.size(), 63u) << line;
 }
 
 TEST(ControlsDocs, TheHelpListsTheControlsWithinEightyColumns) {

@@ -320,9 +320,10 @@ TEST_F(PacedLoop, AStillPictureDrawsOnlyWhenSomethingChanges) {
         {"an expose", {{kShown}, {}}, "F."},
         {"hidden, then shown again", {{kHidden}, {}, {kShown}, {}}, "..F."},
         {"the focus lost and back", {{kFocusLost}, {kFocusGained}, {}}, "..."},
+        // F5 says on screen what it did: the frame, then a wait until the message goes.
         {"F5",
          {{{MessageKind::KeyDown, kVkF5, kScanF5}, {MessageKind::KeyUp, kVkF5, kScanF5}}, {}},
-         "F."},
+         "Fw"},
         {"edit mode on, an edit key, its message going, and off",
          {{{MessageKind::KeyDown, kVkF2, kScanF2}},
           {{MessageKind::KeyDown, kVkEnter, kScanEnter}},

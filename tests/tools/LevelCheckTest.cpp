@@ -526,7 +526,7 @@ TEST_F(LevelCheck, TheProgramSaysWhatIsWrongWithItsCommandLine) {
         const char* arguments;
         const char* says;
     } cases[] = {
-        {"", "say check or map"},
+        {"", "say check, map or recover"},
         {"draw", "unknown command 'draw'"},
         {"check --data", "option '--data' needs a value"},
         {"check . --data Data", "give DIR or --data, not both"},

@@ -36,7 +36,8 @@ export function check(name, good, detail) {
 export const same = (a, b) => JSON.stringify(a) === JSON.stringify(b);
 
 const kTypes = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm",
-                 ".data": "application/octet-stream" };
+                 ".data": "application/octet-stream", ".png": "image/png",
+                 ".webmanifest": "application/manifest+json" };
 
 // Serves siteDir and starts Chromium drawing WebGL with renderer (a key of
 // kRenderers); the run ends (failing) after wholeRunMs whatever hangs.
@@ -137,6 +138,19 @@ export const pressKey = (page, virtualKey, scancode, control) =>
                                           [v, s, c]), virtualKey, scancode, control ? 1 : 0);
 export const kF2 = [113, 59];
 export const kEnter = [13, 40];
+// Waits until the game's loop stands still: no frame presented for a while.
+export async function untilStill(page) {
+  const frames = () => page.evaluate(() => window.tolvara.framesPresented());
+  let before = await frames();
+  for (let i = 0; i < 40; ++i) {
+    await new Promise((resolve) => setTimeout(resolve, 250));
+    const now = await frames();
+    if (now === before)
+      return;
+    before = now;
+  }
+}
+
 const settleCycles = () => new Promise((resolve) => setTimeout(resolve, 300));
 
 // Edit mode (F2) at the start, the view lowered 14 degrees by the mouse (10

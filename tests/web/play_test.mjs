@@ -13,7 +13,7 @@
 import fs from "node:fs";
 import path from "node:path";
 import zlib from "node:zlib";
-import { check, compareWithDesktop, startRun } from "./harness.mjs";
+import { check, compareWithDesktop, startRun, untilStill } from "./harness.mjs";
 
 const [siteDir, dataDir, screenshotTool] = process.argv.slice(2);
 const kWholeRunMs = 120000; // the whole run, whatever hangs
@@ -79,17 +79,6 @@ function dump(frame, name) {
                                   ...rows]));
 }
 
-// Waits until the loop stands still: no frame presented for a while.
-async function untilStill(page) {
-  let before = await frames(page);
-  for (let i = 0; i < 40; ++i) {
-    await sleep(250);
-    const now = await frames(page);
-    if (now === before)
-      return;
-    before = now;
-  }
-}
 
 // Holds a key for about ms; returns how far the viewer went (x, z), how long
 // it was held by the page's clock, and the frames presented meanwhile.

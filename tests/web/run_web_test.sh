@@ -5,7 +5,8 @@
 # its start view is compared with the desktop's) and view_test.mjs (that
 # comparison with the page drawn by Mesa's llvmpipe, as the desktop's picture
 # is), and faults_test.mjs (a browser without WebGL, and the drawing
-# context lost in the middle of play). Skips them (exit
+# context lost in the middle of play), screens_test.mjs (a phone's touch, a
+# window of any size, mouse and focus, the help, playing offline). Skips them (exit
 # 77) when the page is not built (make web), Chromium is missing or
 # puppeteer-core is not installed (npm ci in tests/web).
 #
@@ -35,6 +36,7 @@ export HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache
 status=0
 timeout -k 10 150 node "$here/page_test.mjs" "$site" "$data" || status=1
 timeout -k 10 150 node "$here/play_test.mjs" "$site" "$data" $screenshot || status=1
+timeout -k 10 170 node "$here/screens_test.mjs" "$site" "$data" || status=1
 for fault in no-webgl lost; do
     timeout -k 10 120 node "$here/faults_test.mjs" "$site" "$data" "$fault" || status=1
 done

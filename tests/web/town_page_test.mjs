@@ -145,7 +145,7 @@ try {
     const two = await downloaded("Level2.dat");
     check("Level2.dat, unedited, downloads as shipped", two !== null && sameBytes(two, shippedTwo));
 
-    // F12: a PNG of the very frame.
+    // F12: a PNG of the very frame (the window then says where it went).
     clearDownloads();
     await page.evaluate(() => window.tolvara.pressKey("F12"));
     let png = null;
@@ -166,8 +166,9 @@ try {
       context.drawImage(picture, 0, 0);
       const rgba = context.getImageData(0, 0, picture.width, picture.height).data;
       const frame = window.tolvara.readFrame();
+      // Above the bottom lines, where the game says where the picture went.
       let differing = 0;
-      for (let y = 0; y < frame.height; y++)
+      for (let y = 0; y < frame.height - 60; y++)
         for (let x = 0; x < frame.width; x++) {
           const a = (y * frame.width + x) * 4;
           const b = ((frame.height - 1 - y) * frame.width + x) * 3;
