@@ -413,9 +413,25 @@ void ShowGameWindow() {
 static uint64_t framesPresented = 0;
 static int64_t nextFrameReport = 0; // nanoseconds; 0: no reports while running
 
+static bool firstFrameReport = false;
+
 static void StartFrameReports() {
     const char* wanted = std::getenv("TOLVARA_REPORT_FRAMES");
     nextFrameReport = wanted != nullptr && std::string(wanted) == "each-second" ? 1 : 0;
+    firstFrameReport = wanted != nullptr && *wanted != '\0';
+}
+
+// The first frame's swap, on the monotonic clock to the microsecond, for a
+// script that times start-up from exec.
+static void ReportFirstFrame() {
+    if (!firstFrameReport)
+        return;
+    firstFrameReport = false;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    std::fprintf(stderr, "tolvara: first frame presented at %lld.%03ld ms\n",
+                 static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000,
+                 (now.tv_nsec / 1000) % 1000);
 }
 
 static void ReportFramesWhileRunning() {
@@ -889,6 +905,8 @@ void SwapGameBuffers() {
         return;
     SDL_GL_SwapWindow(gameWindow);
     ++framesPresented;
+    if (framesPresented == 1)
+        ReportFirstFrame();
     ReportFramesWhileRunning();
 }
 

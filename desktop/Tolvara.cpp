@@ -16,6 +16,7 @@
 #include "desktop/DisplayModeWatcher.h"
 #include "platform/Platform.h"
 #include "game/GameRuntime.h"
+#include "gfx/Materials.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -179,14 +180,19 @@ int main(int argc, char** argv) {
 
     if (!StartBesideData(DataFolderNamed(dataOnCommandLine, settings)))
         return kExitFailure;
+    // Straight into the game: its pictures are decoded while SDL and GL start.
+    if (options.play)
+        StartPreparingStartupTextures();
     try {
         PlatformStart();
     } catch (const PlatformError& error) {
+        StopPreparingStartupTextures();
         std::fprintf(stderr, "%s: %s\n", kProgram, error.what());
         return kExitFailure;
     }
     AddPlayerControllerMappings(settingsFolder);
     const int exitCode = RunSetupDialog(options);
+    StopPreparingStartupTextures(); // the game never started
     PlatformStop();
     return exitCode;
 }

@@ -76,6 +76,8 @@ void StartGame() {
     // Whatever ends it at once keeps the edits first.
     SetWorkBeforeEndingAtOnce(KeepUnsavedEdits);
     CatchCloseSignals(true);
+    // The pictures are decoded while the window and its context are made.
+    StartPreparingStartupTextures();
     try {
         if (GameSettings.FullScreen)
             SwitchDisplayMode(GameSettings.ResWidth, GameSettings.ResHeight,
@@ -95,6 +97,7 @@ void StartGame() {
 }
 
 void EndGame() {
+    StopPreparingStartupTextures(); // a start that failed before the pictures
     KeepUnsavedEdits();
     ShutdownRendering();
     CatchCloseSignals(false);
@@ -116,6 +119,7 @@ void SetupRendering() {
     CreateRenderingContext();
     contextCreated = true;
     FramePasses = FramePassesFromEnvironment();
+    SetWorldDrawing(WorldDrawingFromEnvironment(CurrentWorldDrawing()));
     SetupScene();
 }
 

@@ -103,6 +103,12 @@ struct LayerState {
     float colour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     float shift[2] = {0.0f, 0.0f};
     unsigned matrixVersion = 1, colourVersion = 1, shiftVersion = 1;
+    bool uintIndices = false; // 32-bit indices drawable
+    // The fixed state as set through this layer; GL's defaults to begin with.
+    bool enabled[3] = {false, false, false};
+    bool cullFront = false, depthEqualToo = false, depthWrite = true;
+    float depthRange[2] = {0.0f, 1.0f};
+    int32_t viewport[2] = {0, 0};
 };
 static LayerState layer;
 
@@ -186,6 +192,13 @@ bool StartDrawingLayer(std::string& reason) {
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * 2),
                  indices.data(), GL_STATIC_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+#if TOLVARA_GL_ES
+    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    layer.uintIndices =
+        extensions != nullptr && std::strstr(extensions, "OES_element_index_uint") != nullptr;
+#else
+    layer.uintIndices = true;
+#endif
     layer.started = true;
     layer.current = -1;
     return true;
@@ -246,11 +259,63 @@ const Matrix4& ModelViewMatrix() {
 }
 
 void SetDepthRange(float nearValue, float farValue) {
+    layer.depthRange[0] = nearValue;
+    layer.depthRange[1] = farValue;
 #if TOLVARA_GL_ES
     glDepthRangef(nearValue, farValue);
 #else
     glDepthRange(nearValue, farValue);
 #endif
+}
+
+void SetEnabled(Toggle toggle, bool on) {
+    static const GLenum kCapabilities[3] = {GL_DEPTH_TEST, GL_CULL_FACE, GL_BLEND};
+    const GLenum capability = kCapabilities[static_cast<int>(toggle)];
+    layer.enabled[static_cast<int>(toggle)] = on;
+    on ? glEnable(capability) : glDisable(capability);
+}
+
+bool Enabled(Toggle toggle) {
+    return layer.enabled[static_cast<int>(toggle)];
+}
+
+void CullFrontFaces(bool front) {
+    layer.cullFront = front;
+    glCullFace(front ? GL_FRONT : GL_BACK);
+}
+
+void SetDepthPassesEqual(bool equalToo) {
+    layer.depthEqualToo = equalToo;
+    glDepthFunc(equalToo ? GL_LEQUAL : GL_LESS);
+}
+
+bool DepthPassesEqual() {
+    return layer.depthEqualToo;
+}
+
+void SetDepthWrite(bool on) {
+    layer.depthWrite = on;
+    glDepthMask(on ? GL_TRUE : GL_FALSE);
+}
+
+void SetViewport(int32_t width, int32_t height) {
+    layer.viewport[0] = width;
+    layer.viewport[1] = height;
+    glViewport(0, 0, width, height);
+}
+
+int32_t ViewportWidth() {
+    return layer.viewport[0];
+}
+
+int32_t ViewportHeight() {
+    return layer.viewport[1];
+}
+
+bool DrawnFacesHide() {
+    return Enabled(Toggle::DepthTest) && layer.depthWrite && Enabled(Toggle::FaceCulling) &&
+           !Enabled(Toggle::Blending) && !layer.cullFront && layer.depthRange[0] == 0.0f &&
+           layer.depthRange[1] == 1.0f && layer.viewport[0] > 0 && layer.viewport[1] > 0;
 }
 
 const float* DrawColour() {
@@ -411,6 +476,13 @@ void QuadMesh::AddQuad(uint32_t texture, const DrawVertex corners[4]) {
     ++quadCount_;
 }
 
+std::vector<uint32_t> QuadMesh::RunTextures() const {
+    std::vector<uint32_t> textures;
+    for (const Run& run : runs_)
+        textures.push_back(run.texture);
+    return textures;
+}
+
 void QuadMesh::Upload() {
     if (!Ready())
         return;
@@ -446,6 +518,167 @@ void QuadMesh::Free() {
     if (!buffers_.empty())
         glDeleteBuffers(static_cast<GLsizei>(buffers_.size()), buffers_.data());
     *this = QuadMesh{};
+}
+
+// ---- Quad pools ------------------------------------------------------------
+
+void QuadPool::Put(size_t entry, QuadMesh& staged, const std::vector<uint32_t>& runKeys) {
+    if (entries_.size() <= entry)
+        entries_.resize(entry + 1);
+    Entry& e = entries_[entry];
+    e.runs.clear();
+    e.corners.clear();
+    for (const std::vector<DrawVertex>& corners : staged.staged_)
+        e.corners.insert(e.corners.end(), corners.begin(), corners.end());
+    size_t before = 0; // quads of the staged buffers before a run's own
+    size_t buffer = 0;
+    for (size_t n = 0; n < staged.runs_.size(); ++n) {
+        const QuadMesh::Run& run = staged.runs_[n];
+        for (; buffer < run.buffer; ++buffer)
+            before += staged.staged_[buffer].size() / 4;
+        const uint32_t key = n < runKeys.size() ? runKeys[n] : runKeys.empty() ? 0 : runKeys.back();
+        e.runs.push_back(Run{key, run.texture, before + run.firstQuad, run.quadCount});
+    }
+    staged = QuadMesh{};
+    const size_t quads = e.corners.size() / 4;
+    indicesStale_ = true;
+    if (e.placed && quads <= e.capacity) {
+        if (!bufferStale_ && quads > 0 && Ready()) {
+            glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
+            glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(e.at * 4 * sizeof(DrawVertex)),
+                            static_cast<GLsizeiptr>(e.corners.size() * sizeof(DrawVertex)),
+                            e.corners.data());
+            glBindBuffer(GL_ARRAY_BUFFER, 0);
+        }
+        return;
+    }
+    // A new place at the end, with room for the entry to grow by an edit or two.
+    e.at = usedQuads_;
+    e.capacity = quads + quads / 4 + 8;
+    e.placed = true;
+    usedQuads_ += e.capacity;
+    bufferStale_ = true;
+}
+
+void QuadPool::Gather(size_t entry) {
+    if (entry < entries_.size() && !entries_[entry].runs.empty())
+        gathered_.push_back(entry);
+}
+
+// Every entry into a buffer of its own size, the places packed anew.
+void QuadPool::Upload() {
+    size_t at = 0;
+    for (Entry& e : entries_) {
+        const size_t quads = e.corners.size() / 4;
+        e.at = at;
+        e.capacity = quads + quads / 4 + 8;
+        e.placed = true;
+        at += e.capacity;
+    }
+    usedQuads_ = bufferQuads_ = at;
+    std::vector<DrawVertex> all(at * 4);
+    for (const Entry& e : entries_)
+        std::copy(e.corners.begin(), e.corners.end(), all.begin() + static_cast<long>(e.at * 4));
+    if (vertexBuffer_ == 0)
+        glGenBuffers(1, &vertexBuffer_);
+    glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(all.size() * sizeof(DrawVertex)),
+                 all.data(), GL_STATIC_DRAW);
+    bufferStale_ = false;
+    indicesStale_ = true;
+}
+
+// The gathered runs, ordered by key (the gathering order kept within one),
+// as the corners of one index buffer and one draw a key.
+void QuadPool::BuildIndices() {
+    struct Placed {
+        uint32_t key;
+        size_t order;
+        const Run* run;
+        size_t at;
+    };
+    std::vector<Placed> placed;
+    for (size_t n = 0; n < gathered_.size(); ++n) {
+        const Entry& e = entries_[gathered_[n]];
+        for (const Run& run : e.runs)
+            placed.push_back(Placed{run.key, n, &run, e.at});
+    }
+    std::stable_sort(placed.begin(), placed.end(),
+                     [](const Placed& a, const Placed& b) { return a.key < b.key; });
+    std::vector<uint32_t> indices;
+    draws_.clear();
+    for (const Placed& p : placed) {
+        if (draws_.empty() || draws_.back().texture != p.run->texture)
+            draws_.push_back(Draw{p.run->texture, indices.size(), 0});
+        for (size_t q = 0; q < p.run->quadCount; ++q) {
+            const uint32_t first = static_cast<uint32_t>((p.at + p.run->firstQuad + q) * 4);
+            const uint32_t corners[6] = {first, first + 1, first + 2, first, first + 2, first + 3};
+            indices.insert(indices.end(), corners, corners + 6);
+        }
+        draws_.back().indexCount = indices.size() - draws_.back().firstIndex;
+    }
+    if (indexBuffer_ == 0)
+        glGenBuffers(1, &indexBuffer_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * 4),
+                 indices.data(), GL_STREAM_DRAW);
+    drawnFrom_ = gathered_;
+    indicesStale_ = false;
+}
+
+void QuadPool::DrawGathered() {
+    lastDraws_ = 0;
+    if (gathered_.empty() || !Ready()) {
+        gathered_.clear();
+        return;
+    }
+    if (bufferStale_)
+        Upload();
+    if (!layer.uintIndices) {
+        // Without 32-bit indices each entry draws on its own, the attributes
+        // pointed at its place in the buffer.
+        for (size_t entry : gathered_) {
+            const Entry& e = entries_[entry];
+            glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
+            glEnableVertexAttribArray(kPositionAttribute);
+            glEnableVertexAttribArray(kTexCoordAttribute);
+            const size_t base = e.at * 4 * sizeof(DrawVertex);
+            glVertexAttribPointer(kPositionAttribute, 3, GL_FLOAT, GL_FALSE, sizeof(DrawVertex),
+                                  reinterpret_cast<const void*>(base + offsetof(DrawVertex, x)));
+            glVertexAttribPointer(kTexCoordAttribute, 2, GL_FLOAT, GL_FALSE, sizeof(DrawVertex),
+                                  reinterpret_cast<const void*>(base + offsetof(DrawVertex, s)));
+            for (const Run& run : e.runs) {
+                UseShading(Shading::Texture, run.texture);
+                PrepareDraw();
+                DrawQuadIndices(run.firstQuad, run.quadCount);
+                ++lastDraws_;
+            }
+        }
+        ReleaseAttributes();
+        gathered_.clear();
+        return;
+    }
+    if (indicesStale_ || gathered_ != drawnFrom_)
+        BuildIndices();
+    PointAttributesAt(vertexBuffer_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
+    for (const Draw& draw : draws_) {
+        UseShading(Shading::Texture, draw.texture);
+        PrepareDraw();
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(draw.indexCount), GL_UNSIGNED_INT,
+                       reinterpret_cast<const void*>(draw.firstIndex * sizeof(uint32_t)));
+    }
+    lastDraws_ = draws_.size();
+    ReleaseAttributes();
+    gathered_.clear();
+}
+
+void QuadPool::Free() {
+    if (vertexBuffer_ != 0)
+        glDeleteBuffers(1, &vertexBuffer_);
+    if (indexBuffer_ != 0)
+        glDeleteBuffers(1, &indexBuffer_);
+    *this = QuadPool{};
 }
 
 // ---- Errors ----------------------------------------------------------------

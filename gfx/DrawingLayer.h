@@ -40,6 +40,26 @@ void EndShaderDrawing();
 // in GL ES).
 void SetDepthRange(float nearValue, float farValue);
 
+// The fixed state the draws that follow run under, set through these and kept
+// here, so that a frame never asks GL what it set itself (in a browser a
+// question may wait for the GPU). A new layer starts from GL's defaults.
+enum class Toggle { DepthTest, FaceCulling, Blending };
+void SetEnabled(Toggle toggle, bool on);
+bool Enabled(Toggle toggle);
+// Which faces culling turns away: the back ones (GL's default) or the front.
+void CullFrontFaces(bool front);
+// The depth test passes nearer fragments only (GL_LESS), or equal ones too.
+void SetDepthPassesEqual(bool equalToo);
+bool DepthPassesEqual();
+void SetDepthWrite(bool on);
+void SetViewport(int32_t width, int32_t height);
+int32_t ViewportWidth();
+int32_t ViewportHeight();
+// Whether a face drawn now hides, by the depth test, what lies behind it: depth
+// tested and written over the whole range, no blending, back faces culled;
+// false too before any viewport was set.
+bool DrawnFacesHide();
+
 // The matrices and colour of the draws that follow.
 void SetProjectionMatrix(const Matrix4& projection);
 void SetModelViewMatrix(const Matrix4& modelView);
@@ -86,8 +106,11 @@ class QuadMesh {
     bool Empty() const { return runs_.empty(); }
     size_t QuadCount() const { return quadCount_; }
     size_t BufferCount() const { return buffers_.size(); }
+    // The texture of each run, in order.
+    std::vector<uint32_t> RunTextures() const;
 
   private:
+    friend class QuadPool;
     struct Run {
         uint32_t texture;
         size_t buffer;    // which of buffers_
@@ -98,6 +121,50 @@ class QuadMesh {
     std::vector<uint32_t> buffers_;               // GL buffer names, after Upload
     std::vector<std::vector<DrawVertex>> staged_; // before Upload
     size_t quadCount_ = 0;
+};
+
+// Quads of many entries (the world's chunks) in one vertex buffer, drawn a
+// frame at a time: Gather the entries in view, nearest first, and
+// DrawGathered draws their runs in a few calls, one a run order key (a
+// texture), each entry's runs in its own order and the entries in the order
+// gathered within a key. Put replaces one entry alone, so an edit uploads
+// only its own quads. Belongs to the context it drew on.
+class QuadPool {
+  public:
+    // The quads of entry, taken from a mesh built but not uploaded; each of
+    // its runs (in order) gets the key of runKeys, which never falls from one
+    // run to the next.
+    void Put(size_t entry, QuadMesh& staged, const std::vector<uint32_t>& runKeys);
+    void Gather(size_t entry);
+    void DrawGathered();
+    void Free();
+    // The draw calls the last DrawGathered made.
+    size_t LastDrawCount() const { return lastDraws_; }
+
+  private:
+    struct Run {
+        uint32_t key, texture;
+        size_t firstQuad, quadCount; // within the entry
+    };
+    struct Entry {
+        std::vector<Run> runs;
+        std::vector<DrawVertex> corners;
+        size_t at = 0, capacity = 0; // its place in the buffer, in quads
+        bool placed = false;
+    };
+    void Upload();
+    void BuildIndices();
+    std::vector<Entry> entries_;
+    uint32_t vertexBuffer_ = 0, indexBuffer_ = 0;
+    size_t bufferQuads_ = 0, usedQuads_ = 0;
+    bool bufferStale_ = true, indicesStale_ = true;
+    std::vector<size_t> gathered_, drawnFrom_;
+    struct Draw {
+        uint32_t texture;
+        size_t firstIndex, indexCount;
+    };
+    std::vector<Draw> draws_;
+    size_t lastDraws_ = 0;
 };
 
 // The most quads one vertex buffer holds: their corners are counted with

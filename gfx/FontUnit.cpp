@@ -72,13 +72,13 @@ static constexpr double kBitmapNudge = 0.0001;
 // at the raster position would land, in window pixels with y up.
 static void DrawLine2D(int32_t cx, int32_t y, int32_t width, int32_t height,
                        const std::string& text, bool onBackdrop) {
-    const bool depthTested = glIsEnabled(GL_DEPTH_TEST);
-    const bool culled = glIsEnabled(GL_CULL_FACE);
-    const bool blended = glIsEnabled(GL_BLEND);
+    const bool depthTested = Enabled(Toggle::DepthTest);
+    const bool culled = Enabled(Toggle::FaceCulling);
+    const bool blended = Enabled(Toggle::Blending);
     const Matrix4 modelView = ModelViewMatrix();
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_BLEND);
+    SetEnabled(Toggle::DepthTest, false);
+    SetEnabled(Toggle::FaceCulling, false);
+    SetEnabled(Toggle::Blending, false);
     LoadTextProjection(width, height);
     SetModelViewMatrix(IdentityMatrix());
     const size_t count = text.size() > static_cast<size_t>(INT_MAX) ? INT_MAX : text.size();
@@ -92,13 +92,13 @@ static void DrawLine2D(int32_t cx, int32_t y, int32_t width, int32_t height,
                                        {left, bottom, 0, 0, 0},
                                        {right, bottom, 0, 0, 0},
                                        {right, top, 0, 0, 0}};
-        glEnable(GL_BLEND);
+        SetEnabled(Toggle::Blending, true);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         UseShading(Shading::Colour);
         SetDrawColour(kBackdropColour[0], kBackdropColour[1], kBackdropColour[2],
                       kBackdropColour[3]);
         DrawQuads(corners, 1);
-        glDisable(GL_BLEND);
+        SetEnabled(Toggle::Blending, false);
     }
     // The raster position of the line's start; outside the window a bitmap
     // line is not drawn at all, and neither is this one.
@@ -136,11 +136,11 @@ static void DrawLine2D(int32_t cx, int32_t y, int32_t width, int32_t height,
     }
     SetDrawColour(0.0f, 0.0f, 0.0f); // the credit line leaves the colour black, as ever
     if (depthTested)
-        glEnable(GL_DEPTH_TEST);
+        SetEnabled(Toggle::DepthTest, true);
     if (culled)
-        glEnable(GL_CULL_FACE);
+        SetEnabled(Toggle::FaceCulling, true);
     if (blended)
-        glEnable(GL_BLEND);
+        SetEnabled(Toggle::Blending, true);
     LoadWorldProjection(width, height);
     SetModelViewMatrix(modelView);
 }

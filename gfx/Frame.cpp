@@ -22,12 +22,12 @@
 const char* const kCreditLine = "Tolvara v0.1 BETA";
 
 void SetupDrawingState() {
-    glEnable(GL_DEPTH_TEST);
-    glEnable(GL_CULL_FACE);
+    SetEnabled(Toggle::DepthTest, true);
+    SetEnabled(Toggle::FaceCulling, true);
 }
 
 void ApplyViewSize(int32_t width, int32_t height) {
-    glViewport(0, 0, width, height);
+    SetViewport(width, height);
     LoadWorldProjection(width, height);
 }
 
@@ -38,10 +38,10 @@ static void DrawSkyFirst() {
     if ((FramePasses & kPassSky) == 0)
         return;
     LoadViewRotation();
-    glDisable(GL_DEPTH_TEST);
-    glCullFace(GL_FRONT);
+    SetEnabled(Toggle::DepthTest, false);
+    CullFrontFaces(true);
     DrawSky();
-    glEnable(GL_DEPTH_TEST);
+    SetEnabled(Toggle::DepthTest, true);
 }
 
 // The same sky drawn after everything else, at the far end of the depth range
@@ -55,13 +55,13 @@ static void DrawSkyLast() {
         return;
     LoadViewRotation();
     SetDepthRange(1.0f, 1.0f);
-    glDepthFunc(GL_LEQUAL);
-    glDepthMask(GL_FALSE);
-    glCullFace(GL_FRONT);
+    SetDepthPassesEqual(true);
+    SetDepthWrite(false);
+    CullFrontFaces(true);
     DrawSky();
-    glCullFace(GL_BACK);
-    glDepthMask(GL_TRUE);
-    glDepthFunc(GL_LESS);
+    CullFrontFaces(false);
+    SetDepthWrite(true);
+    SetDepthPassesEqual(false);
     SetDepthRange(0.0f, 1.0f);
 }
 
@@ -135,8 +135,8 @@ void DrawFrame(const FrameOverlays& overlays) {
     LoadWorldProjection(ScreenWidth, ScreenHeight);
     SetModelViewMatrix(ViewMatrix());
     SetDrawColour(1.0f, 1.0f, 1.0f);
-    glCullFace(GL_BACK);
-    glEnable(GL_DEPTH_TEST);
+    CullFrontFaces(false);
+    SetEnabled(Toggle::DepthTest, true);
     // The ground and fence, the walls, floor tiles and the four storeys.
     DrawWorldLists();
     if (overlays.outlined && (FramePasses & kPassChunks) != 0)

@@ -5,6 +5,12 @@
 
 #include "gfx/GL.h"
 
+#include <algorithm>
+#include <atomic>
+#include <system_error>
+#include <thread>
+#include <vector>
+
 uint32_t TexWall = 0, TexFront = 0, TexBack = 0, TexLeft = 0, TexRight = 0, TexDown = 0, TexUp = 0,
          TexMuro = 0, TexMuro01 = 0, TexMuro02 = 0, TexPiso01 = 0;
 
@@ -34,11 +40,73 @@ const StartupTexture kStartupTextures[kStartupTextureCount] = {
     {"Data/piso01.jpg", &TexPiso01, false},
 };
 
+// The start-up pictures being prepared on threads of their own, each taking
+// the next picture not yet taken. Where no thread can start (a page without
+// threads), the pictures are prepared where they are loaded.
+struct StartupPreparation {
+    std::vector<PreparedPicture> pictures;
+    std::atomic<int> next{0};
+    std::vector<std::thread> threads;
+};
+static StartupPreparation* preparation = nullptr;
+static constexpr unsigned kMostPreparingThreads = 4;
+
+static void PrepareRemainingPictures(StartupPreparation& work) {
+    for (int n = work.next++; n < kStartupTextureCount; n = work.next++)
+        work.pictures[static_cast<size_t>(n)] =
+            PreparePicture(kStartupTextures[n].path, kMaxPictureSide);
+}
+
+void StartPreparingStartupTextures() {
+    if (preparation != nullptr)
+        return;
+    preparation = new StartupPreparation;
+    preparation->pictures.resize(kStartupTextureCount);
+    const unsigned threads =
+        std::clamp(std::thread::hardware_concurrency(), 1u, kMostPreparingThreads);
+    try {
+        for (unsigned n = 0; n < threads; ++n)
+            preparation->threads.emplace_back(PrepareRemainingPictures, std::ref(*preparation));
+    } catch (const std::system_error&) {
+        // Those that started go on; the rest is done on the loading thread.
+    }
+}
+
+void StopPreparingStartupTextures() {
+    if (preparation == nullptr)
+        return;
+    preparation->next = kStartupTextureCount; // no more taken
+    for (std::thread& thread : preparation->threads)
+        thread.join();
+    delete preparation;
+    preparation = nullptr;
+}
+
 void LoadStartupTextures() {
-    for (const StartupTexture& entry : kStartupTextures) {
-        TextureFromFile(entry.path, *entry.slot);
+    StartPreparingStartupTextures();
+    PrepareRemainingPictures(*preparation);
+    for (std::thread& thread : preparation->threads)
+        thread.join();
+    const uint32_t limit = TextureSideLimit();
+    for (int n = 0; n < kStartupTextureCount; ++n) {
+        const StartupTexture& entry = kStartupTextures[n];
+        const PreparedPicture& prepared = preparation->pictures[static_cast<size_t>(n)];
+        if (PreparedFits(prepared, limit))
+            TextureFromPrepared(entry.path, prepared, *entry.slot);
+        else
+            TextureFromFile(entry.path, *entry.slot);
         // Acts on the texture just loaded, which is still bound.
         if (entry.nearest)
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    }
+    // Handing the pictures' memory back takes a couple of milliseconds: done
+    // beside the first frame where a thread can.
+    StartupPreparation* done = preparation;
+    preparation = nullptr;
+    done->threads.clear();
+    try {
+        std::thread([done] { delete done; }).detach();
+    } catch (const std::system_error&) {
+        delete done;
     }
 }

@@ -33,5 +33,15 @@ struct StartupTexture {
 constexpr int kStartupTextureCount = 11;
 extern const StartupTexture kStartupTextures[kStartupTextureCount];
 
-// Loads the eleven pictures into their texture slots, in start-up order.
+// Starts decoding the eleven pictures and making their mipmap levels on
+// threads of their own, which needs no GL context: start-up calls it before
+// it makes the window, so that the pictures are ready when the context is.
+// Reads the files relative to the current folder; does nothing when started.
+void StartPreparingStartupTextures();
+// Waits for the threads above to finish the picture each is on and drops
+// what they prepared; does nothing when none were started.
+void StopPreparingStartupTextures();
+// Loads the eleven pictures into their texture slots, in start-up order:
+// those prepared as above (started here if they were not), the rest read now.
+// A picture that cannot be loaded says so as ever, in this order.
 void LoadStartupTextures();

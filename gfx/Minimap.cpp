@@ -18,7 +18,7 @@ static constexpr float kArrowHalfWidth = 2.5f;
 void BeginMapPass(int32_t width, int32_t height) {
     LoadMapProjection(width, height);
     SetModelViewMatrix(IdentityMatrix());
-    glCullFace(GL_FRONT);
+    CullFrontFaces(true);
 }
 
 // Each wall's point is the square of pixels a point of that size covers,

@@ -1,7 +1,8 @@
 // Textures: JPEG files into mipmapped OpenGL textures.
 //
 // Owns nothing beyond one load: the decoded picture and the RGBA pixels are
-// released before a load returns. Relies on the JPEG decoder (desktop/JpegDecoder
+// released before a load returns. A picture may be prepared (decoded and
+// its levels made) without GL, on any thread, and made a texture later. Relies on the JPEG decoder (desktop/JpegDecoder
 // on the desktop, web/StbJpeg in the page) for decoding and the platform
 // layer for the failure message; rescaling to sides that
 // are powers of two and the mipmap levels are done here, for OpenGL ES 2.0
@@ -33,8 +34,7 @@ bool TextureFromFile(const std::string& path, uint32_t& slot) {
     return false;
 }
 
-// The longest side the current GL context takes, within kMaxPictureSide.
-static uint32_t TextureSideLimit() {
+uint32_t TextureSideLimit() {
     GLint glLimit = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &glLimit);
     if (glLimit <= 0)
@@ -42,35 +42,51 @@ static uint32_t TextureSideLimit() {
     return std::min(kMaxPictureSide, static_cast<uint32_t>(glLimit));
 }
 
-bool ReadJpegTexture(const std::string& path, uint32_t& slot) {
-    std::vector<uint8_t> pixels;
-    uint32_t width = 0, height = 0;
-    bool decoded = false;
-    std::string error;
-    {
-        DecodedPicture picture;
-        decoded = DecodeJpegFile(path, TextureSideLimit(), picture, error);
-        if (decoded) {
-            try {
-                pixels = BottomUpRgba(picture);
-                width = picture.width;
-                height = picture.height;
-            } catch (const std::bad_alloc&) {
-                error = "not enough memory for the picture";
-                decoded = false;
-            }
-        }
+PreparedPicture PreparePicture(const std::string& path, uint32_t limit) {
+    PreparedPicture prepared;
+    prepared.limit = limit;
+    DecodedPicture picture;
+    if (!DecodeJpegFile(path, limit, picture, prepared.error))
+        return prepared;
+    try {
+        prepared.pictureWidth = picture.width;
+        prepared.pictureHeight = picture.height;
+        const std::vector<uint8_t> pixels = BottomUpRgba(picture);
+        // kMaxPictureSide keeps both sides within 16 bits.
+        prepared.levels =
+            MipLevels(static_cast<uint16_t>(picture.width), static_cast<uint16_t>(picture.height),
+                      pixels.data(), limit, prepared.width, prepared.height);
+    } catch (const std::bad_alloc&) {
+        prepared.error = "not enough memory for the picture";
+        prepared.levels.clear();
     }
-    if (!decoded) {
+    return prepared;
+}
+
+bool PreparedFits(const PreparedPicture& prepared, uint32_t limit) {
+    if (prepared.limit == limit)
+        return true;
+    // A smaller limit refuses larger pictures and shrinks larger textures.
+    return !prepared.levels.empty() && prepared.pictureWidth <= limit &&
+           prepared.pictureHeight <= limit && prepared.width <= limit &&
+           prepared.height <= limit && limit < prepared.limit;
+}
+
+bool TextureFromPrepared(const std::string& path, const PreparedPicture& prepared,
+                         uint32_t& slot) {
+    if (prepared.levels.empty()) {
         // The box says which file; the terminal also gets why.
         const std::string shown = EscapeForMessage(path);
-        std::fprintf(stderr, "tolvara: %s: %s\n", shown.c_str(), error.c_str());
+        std::fprintf(stderr, "tolvara: %s: %s\n", shown.c_str(), prepared.error.c_str());
         ShowMessageBox(kMessageCaption, std::string("Couldn't load JPG - \"") + shown + "\"");
         return false;
     }
-    // kMaxPictureSide keeps both sides within 16 bits.
-    slot = MakeTexture(static_cast<uint16_t>(width), static_cast<uint16_t>(height), pixels.data());
+    slot = TextureFromLevels(prepared.width, prepared.height, prepared.levels);
     return true;
+}
+
+bool ReadJpegTexture(const std::string& path, uint32_t& slot) {
+    return TextureFromPrepared(path, PreparePicture(path, TextureSideLimit()), slot);
 }
 
 // ---- Pixels and texture objects --------------------------------------------
@@ -170,22 +186,37 @@ std::vector<uint8_t> ScalePicture(const uint8_t* in, uint32_t w, uint32_t h, uin
     return out;
 }
 
-uint32_t MakeTexture(uint16_t width, uint16_t height, const uint8_t* pixels) {
+std::vector<std::vector<uint8_t>> MipLevels(uint16_t width, uint16_t height,
+                                            const uint8_t* pixels, uint32_t limit,
+                                            uint32_t& sideW, uint32_t& sideH) {
+    uint32_t w = TextureSideFor(width, limit), h = TextureSideFor(height, limit);
+    sideW = w;
+    sideH = h;
+    std::vector<std::vector<uint8_t>> levels;
+    // Sides that are not powers of two are rescaled first: GL ES 2.0 and
+    // WebGL 1 repeat only such textures, and the ground and fence repeat.
+    if (w != width || h != height)
+        levels.push_back(ScalePicture(pixels, width, height, w, h));
+    else
+        levels.emplace_back(pixels, pixels + static_cast<size_t>(w) * h * 4);
+    // The levels halved here, the way GLU halved them.
+    while (w > 1 || h > 1) {
+        std::vector<uint8_t> next(static_cast<size_t>(std::max(w / 2, 1u)) * std::max(h / 2, 1u) *
+                                  4);
+        HalvePicture(levels.back().data(), w, h, next.data());
+        w = std::max(w / 2, 1u);
+        h = std::max(h / 2, 1u);
+        levels.push_back(std::move(next));
+    }
+    return levels;
+}
+
+uint32_t TextureFromLevels(uint32_t width, uint32_t height,
+                           const std::vector<std::vector<uint8_t>>& levels) {
     GLuint name = 0;
     glGenTextures(1, &name);
     glBindTexture(GL_TEXTURE_2D, name);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    GLint glLimit = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &glLimit);
-    const uint32_t limit = glLimit > 0 ? static_cast<uint32_t>(glLimit) : kMaxPictureSide;
-    uint32_t w = TextureSideFor(width, limit), h = TextureSideFor(height, limit);
-    // Sides that are not powers of two are rescaled first: GL ES 2.0 and
-    // WebGL 1 repeat only such textures, and the ground and fence repeat.
-    std::vector<uint8_t> scaled;
-    if (w != width || h != height) {
-        scaled = ScalePicture(pixels, width, height, w, h);
-        pixels = scaled.data();
-    }
     GLint alignment = 4;
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
@@ -194,22 +225,23 @@ uint32_t MakeTexture(uint16_t width, uint16_t height, const uint8_t* pixels) {
     // it a level at a time (Mesa sizes the storage from the filter then); the
     // filter the frame samples with is set back once the chain is complete.
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(w), static_cast<GLsizei>(h), 0,
-                 GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-    // The levels halved here, the way GLU halved them.
-    std::vector<uint8_t> level(static_cast<size_t>(std::max(w / 2, 1u)) * std::max(h / 2, 1u) * 4);
-    std::vector<uint8_t> next(level.size());
-    const uint8_t* source = pixels;
-    for (GLint index = 1; w > 1 || h > 1; ++index) {
-        HalvePicture(source, w, h, level.data());
+    uint32_t w = width, h = height;
+    for (size_t index = 0; index < levels.size(); ++index) {
+        glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(index), GL_RGBA, static_cast<GLsizei>(w),
+                     static_cast<GLsizei>(h), 0, GL_RGBA, GL_UNSIGNED_BYTE, levels[index].data());
         w = std::max(w / 2, 1u);
         h = std::max(h / 2, 1u);
-        glTexImage2D(GL_TEXTURE_2D, index, GL_RGBA, static_cast<GLsizei>(w),
-                     static_cast<GLsizei>(h), 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
-        level.swap(next);
-        source = next.data();
     }
     glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     return name;
+}
+
+uint32_t MakeTexture(uint16_t width, uint16_t height, const uint8_t* pixels) {
+    GLint glLimit = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &glLimit);
+    const uint32_t limit = glLimit > 0 ? static_cast<uint32_t>(glLimit) : kMaxPictureSide;
+    uint32_t w = 0, h = 0;
+    const std::vector<std::vector<uint8_t>> levels = MipLevels(width, height, pixels, limit, w, h);
+    return TextureFromLevels(w, h, levels);
 }

@@ -72,6 +72,8 @@ static WorldDrawing builtWay = WorldDrawing::ShapeByShape; // what the meshes ho
 // Batch n holds chunk n; the last one the ground and fence (or, drawn as
 // one list, batch 0 the whole world).
 static std::vector<QuadMesh> meshes;
+// The chunks' quads, drawn a few calls a frame whatever is in view.
+static QuadPool chunkPool;
 static bool meshesBuilt = false;
 static size_t chunkMeshesBuilt = 0;
 static std::vector<Chunk> chunks;  // column * kLayers + layer
@@ -80,6 +82,10 @@ static CoarseDepth coarseDepth;
 
 size_t ChunkMeshesBuilt() {
     return chunkMeshesBuilt;
+}
+
+size_t LastChunkDrawCalls() {
+    return chunkPool.LastDrawCount();
 }
 
 void SetWorldDrawing(WorldDrawing way) {
@@ -190,13 +196,22 @@ static bool IsFlat(CellShape shape) {
 // touches is safe to reorder: the coinciding faces of neighbouring boxes look
 // opposite ways, so one of them is always culled; coplanar faces side by side
 // never cover the same pixel; a box and the slab of its own cell meet only at
-// the box's bottom edges; cells that touch at a corner meet at a point.
+// the box's bottom edges; cells that touch at a corner meet at a point. Two
+// shapes of one kind on the same cell cover the same pixels, and keep their
+// order too.
 static bool OrderMatters(const PlacedShape& a, const PlacedShape& b) {
     for (int axis = 0; axis < 3; ++axis)
         if (a.high[axis] < b.low[axis] || b.high[axis] < a.low[axis])
             return false; // they do not even touch
-    if (IsFlat(a.shape) == IsFlat(b.shape))
-        return false;
+    if (IsFlat(a.shape) == IsFlat(b.shape)) {
+        // Two items on one cell (an edit can put one where one stands) share
+        // faces that look the same way.
+        auto overlapAlong = [&](int axis) {
+            return std::min(a.high[axis], b.high[axis]) - std::max(a.low[axis], b.low[axis]) >
+                   1e-3f;
+        };
+        return overlapAlong(0) && overlapAlong(2);
+    }
     const PlacedShape& flat = IsFlat(a.shape) ? a : b;
     const PlacedShape& box = IsFlat(a.shape) ? b : a;
     auto meetAt = [](float one, float other) { return std::fabs(one - other) < 1e-3f; };
@@ -204,6 +219,15 @@ static bool OrderMatters(const PlacedShape& a, const PlacedShape& b) {
     const bool nextAlongZ = meetAt(flat.high[2], box.low[2]) || meetAt(box.high[2], flat.low[2]);
     const bool shareASide = nextAlongX != nextAlongZ;
     return shareASide && flat.low[1] >= box.low[1] && flat.low[1] <= box.high[1];
+}
+
+// Where a texture's runs go in a frame among a layer's others: in the order
+// of the texture names, the floor's texture last (the reference draws the
+// walls before the floor tiles).
+static uint32_t TextureRank(uint32_t tex) {
+    if (tex == TexPiso01)
+        return 0xfffffu;
+    return std::min(tex + 1u, 0xffffeu);
 }
 
 // The chunk's shapes reordered into runs of one texture: any two shapes whose
@@ -240,16 +264,32 @@ static std::vector<PlacedShape> GroupByTexture(const std::vector<PlacedShape>& s
     return runs;
 }
 
-// One chunk's shapes in one quad batch per run of a texture.
+// The pool's key of each run of a chunk: its layer (the storeys from the
+// ground up, as the reference draws them), then rounds up the textures' ranks;
+// a run whose rank is lower than the last one's starts the next round. A
+// frame draws the runs of every chunk in view in the order of their keys, so
+// each chunk's own order holds.
+static std::vector<uint32_t> RunKeys(int layer, const std::vector<uint32_t>& textures) {
+    std::vector<uint32_t> keys;
+    uint32_t round = 0;
+    for (size_t n = 0; n < textures.size(); ++n) {
+        const uint32_t rank = TextureRank(textures[n]);
+        if (n > 0 && rank < TextureRank(textures[n - 1]))
+            round = std::min(round + 1u, 0xffu);
+        keys.push_back(static_cast<uint32_t>(layer) << 28 | round << 20 | rank);
+    }
+    return keys;
+}
+
+// One chunk's shapes into the pool, in runs of a texture.
 static void CompileChunk(size_t batch, const std::vector<PlacedShape>& shapes) {
+    const int layer = static_cast<int>(batch % kLayers);
     const std::vector<PlacedShape> runs = GroupByTexture(shapes);
     ++chunkMeshesBuilt;
     QuadMesh mesh;
     for (const PlacedShape& shape : runs)
         AddCellShape(mesh, shape.shape, shape.tex, shape.x, shape.y, shape.z);
-    mesh.Upload();
-    meshes[batch].Free();
-    meshes[batch] = std::move(mesh);
+    chunkPool.Put(batch, mesh, RunKeys(layer, mesh.RunTextures()));
 }
 
 // The faces of a placed shape, as occluders: the side faces of boxes, the
@@ -354,6 +394,24 @@ static void BuildOneList() {
     meshes[0].Upload();
 }
 
+// The whole town the way a simple program draws it: the ground and fence,
+// then every shape of one texture after another, so a frame is a draw or two
+// a texture, with nothing culled.
+static void BuildWholeTown() {
+    meshesBuilt = true;
+    meshes.resize(1);
+    AddGroundAndFence(meshes[0]);
+    std::vector<PlacedShape> shapes;
+    ForEachWorldShape([&](int, CellShape shape, uint32_t tex, float x, float y, float z) {
+        shapes.push_back(PlacedShape{shape, tex, x, y, z, {}, {}});
+    });
+    std::stable_sort(shapes.begin(), shapes.end(),
+                     [](const PlacedShape& a, const PlacedShape& b) { return a.tex < b.tex; });
+    for (const PlacedShape& shape : shapes)
+        AddCellShape(meshes[0], shape.shape, shape.tex, shape.x, shape.y, shape.z);
+    meshes[0].Upload();
+}
+
 void BuildWorldLists() {
     FreeWorldLists();
     builtWay = drawing;
@@ -361,6 +419,8 @@ void BuildWorldLists() {
         BuildChunks();
     else if (drawing == WorldDrawing::OneList)
         BuildOneList();
+    else if (drawing == WorldDrawing::WholeTown)
+        BuildWholeTown();
 }
 
 void RebuildWorldListsAt(int column, int row, bool groundStorey, bool upperStoreys) {
@@ -437,27 +497,13 @@ static double DistanceSquared(const Chunk& chunk, const double point[3]) {
     return sum;
 }
 
-// Whether the drawing state lets a drawn face hide what lies behind it: depth
-// tested and written as the frame sets it, no blending or alpha test, back
-// faces culled and front faces counter-clockwise. Then starts the frame's
-// coarse depth.
+// Whether the drawing state lets a drawn face hide what lies behind it (as
+// the drawing layer keeps it: depth tested and written, no blending, back
+// faces culled). Then starts the frame's coarse depth.
 static bool StartOcclusion(const double clip[16]) {
-    GLint viewport[4] = {}, cullMode = 0, frontFace = 0, depthFunc = 0;
-    GLboolean depthWrite = GL_FALSE;
-    GLfloat depthRange[2] = {};
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    glGetIntegerv(GL_CULL_FACE_MODE, &cullMode);
-    glGetIntegerv(GL_FRONT_FACE, &frontFace);
-    glGetIntegerv(GL_DEPTH_FUNC, &depthFunc);
-    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrite);
-    glGetFloatv(GL_DEPTH_RANGE, depthRange);
-    const bool sound = glIsEnabled(GL_DEPTH_TEST) && depthWrite && glIsEnabled(GL_CULL_FACE) &&
-                       !glIsEnabled(GL_BLEND) && cullMode == GL_BACK && frontFace == GL_CCW &&
-                       (depthFunc == GL_LESS || depthFunc == GL_LEQUAL) && depthRange[0] == 0.0f &&
-                       depthRange[1] == 1.0f;
-    if (!sound || viewport[2] <= 0 || viewport[3] <= 0)
+    if (!DrawnFacesHide())
         return false;
-    coarseDepth.Begin(viewport[2], viewport[3], clip);
+    coarseDepth.Begin(ViewportWidth(), ViewportHeight(), clip);
     return true;
 }
 
@@ -509,7 +555,7 @@ static void DrawChunks() {
                 continue;
             if (occluding && coarseDepth.Hides(c.low, c.high))
                 continue;
-            CallBatch(static_cast<size_t>(chunk));
+            chunkPool.Gather(static_cast<size_t>(chunk));
             if (occluding && inView[n].distance < kOccludingReach * kOccludingReach)
                 AddOccluders(c, eye);
         }
@@ -517,12 +563,12 @@ static void DrawChunks() {
     // the chunks cover before it is textured. The reference draws them first
     // and so keeps them where a chunk's surface meets them at the same depth;
     // passing on equal depth here keeps exactly those pixels too.
-    GLint depthFunc = GL_LESS;
-    glGetIntegerv(GL_DEPTH_FUNC, &depthFunc);
-    glDepthFunc(depthFunc == GL_LESS ? GL_LEQUAL : depthFunc);
+    chunkPool.DrawGathered();
+    const bool equalBefore = DepthPassesEqual();
+    SetDepthPassesEqual(true);
     if ((FramePasses & kPassGround) != 0)
         CallBatch(kChunkCount);
-    glDepthFunc(depthFunc);
+    SetDepthPassesEqual(equalBefore);
 }
 
 void DrawWorldLists() {
@@ -534,6 +580,7 @@ void DrawWorldLists() {
         return; // nothing built this way yet
     switch (drawing) {
     case WorldDrawing::OneList:
+    case WorldDrawing::WholeTown:
         CallBatch(0);
         break;
     case WorldDrawing::Chunks:
@@ -550,6 +597,7 @@ void FreeWorldLists() {
     for (QuadMesh& mesh : meshes)
         mesh.Free();
     meshes.clear();
+    chunkPool.Free();
     meshesBuilt = false;
     builtWay = WorldDrawing::ShapeByShape;
     chunks.clear();

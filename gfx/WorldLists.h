@@ -18,6 +18,8 @@ enum class WorldDrawing {
     ShapeByShape, // every shape streamed with its own matrix: the reference
     OneList,      // the same shapes, in the same order, in one mesh
     Chunks,       // square chunks of cells, only those in view, nearest first
+    WholeTown,    // every shape in one mesh, a run a texture, all drawn: a
+                  // reference to time the chunks against, not the same picture
 };
 
 // Chooses how the next BuildWorldLists builds and DrawWorldLists draws.
@@ -46,6 +48,10 @@ void DrawWorldLists();
 // How many chunk meshes have been built since the program started: what an
 // edit costs, for the tests and the benchmark.
 size_t ChunkMeshesBuilt();
+
+// The draw calls of the chunks in the last frame drawn with chunks: a few a
+// texture, however many chunks were in view.
+size_t LastChunkDrawCalls();
 
 // Deletes the world's meshes; safe to call when there are none.
 void FreeWorldLists();

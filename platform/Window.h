@@ -55,7 +55,9 @@ void ShowGameWindow();
 // on stderr how many frames the window presented ("tolvara: N frames
 // presented"). With its value "each-second", SwapGameBuffers also says it
 // about once a second while frames are drawn ("tolvara: N frames presented
-// at T ms", T on the monotonic clock); a still picture says nothing.
+// at T ms", T on the monotonic clock); a still picture says nothing. With any
+// value, the window's first swap says "tolvara: first frame presented at T ms"
+// (T on the monotonic clock, to the microsecond).
 void DestroyGameWindow();
 
 // Presents the back buffer of the game window (nothing when there is no window).

@@ -1,5 +1,5 @@
 #!/bin/bash
-# Frames a second in full screen on a 1920 x 1080 Xvfb (software GL), drawn
+# Frames a second in full screen on a 1920 x 1080 Xvfb (SCREEN=WxH for another; software GL), drawn
 # flat out (--fps 0 --no-vsync) for MEASURE_SECONDS (10) while the turn key is
 # held, so that every frame is a new picture; the game's own count
 # (TOLVARA_REPORT_FRAMES=each-second). Prints the window's size, the frames a
@@ -22,6 +22,9 @@ MEASURE_SECONDS=${MEASURE_SECONDS:-10}
 if [ -n "${FRAME_PASSES:-}" ]; then
     export TOLVARA_FRAME_PASSES="$FRAME_PASSES"
 fi
+if [ -n "${WORLD_REFERENCE:-}" ]; then
+    export TOLVARA_WORLD_REFERENCE="$WORLD_REFERENCE"
+fi
 TICKS=$(getconf CLK_TCK)
 
 cpu_ticks() { sed 's/^.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'; }
@@ -30,7 +33,7 @@ last_frame_report() {
         tail -n 1
 }
 
-XVFB_SCREEN=1920x1080x24 start_xvfb || { echo "no Xvfb" && exit 1; }
+XVFB_SCREEN=${SCREEN:-1920x1080}x24 start_xvfb || { echo "no Xvfb" && exit 1; }
 new_run fullscreen
 TOLVARA_REPORT_FRAMES=each-second start_game --play --fullscreen --fps 0 --no-vsync
 GAME=$(wait_for_window "^$GAME_NAME_PREFIX") || { echo "no game window" && exit 1; }

@@ -333,10 +333,20 @@ function onDrawingLost(event) {
 }
 document.getElementById("canvas").addEventListener("webglcontextlost", onDrawingLost);
 
+// A measurement may set window.tolvaraMeasuring = {NAME: value} before the page
+// runs: those environment variables of the game (TOLVARA_FRAME_PASSES,
+// TOLVARA_WORLD_REFERENCE) are set before its main().
+function setMeasuringEnvironment() {
+  for (const [name, value] of Object.entries(window.tolvaraMeasuring || {}))
+    if (/^TOLVARA_(FRAME_PASSES|WORLD_REFERENCE)$/.test(name))
+      ENV[name] = String(value);
+}
+
 // What the game says on stderr that went wrong, as opposed to what it did.
 const kTroubleWords = /\b(cannot|could not|couldn't|not saved|no screenshot|error|failed|refused|not kept|not loaded)\b/i;
 
 var Module = {
+  preRun: [setMeasuringEnvironment],
   // The game's own lines are for the developer's console, not the page.
   print: (text) => console.log(text),
   printErr: (text) => (kTroubleWords.test(text) ? console.error : console.info)(text),

@@ -166,18 +166,22 @@ TEST_F(ScreenTextTest, EmptyOrTooWideTextDrawsNothing) {
 // caller's model-view matrix.
 TEST_F(ScreenTextTest, WorldStateComesBack) {
     const GLenum flags[] = {GL_DEPTH_TEST, GL_CULL_FACE, GL_BLEND};
+    const Toggle toggles[] = {Toggle::DepthTest, Toggle::FaceCulling, Toggle::Blending};
     for (bool before : {true, false}) {
         SCOPED_TRACE(before ? "flags on" : "flags off");
-        for (GLenum flag : flags)
-            before ? glEnable(flag) : glDisable(flag);
+        for (Toggle toggle : toggles)
+            SetEnabled(toggle, before);
         SetProjectionMatrix(IdentityMatrix());
         SetModelViewMatrix(TranslationMatrix(1, 2, 3));
         const Matrix modelView = AsArray(ModelViewMatrix());
 
         DrawText2D(320, 20, 640, 480, kCreditLine);
 
+        // GL itself and the drawing layer's record of it alike.
         for (GLenum flag : flags)
             EXPECT_EQ(glIsEnabled(flag) == GL_TRUE, before) << flag;
+        for (Toggle toggle : toggles)
+            EXPECT_EQ(Enabled(toggle), before);
         EXPECT_EQ(AsArray(ModelViewMatrix()), modelView);
         EXPECT_EQ(AsArray(ProjectionMatrix()), WorldProjection());
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));

@@ -42,8 +42,8 @@ const kTypes = { ".html": "text/html", ".js": "text/javascript", ".wasm": "appli
 // Serves siteDir and starts Chromium drawing WebGL with renderer (a key of
 // kRenderers); the run ends (failing) after wholeRunMs whatever hangs.
 // Returns { origin, browser, finish }: finish() closes it all and exits with
-// the tally.
-export async function startRun(siteDir, wholeRunMs, renderer = "swiftshader") {
+// the tally. extraArgs go to Chromium as they are.
+export async function startRun(siteDir, wholeRunMs, renderer = "swiftshader", extraArgs = []) {
   const server = http.createServer((request, response) => {
     const name = path.basename(new URL(request.url, "http://x").pathname) || "index.html";
     const file = path.join(siteDir, name);
@@ -85,7 +85,7 @@ export async function startRun(siteDir, wholeRunMs, renderer = "swiftshader") {
     handleSIGINT: false,
     args: ["--no-sandbox", ...kRenderers[renderer], "--disable-quic", "--no-first-run", "--disable-background-networking",
            "--disable-component-update", "--disable-sync",
-           "--crash-dumps-dir=" + path.join(profile, "crashes")],
+           "--crash-dumps-dir=" + path.join(profile, "crashes"), ...extraArgs],
   });
   const finish = async () => {
     clearTimeout(watchdog);
