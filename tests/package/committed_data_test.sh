@@ -6,17 +6,9 @@
 # Usage: committed_data_test.sh PATH/TO/committed-data.sh
 set -u
 SCRIPT=$(readlink -f "$1")
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/tolvara-committed-data.XXXXXX")
-trap 'rm -rf "$WORK"' EXIT
-# git in a home of its own: no settings of the real one.
-export HOME="$WORK/home" GIT_CONFIG_NOSYSTEM=1
-mkdir -p "$HOME"
-failed=0
-check() { # check WHAT CONDITION...
-    local what=$1
-    shift
-    if "$@"; then echo "PASS: $what"; else echo "FAIL: $what" && failed=$((failed + 1)); fi
-}
+# shellcheck source=../support/shell-checks.sh
+. "$(dirname "$0")/../support/shell-checks.sh"
+start_work tolvara-committed-data
 
 # A checkout with two committed files, one then edited, one deleted, one added.
 repo="$WORK/repo"

@@ -11,17 +11,9 @@
 set -u
 source_dir=$(readlink -f "$1")
 site=$2
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/tolvara-packed-data.XXXXXX")
-trap 'rm -rf "$WORK"' EXIT
-# git in a home of its own: no settings of the real one.
-export HOME="$WORK/home" GIT_CONFIG_NOSYSTEM=1
-mkdir -p "$HOME"
-failed=0
-check() { # check WHAT CONDITION...
-    local what=$1
-    shift
-    if "$@"; then echo "PASS: $what"; else echo "FAIL: $what" && failed=$((failed + 1)); fi
-}
+# shellcheck source=../support/shell-checks.sh
+. "$(dirname "$0")/../support/shell-checks.sh"
+start_work tolvara-packed-data
 strays="Level.dat.bak Level.dat.unsaved Level2.dat.mine.1 .tolvara-save-journal .Level.dat.123.4.tmp"
 
 if ! git -C "$source_dir" rev-parse --verify --quiet HEAD >/dev/null 2>&1; then
