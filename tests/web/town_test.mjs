@@ -133,7 +133,10 @@ try {
     { name: "empty", fragment: "town=", message: "cannot be unpacked" },
     { name: "not deflate data", fragment: "town=" + "_".repeat(40),
       message: "cannot be unpacked" },
-    { name: "cut in half", fragment: good.slice(0, Math.floor(good.length / 2) & ~3),
+    // Cut at a whole group of four characters of the payload, so that what is
+    // left is good base64url and only the deflate stream is cut short.
+    { name: "cut in half",
+      fragment: "town=" + good.slice(5, 5 + (Math.floor((good.length - 5) / 2) & ~3)),
       message: "cannot be unpacked" },
     { name: "a decompression bomb (4 MiB of zeros)",
       fragment: fragmentOf(Buffer.alloc(4 << 20)), message: "unpacks to more than" },
