@@ -138,8 +138,11 @@ try {
     const seconds = byStick.seconds;
     check("the stick pushed forward walks the way W does, at most at W's speed",
           Math.abs(byStick.heading - byW.heading) < 1 && byStick.speed > 0.8 * byW.speed &&
-          byStick.speed <= 1.05 * byW.speed && Math.abs(byW.speed - kWalkSpeed) < 2,
-          JSON.stringify({ byW, byStick }));
+          byStick.speed <= 1.05 * byW.speed, JSON.stringify({ byW, byStick }));
+    // W's own speed, timed from outside the page, is a figure here (a loaded
+    // machine stretches it); the game's walking speed is held by its unit tests.
+    console.log("FIGURE W walks " + byW.speed.toFixed(1) + " units a second (the game's " +
+                kWalkSpeed + ")");
     console.log("FIGURE walking by touch at " + box.drawWidth + "x" + box.drawHeight +
                 " (a phone, 844 x 390 at 2.6): " +
                 (((await frames(page)) - f0) / seconds).toFixed(1) + " frames a second");
