@@ -526,6 +526,25 @@ bool EditedLevelBytes(EditStorey storey, std::string& bytes) {
     return true;
 }
 
+std::string RestoreEdits(const std::string (&texts)[2]) {
+    if (!HasUnsavedEdits())
+        LoadEditedFiles();
+    for (int storey = 0; storey < 2; ++storey)
+        if (!edit.files[storey].loaded)
+            return "cannot edit " + std::string(kFileNames[storey]) + ": " +
+                   edit.files[storey].problem;
+    for (int storey = 0; storey < 2; ++storey) {
+        edit.files[storey].cells = CellsOfLevelText(texts[storey]);
+        ItemsFromCells(storey);
+    }
+    BuildWorldLists();
+    edit.undo.clear();
+    edit.on = true; // the edits in sight, and Ctrl+S at hand
+    ShowEditMessage(HasUnsavedEdits() ? "unsaved edits restored: Ctrl+S saves them"
+                                      : "nothing to restore: the files already hold these cells");
+    return "";
+}
+
 // The system's folder for temporary files: TMPDIR when it is absolute, else /tmp.
 static std::string TemporaryFolder() {
     const char* folder = std::getenv("TMPDIR");

@@ -100,6 +100,12 @@ bool SaveEdits();
 // save writes. False when edit mode has not read that file.
 bool EditedLevelBytes(EditStorey storey, std::string& bytes);
 
+// Puts back edits kept from an earlier run: the cells of texts (Level.dat,
+// Level2.dat) become the edited cells over the level files as read (edit
+// mode reads them first when it holds no edits), unsaved until Ctrl+S, with
+// nothing to undo; edit mode is then on. Returns why not (a file that cannot be edited), or "".
+std::string RestoreEdits(const std::string (&texts)[2]);
+
 // When the game ends with unsaved edits: writes them beside the level files
 // as Level.dat.unsaved and Level2.dat.unsaved (never over the files nor an
 // older .unsaved: the next free name .unsaved.N), else in the player's own

@@ -90,12 +90,7 @@ static void PrintFindings(const std::string& path, std::vector<LevelFinding> fin
     for (const LevelFinding& finding : findings) {
         if (++seen[finding.kind] > kShownPerKind)
             continue;
-        std::string place = EscapeForMessage(path);
-        if (finding.row > 0)
-            place += ":" + std::to_string(finding.row);
-        if (finding.row > 0 && finding.column > 0)
-            place += ":" + std::to_string(finding.column);
-        std::printf("%s: %s\n", place.c_str(), finding.text.c_str());
+        std::printf("%s\n", FindingLine(path, finding).c_str());
     }
     for (const auto& [kind, count] : seen)
         if (count > kShownPerKind)

@@ -26,17 +26,22 @@ bool townPrepared = false;
 
 // The last level file TolvaraLevelFile gave, or why it could not.
 std::string levelFile, levelFileProblem;
+// What the checker found in the last pair loaded that plays.
+std::string loadFindings;
 
-// Ctrl+S saved the play folder: its pair goes into the storage, which
-// town.js then writes to IndexedDB. F12 wrote a picture: the page downloads
-// it and it is removed from the page's memory.
+// Ctrl+S saved the play folder: its pair goes to kSavingFolder, and town.js
+// keeps it in the browser's store; until the store says it is whole there,
+// the game's line says only that it is being kept. F12 wrote a picture: the
+// page downloads it and it is removed from the page's memory.
 void OnSavedFile(SavedFile what, const std::string& path) {
     if (what == SavedFile::LevelFolder) {
-        const std::string reason = town::KeepTown(path, kSavedTownFolder);
+        const std::string reason = town::KeepTown(path, kSavingFolder);
         if (!reason.empty())
             std::fprintf(stderr, "tolvara: the town is not kept in the browser: %s\n",
                          reason.c_str());
-        EM_ASM({ Module.onTownSaved&& Module.onTownSaved(UTF8ToString($0)); }, reason.c_str());
+        SayInEditMode("saved in the game; keeping it in this browser...");
+        EM_ASM({ Module.onTownSaved&& Module.onTownSaved(UTF8ToString($0), performance.now()); },
+               reason.c_str());
         return;
     }
     EM_ASM(
@@ -47,6 +52,12 @@ void OnSavedFile(SavedFile what, const std::string& path) {
             FS.unlink(path);
         },
         path.c_str());
+}
+
+// The picture changes (a window shown again is drawn afresh), and a loop
+// standing still wakes for it.
+void RedrawSoon() {
+    QueueMessage(PlatformMessage{MessageKind::Visible, 1, 0});
 }
 
 const char* SourceName(town::TownSource source) {
@@ -62,6 +73,24 @@ const char* SourceName(town::TownSource source) {
 }
 
 } // namespace
+
+void KeepUnsavedInPage() {
+    if (!HasUnsavedEdits())
+        return;
+    std::string pair[2];
+    if (!EditedLevelBytes(EditStorey::Ground, pair[0]) ||
+        !EditedLevelBytes(EditStorey::Above, pair[1]))
+        return;
+    EM_ASM(
+        {
+            if (Module.onUnsavedAtEnd)
+                Module.onUnsavedAtEnd(HEAPU8.slice($0, $0 + $1), HEAPU8.slice($2, $2 + $3));
+        },
+        pair[0].data(), pair[0].size(), pair[1].data(), pair[1].size());
+    // The page keeps them now; the game's own keeping would leave them in the
+    // page's memory only, beside the play folder.
+    ResetEditMode();
+}
 
 std::string PrepareTown() {
     if (townPrepared)
@@ -119,12 +148,17 @@ EMSCRIPTEN_KEEPALIVE const char* TolvaraLevelFileProblem() {
 EMSCRIPTEN_KEEPALIVE const char* TolvaraLoadLevels(const char* folder) {
     static std::string result;
     result.clear();
+    loadFindings.clear();
+    bool checked = false; // the checker's reachability read the pair into the item lists
     if (HasUnsavedEdits()) {
         SayInEditMode("not loaded: save (Ctrl+S) or undo (Ctrl+Z) the edits first");
         result = "there are unsaved edits; save them with Ctrl+S or undo them with Ctrl+Z first";
     } else {
         town::LevelPair pair;
-        result = town::ReadLevelPair(folder, pair);
+        const town::PairCheck check = town::CheckLevelPair(folder, pair);
+        result = check.refusal;
+        loadFindings = check.findings;
+        checked = result.empty();
         if (result.empty())
             result = town::WriteLevelPair(kPlayData, pair);
         // The world as F5 makes it; the lists stay as they were should the
@@ -142,17 +176,47 @@ EMSCRIPTEN_KEEPALIVE const char* TolvaraLoadLevels(const char* folder) {
     if (!result.empty())
         std::fprintf(stderr, "tolvara: cannot load the levels: %s; the town stays as it was.\n",
                      result.c_str());
-    // The picture changes (a window shown again is drawn afresh), and a
-    // loop standing still wakes for it.
-    QueueMessage(PlatformMessage{MessageKind::Visible, 1, 0});
+    // The checker read the new Level.dat into the item lists: when that pair
+    // is not played after all, they are made from the play folder again.
+    std::string again;
+    if (!result.empty() && checked &&
+        ReloadLevels(kPlayData + "/Level.dat", kPlayData + "/Level2.dat", again))
+        BuildWorldLists();
+    RedrawSoon();
     return result.c_str();
 }
 
-// Removes the saved town from the storage (town.js writes that to
-// IndexedDB). Returns "" or why not.
+// What the level checker found in the pair TolvaraLoadLevels last played
+// (findings that leave a level that plays), or "".
+EMSCRIPTEN_KEEPALIVE const char* TolvaraLoadFindings() {
+    return loadFindings.c_str();
+}
+
+// Removes the saved town from kSavedTownFolder (town.js removes it from the
+// store). Returns "" or why not.
 EMSCRIPTEN_KEEPALIVE const char* TolvaraForgetTown() {
     static std::string result;
     result = town::ForgetTown(kSavedTownFolder);
+    return result.c_str();
+}
+
+// What the page's store made of the last save: the game's line says it.
+EMSCRIPTEN_KEEPALIVE void TolvaraTownKept(const char* text) {
+    SayInEditMode(text != nullptr ? text : "");
+    std::fprintf(stderr, "tolvara: Ctrl+S: %s\n", text != nullptr ? text : "");
+    RedrawSoon();
+}
+
+// Puts back the unsaved edits of an earlier visit, the pair in folder (read
+// as a loaded pair is), as edits over the town being played: unsaved until
+// Ctrl+S. Returns "" or why not.
+EMSCRIPTEN_KEEPALIVE const char* TolvaraRestoreEdits(const char* folder) {
+    static std::string result;
+    town::LevelPair pair;
+    result = town::ReadLevelPair(folder, pair);
+    if (result.empty())
+        result = RestoreEdits(pair.bytes);
+    RedrawSoon();
     return result.c_str();
 }
 

@@ -3,17 +3,22 @@
 // Before the game starts, PrepareTown puts the town the page opens into the
 // play folder (web/TownStore: a shared link, else the town saved in the
 // browser's storage, else the shipped one) and tells the page which; from
-// then on every Ctrl+S copies the level files into the storage (mounted by
-// town.js at kSavedTownFolder on IndexedDB) and every F12 picture goes to the
-// page as a download (platform/SavedFiles). The exports let town.js take the
-// level files for a download or a link, and load a pair of files into the
-// running game as F5 reads them. Owns which town was opened.
+// then on every Ctrl+S hands the level files to town.js, which keeps them in
+// the browser's store (townstore.js) and tells the game's line how that
+// went, and every F12 picture goes to the page as a download
+// (platform/SavedFiles). Unsaved edits at the game's end go to the page too.
+// The exports let town.js take the level files for a download or a link,
+// load a pair of files into the running game as F5 reads them (checked as
+// tolvara-level checks them), and put kept edits back. Owns which town was
+// opened.
 #pragma once
 
 #include <string>
 
-// Where town.js mounts the browser's storage (IDBFS) and keeps the saved town.
+// Where town.js puts the town saved in the browser's store before main().
 constexpr const char* kSavedTownFolder = "/saved";
+// Where a save's pair goes for town.js to keep in the store.
+constexpr const char* kSavingFolder = "/town/saving";
 // Where town.js unpacks the pair of a shared link before the game starts.
 constexpr const char* kLinkTownFolder = "/town/link";
 
@@ -24,3 +29,7 @@ constexpr const char* kLinkTownFolder = "/town/link";
 // town that cannot be read is only reported to the page (the shipped town
 // opens).
 std::string PrepareTown();
+
+// As the game ends (Escape): hands edits not yet saved to the page, which
+// keeps them in the browser's store, and lets go of them here.
+void KeepUnsavedInPage();

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
+#include <vector>
 
 namespace town {
 
@@ -37,6 +39,66 @@ std::string ReadLevelPair(const std::string& folder, LevelPair& pair) {
         }
     }
     return "";
+}
+
+bool FindingRefusesPair(FindingKind kind) {
+    switch (kind) {
+    case FindingKind::OtherFileLetter:
+    case FindingKind::UnknownCharacter:
+    case FindingKind::LineCount:
+    case FindingKind::TooLong:
+        return true;
+    case FindingKind::ShortLine:
+    case FindingKind::LongLine:
+    case FindingKind::MixedLineEnds:
+    case FindingKind::StartBlocked:
+    case FindingKind::Unreachable:
+        break;
+    }
+    return false;
+}
+
+// The first findings shown to the player, and how many there are in all.
+static std::string FirstFindings(const std::vector<std::pair<std::string, LevelFinding>>& all) {
+    constexpr size_t kShown = 3;
+    std::string text;
+    for (size_t n = 0; n < all.size() && n < kShown; ++n)
+        text += (n ? "; " : "") + FindingLine(all[n].first, all[n].second);
+    if (all.size() > kShown)
+        text += "; and " + std::to_string(all.size() - kShown) + " more";
+    return text + " (" + std::to_string(all.size()) + " finding" + (all.size() == 1 ? "" : "s") +
+           ")";
+}
+
+PairCheck CheckLevelPair(const std::string& folder, LevelPair& pair) {
+    PairCheck check;
+    check.refusal = ReadLevelPair(folder, pair);
+    if (!check.refusal.empty())
+        return check;
+    std::vector<std::pair<std::string, LevelFinding>> refusing, playing;
+    static LevelGridText grids[2]; // large: kept off the stack
+    try {
+        for (int n = 0; n < 2; ++n) {
+            grids[n] =
+                CheckLevelFile(PathIn(folder, n), n == 0 ? LevelFileKind::One : LevelFileKind::Two);
+            for (const LevelFinding& finding : grids[n].findings)
+                (FindingRefusesPair(finding.kind) ? refusing : playing)
+                    .push_back({kLevelFileNames[n], finding});
+        }
+        if (!refusing.empty()) {
+            check.refusal = "not a level file as the game reads one: " + FirstFindings(refusing);
+            return check;
+        }
+        for (const LevelFinding& finding :
+             ReachabilityFindings(FindReachableCells(PathIn(folder, 0)), grids[0]))
+            playing.push_back({kLevelFileNames[0], finding});
+    } catch (const LevelFileError& error) {
+        check.refusal = error.what();
+        return check;
+    }
+    if (!playing.empty())
+        check.findings = FirstFindings(playing);
+    return check;
 }
 
 std::string WriteLevelPair(const std::string& folder, const LevelPair& pair) {

@@ -12,6 +12,8 @@
 // Plain files; no emscripten, no world state (the desktop tests run it).
 #pragma once
 
+#include "world/LevelCheck.h"
+
 #include <string>
 
 namespace town {
@@ -28,6 +30,28 @@ struct LevelPair {
 // level reader's 1 MiB: "FILE: larger than the game edits" past it) and has
 // the level reader read each. Returns why not, naming the file, or "".
 std::string ReadLevelPair(const std::string& folder, LevelPair& pair);
+
+// What the level checker (world/LevelCheck, as tolvara-level check) says of
+// a pair read from a folder.
+struct PairCheck {
+    // Why the pair is refused, with the checker's first findings, or "".
+    std::string refusal;
+    // The findings of a pair that plays (unreachable cells, a blocked start,
+    // lines of another length, mixed line ends), the first few, or "".
+    std::string findings;
+};
+
+// Whether a finding of this kind means the file is not a level at all (it
+// is refused): letters outside the file's legend (binary bytes among them),
+// other than 40 lines, or more than the reader reads. Every other kind still
+// leaves a level that plays.
+bool FindingRefusesPair(FindingKind kind);
+
+// Reads folder's pair as ReadLevelPair does and checks it as tolvara-level
+// does; the reachability check reads Level.dat into the world's item lists
+// (world/LevelCheck). The pair is refused for a file that cannot be read,
+// or for any finding FindingRefusesPair names.
+PairCheck CheckLevelPair(const std::string& folder, LevelPair& pair);
 
 // Writes both files of the pair into folder: both whole in temporary files
 // beside them first, then each renamed into place (platform/Files). Returns

@@ -82,6 +82,7 @@ void FinishGame(const std::string& reason) {
     CancelWakeUps();
     SetMessageArrivedHandler(nullptr);
     std::string shown = reason;
+    KeepUnsavedInPage();
     try {
         EndGame();
     } catch (const std::exception& error) {

@@ -47,7 +47,9 @@ const tolvara = {
   firstFrameMs: null,   // from Aceptar to the game's first frame on the canvas
   ended: null,          // once the game is over: why ("" when the player left)
   drawingLost: false,   // the browser took the WebGL context away
-  running: () => Module.ccall("TolvaraGameRunning", "number", [], []) === 1,
+  // False too while the wasm is still loading (a reload before it is ready).
+  running: () => Boolean(Module.calledRun) &&
+                 Module.ccall("TolvaraGameRunning", "number", [], []) === 1,
   framesPresented: () => Module.ccall("TolvaraFramesPresented", "number", [], []),
   viewer: () => JSON.parse(Module.ccall("TolvaraViewer", "string", [], [])),
   // The frame drawn again and read back: RGB rows from the bottom up.

@@ -1,17 +1,23 @@
 // town.js: the town's storage and sharing in the page.
 //
-// Before the wasm's main() runs (Module.preRun) it mounts the browser's
-// storage (emscripten's IDBFS, on IndexedDB) at /saved and reads the saved
-// town from it, and unpacks a town carried by the address's fragment
-// (townlink.js) into /town/link; the wasm then chooses, as the game starts,
-// the link's town, else the saved one, else the shipped one (web/TownPage).
-// After each Ctrl+S the wasm has copied the level files into /saved, and
-// this writes them to IndexedDB. The toolbar's controls download the two
-// level files as a save would write them, load a pair from the player's disk
-// (as F5 reads them: refused with unsaved edits, and a bad file leaves the
-// town as it was), make a link that opens this town, and go back to the
-// shipped town. An F12 picture comes here from the wasm and is downloaded.
-// window.tolvara.town is what the tests read.
+// Before the wasm's main() runs (Module.preRun) it reads the page's store of
+// towns (townstore.js, on IndexedDB) and puts the saved town into /saved, and
+// unpacks a town carried by the address's fragment (townlink.js) into
+// /town/link; the wasm then chooses, as the game starts, the link's town,
+// else the saved one, else the shipped one (web/TownPage). After each Ctrl+S
+// the wasm hands over the saved pair and this keeps it in the store: "Saved
+// in this browser" once the store's transaction is complete, else why not;
+// where another tab saved in between, ours goes beside theirs as .mine and
+// both are offered. Other tabs hear of a save (BroadcastChannel). Edits not
+// yet saved are kept in the store within a second as .unsaved, also when the
+// game ends, and the next visit offers them back; closing the tab with such
+// edits asks first. The toolbar's controls download the two level files as
+// a save would write them, load a pair from the player's disk (as F5 reads
+// them, and checked as tolvara-level checks them: refused with unsaved
+// edits, and a bad file leaves the town as it was), make a link that opens
+// this town, and go back to the shipped town. An F12 picture comes here
+// from the wasm and is downloaded. window.tolvara.town is what the tests
+// read.
 "use strict";
 
 (function () {
@@ -19,18 +25,50 @@
   const kSavedFolder = "/saved";
   const kLinkFolder = "/town/link";
   const kLoadedFolder = "/town/loaded";
+  // Where the wasm puts the pair of a save for this page to keep.
+  const kSavingFolder = "/town/saving";
+  // How often the page looks for edits to keep (ms): within a second of each.
+  const kKeepEditsEveryMs = 400;
+  const kChannelName = "tolvara-town";
 
   const town = {
     source: null,      // the town opened: "link", "saved" or "shipped"
     linkError: null,   // why the address's town could not be opened
+    linkChecked: null, // whether the link's town carried a checksum (and it held)
     storageError: null, // why the browser's storage cannot keep a town
-    saves: 0,          // saves written to IndexedDB
+    saves: 0,          // saves kept in the store as the saved town
+    mines: 0,          // saves kept beside another tab's as .mine
+    failures: 0,       // saves the store did not keep
+    lastSaveMs: null,  // from the save's start in the game to its transaction's complete
+    version: 0,        // the saved town's version this tab opened or last saved
+    otherSaves: 0,     // saves of other tabs heard of
     message: "",       // the last thing said on the town's line
     link: null,        // the last link made
+    unsavedKept: null, // when this tab's unsaved edits were last kept (ms since 1970)
     // A level file (0: Level.dat, 1: Level2.dat) as a save would write it.
     levelFile: (storey) => levelFile(storey),
+    // What the page offers: [{ text, actions: [names] }].
+    offers: () => [...document.querySelectorAll("#town-offers .town-offer")].map((row) => ({
+      text: row.firstChild.textContent,
+      actions: [...row.querySelectorAll("button")].map((button) => button.dataset.action),
+    })),
   };
   window.tolvara.town = town;
+
+  // This tab's name in the store, and the Web Lock it holds while its game
+  // lives (so that another tab does not offer its unsaved edits back). A game
+  // ended with unsaved edits leaves them under its name, and the tab's next
+  // game (Play again) takes a new one.
+  const newTabName = () => Date.now().toString(36) + "-" + Math.random().toString(36).slice(2, 8);
+  let tab = newTabName();
+  const kTabLockPrefix = "tolvara-tab-";
+  let store = null;         // the TownStore, once open
+  let kept = null;          // what the store held at the start (readAll)
+  let keptEdits = null;     // the pair last kept as this tab's .unsaved
+  let keepingEdits = false; // a keep of unsaved edits in flight
+  let unkept = false;       // the game saved a pair the store did not keep
+  let saving = 0;           // saves in flight
+  let releaseTabLock = () => {}; // lets go of this tab's lock: its .unsaved is for others now
 
   function say(text, isError) {
     town.message = text;
@@ -39,23 +77,77 @@
     line.classList.toggle("error", Boolean(isError));
   }
 
-  // ---- Before main(): the storage and the link ------------------------------
-
-  function mountStorage() {
-    const fs = Module.FS;
-    fs.mkdir(kSavedFolder);
-    try {
-      fs.mount(fs.filesystems.IDBFS, {}, kSavedFolder);
-    } catch (error) {
-      town.storageError = String(error);
-      return;
+  // A line the page offers, with a button per action: { label, name, run }.
+  // An action that returns true leaves the line in place.
+  function offer(text, actions) {
+    const row = document.createElement("div");
+    row.className = "town-offer";
+    const words = document.createElement("span");
+    words.textContent = text;
+    row.append(words);
+    for (const action of actions) {
+      const button = document.createElement("button");
+      button.type = "button";
+      button.textContent = action.label;
+      button.dataset.action = action.name;
+      button.addEventListener("mousedown", (event) => event.preventDefault());
+      button.addEventListener("click", async () => {
+        if (!(await action.run()))
+          row.remove();
+      });
+      row.append(" ", button);
     }
+    document.getElementById("town-offers").append(row);
+    return row;
+  }
+
+  const when = (ms) => new Date(ms).toLocaleString();
+  const sameBytes = (a, b) => a.length === b.length && a.every((byte, i) => byte === b[i]);
+
+  function writePair(folder, one, two) {
+    Module.FS.mkdirTree(folder);
+    Module.FS.writeFile(folder + "/" + link.kFileNames[0], one);
+    Module.FS.writeFile(folder + "/" + link.kFileNames[1], two);
+  }
+
+  // ---- Before main(): the store and the link --------------------------------
+
+  async function readStore() {
+    store = await window.TolvaraTownStore.openTownStore();
+    const [all, held] = await Promise.all([store.readAll(), liveTabs()]);
+    kept = all;
+    town.version = all.version;
+    // Other tabs still open keep their own unsaved edits.
+    kept.unsaved = all.unsaved.filter((record) => !held.has(kTabLockPrefix + record.tab));
+    if (all.saved)
+      writePair(kSavedFolder, all.saved.one, all.saved.two);
+  }
+
+  // Takes this tab's lock, where the browser has Web Locks.
+  function holdTabLock() {
+    if (navigator.locks && navigator.locks.request)
+      navigator.locks.request(kTabLockPrefix + tab,
+                              () => new Promise((resolve) => { releaseTabLock = resolve; }));
+  }
+
+  // The names of the Web Locks held now, where the browser has them.
+  async function liveTabs() {
+    if (!navigator.locks || !navigator.locks.query)
+      return new Set();
+    holdTabLock();
+    const state = await navigator.locks.query();
+    return new Set(state.held.map((lock) => lock.name));
+  }
+
+  function openStore() {
+    Module.FS.mkdir(kSavedFolder);
+    Module.FS.mkdirTree(kSavingFolder);
     Module.addRunDependency("tolvara-saved-town");
-    fs.syncfs(true, (error) => {
-      if (error)
-        town.storageError = "the browser's storage cannot be read (" + error + ")";
-      Module.removeRunDependency("tolvara-saved-town");
-    });
+    readStore().catch((error) => {
+      store = null;
+      kept = null;
+      town.storageError = error.message;
+    }).finally(() => Module.removeRunDependency("tolvara-saved-town"));
   }
 
   function unpackLink() {
@@ -63,10 +155,11 @@
     if (!link.carriesTown(fragment))
       return;
     Module.addRunDependency("tolvara-link-town");
-    link.decodeTown(fragment).then((files) => {
+    link.openTown(fragment).then((opened) => {
       Module.FS.mkdirTree(kLinkFolder);
-      files.forEach((bytes, n) =>
+      opened.files.forEach((bytes, n) =>
         Module.FS.writeFile(kLinkFolder + "/" + link.kFileNames[n], bytes));
+      town.linkChecked = opened.checked;
       Module.townLinkState = 1;
     }).catch((error) => {
       town.linkError = error.message;
@@ -75,7 +168,7 @@
   }
 
   Module.townLinkState = 0;
-  Module.preRun = [].concat(Module.preRun || [], [mountStorage, unpackLink]);
+  Module.preRun = [].concat(Module.preRun || [], [openStore, unpackLink]);
 
   // ---- What the wasm tells --------------------------------------------------
 
@@ -89,34 +182,244 @@
       say("The " + (source === "link" ? "link's" : "saved") + " town cannot be opened: " +
           problem + ". The shipped town opens.", true);
     else if (source === "link")
-      say("This is the town of the link. Your saved town stays as it is until you save " +
-          "(F2, Ctrl+S).");
+      say("This is the town of the link" +
+          (town.linkChecked ? "" : " (an old link: it carries no check that it came whole)") +
+          ". Your saved town stays as it is until you save (F2, Ctrl+S).");
     else if (source === "saved")
       say("Your town, as saved in this browser.");
     if (town.storageError !== null)
-      say(town.message + " Towns cannot be saved in this browser: " + town.storageError + ".",
-          true);
+      say((town.message ? town.message + " " : "") + "Towns cannot be kept in this browser: " +
+          town.storageError + "; the game plays, and the level files can be downloaded.", true);
+    if (kept)
+      offerWhatWasKept();
+    setInterval(keepEdits, kKeepEditsEveryMs);
   };
 
-  // Ctrl+S saved the level files and the wasm copied them into the storage
-  // (or says why it could not): now into IndexedDB.
-  Module.onTownSaved = (reason) => {
+  // The game wrote a save into its play folder; the wasm copied the pair
+  // into kSavingFolder (or says why it could not): now into the store.
+  Module.onTownSaved = (reason, startedAt) => {
     if (reason !== "")
-      return say("Saved in the game, but not kept in this browser: " + reason + ".", true);
-    if (town.storageError !== null)
-      return say("Saved in the game, but this browser cannot keep it: " + town.storageError +
-                 ".", true);
-    Module.FS.syncfs(false, (error) => {
-      if (error)
-        return say("Saved in the game, but not kept in this browser (" + error + ").", true);
+      return notSaved(reason);
+    if (store === null)
+      return notSaved("towns cannot be kept in this browser (" + town.storageError + ")");
+    let one, two;
+    try {
+      [one, two] = link.kFileNames.map((name) => Module.FS.readFile(kSavingFolder + "/" + name));
+    } catch (error) {
+      return notSaved("the saved files cannot be read back (" + error + ")");
+    }
+    saving++;
+    store.save(tab, one, two, town.version).then((result) => {
+      town.lastSaveMs = Math.round(performance.now() - startedAt);
+      unkept = false;
+      keptEdits = null;
+      if (result.kept === "mine")
+        return keptBeside(one, two, result);
+      town.version = result.version;
       town.saves++;
       town.source = "saved";
+      tellOtherTabs(result);
       // The link's town is the saved one now: a reload opens what was saved.
       if (link.carriesTown(window.location.hash))
         history.replaceState(null, "", window.location.pathname + window.location.search);
+      tellGame("saved in this browser");
       say("Saved in this browser: the page opens this town next time.");
+    }, (error) => notSaved(error.message)).finally(() => saving--);
+  };
+
+  // The game's own line says what became of its save.
+  function tellGame(text) {
+    Module.ccall("TolvaraTownKept", null, ["string"], [text]);
+  }
+
+  function notSaved(why) {
+    town.failures++;
+    unkept = true;
+    tellGame("NOT saved in this browser: " + why);
+    say("Not saved in this browser: " + why + ". The town saved here is as it was; your edits " +
+        "are still in the game (download the level files to keep them).", true);
+  }
+
+  // Another tab saved since this one opened (or last saved) the town: ours
+  // is kept beside theirs, and both are offered.
+  function keptBeside(one, two, result) {
+    town.mines++;
+    tellGame("another tab saved first: yours kept beside it as .mine");
+    say("Another tab saved the town since this one opened it: theirs stays the saved town, " +
+        "and yours is kept beside it in this browser (.mine). Open either, or download yours.",
+        true);
+    offerMine({ tab, one, two, savedAt: result.savedAt, over: result.version });
+  }
+
+  function offerMine(mine) {
+    offer("Your town of " + when(mine.savedAt) + " is kept beside the saved town (.mine):", [
+      { label: "Open the saved town", name: "open-saved", run: openSaved },
+      { label: "Open yours", name: "open-mine",
+        run: () => openPair(mine.one, mine.two, "your town (.mine)") },
+      { label: "Download yours", name: "download-mine", run: () => {
+        download(link.kFileNames[0], mine.one, "application/octet-stream");
+        download(link.kFileNames[1], mine.two, "application/octet-stream");
+        return true;
+      } },
+      { label: "Forget yours", name: "forget-mine", run: () => store.drop("mine", mine.tab) },
+    ]);
+  }
+
+  // Plays a pair (as Load does) and takes the saved town's version as this
+  // tab's: the player has seen both, and a save now replaces the saved one.
+  // Returns true (keeping the offer) when refused.
+  async function openPair(one, two, what) {
+    if (!gameRunning())
+      return true;
+    writePair(kLoadedFolder, one, two);
+    const loaded = loadFolder(kLoadedFolder, what);
+    if (loaded) {
+      town.version = (await store.readAll()).version;
+      say("Playing " + what + "; a save (Ctrl+S) makes it the saved town.");
+    }
+    return !loaded;
+  }
+
+  async function openSaved() {
+    const all = await store.readAll();
+    if (!all.saved) {
+      say("No town is saved in this browser now.", true);
+      return true;
+    }
+    return openPair(all.saved.one, all.saved.two, "the saved town");
+  }
+
+  // ---- Other tabs -------------------------------------------------------------
+
+  const channel = typeof BroadcastChannel === "function" ? new BroadcastChannel(kChannelName)
+                                                        : null;
+  function tellOtherTabs(result) {
+    if (channel)
+      channel.postMessage({ tab, version: result.version, savedAt: result.savedAt });
+  }
+  if (channel)
+    channel.onmessage = (event) => {
+      const news = event.data || {};
+      if (news.tab === tab || typeof news.version !== "number" || news.version <= town.version)
+        return;
+      town.otherSaves++;
+      say("The saved town changed in another tab (" + when(news.savedAt) + "). This tab's " +
+          "town is as it was; saving here keeps yours beside theirs (.mine).");
+    };
+
+  // ---- Unsaved edits ------------------------------------------------------
+
+  const hasUnsavedEdits = () => window.tolvara.running() &&
+    Module.ccall("TolvaraHasUnsavedEdits", "number", [], []) === 1;
+
+  // Keeps the edits not yet in the store as this tab's .unsaved, or drops
+  // the record once there are none (undone, or saved).
+  function keepEdits() {
+    if (store === null || keepingEdits || saving > 0 || !window.tolvara.running())
+      return;
+    if (!hasUnsavedEdits() && !unkept) {
+      if (keptEdits !== null) {
+        keptEdits = null;
+        store.drop("unsaved", tab).catch(() => {});
+      }
+      return;
+    }
+    let pair;
+    try {
+      pair = [levelFile(0), levelFile(1)];
+    } catch (error) {
+      return;
+    }
+    if (keptEdits !== null && sameBytes(pair[0], keptEdits[0]) && sameBytes(pair[1], keptEdits[1]))
+      return;
+    keepUnsaved(pair).catch(() => {});
+  }
+
+  function keepUnsaved(pair) {
+    keepingEdits = true;
+    return store.keepUnsaved(tab, pair[0], pair[1], town.version).then(() => {
+      keptEdits = pair;
+      town.unsavedKept = Date.now();
+    }).finally(() => { keepingEdits = false; });
+  }
+
+  // The game ends with edits not saved (Escape): kept in the store, and the
+  // page says where.
+  Module.onUnsavedAtEnd = (one, two) => {
+    const where = (text, isError) => {
+      say(text, isError);
+      showStatus("The game has ended. " + text, isError);
+    };
+    if (store === null)
+      return where("Your unsaved edits cannot be kept in this browser (" + town.storageError +
+                   ").", true);
+    // Kept under this game's name, which the tab's next game no longer
+    // uses: that game's keeping neither replaces nor drops them.
+    const ended = { tab, one, two, base: town.version };
+    const release = releaseTabLock;
+    releaseTabLock = () => {};
+    tab = newTabName();
+    keptEdits = null;
+    store.keepUnsaved(ended.tab, one, two, ended.base).then(() => {
+      town.unsavedKept = ended.savedAt = Date.now();
+      release(); // the game is over here: another tab may offer them back
+      holdTabLock();
+      offerUnsaved(ended); // and so does this one, for Play again
+      where("Your unsaved edits are kept in this browser (" + when(town.unsavedKept) +
+            "): the page offers them back when you open it again.");
+    }, (error) => {
+      release();
+      holdTabLock();
+      where("Your unsaved edits could not be kept in this browser: " + error.message + ".",
+            true);
     });
   };
+
+  function offerUnsaved(unsaved) {
+    offer("Unsaved edits from " + when(unsaved.savedAt) + ":", [
+      { label: "Restore", name: "restore", run: () => restore(unsaved) },
+      { label: "Discard", name: "discard", run: () => store.drop("unsaved", unsaved.tab) },
+    ]);
+  }
+
+  // What the store kept at the start besides the saved town: another
+  // visit's unsaved edits (the latest) and towns kept beside it.
+  function offerWhatWasKept() {
+    const unsaved = kept.unsaved.sort((a, b) => b.savedAt - a.savedAt)[0];
+    if (unsaved)
+      offerUnsaved(unsaved);
+    for (const mine of kept.mine)
+      offerMine(mine);
+  }
+
+  // Puts the kept edits back as edits (not saved), over the town this tab
+  // plays; a later save compares with the version they were made over.
+  async function restore(unsaved) {
+    if (!gameRunning())
+      return true;
+    writePair(kLoadedFolder, unsaved.one, unsaved.two);
+    const reason = Module.ccall("TolvaraRestoreEdits", "string", ["string"], [kLoadedFolder]);
+    if (reason !== "") {
+      say("Cannot restore the unsaved edits: " + reason + "; they stay kept.", true);
+      return true;
+    }
+    town.version = unsaved.base;
+    // Kept as this tab's before the other record goes.
+    await keepUnsaved([levelFile(0), levelFile(1)]).catch(() => {});
+    if (unsaved.tab !== tab)
+      await store.drop("unsaved", unsaved.tab).catch(() => {});
+    say("The unsaved edits of " + when(unsaved.savedAt) + " are back; save them with Ctrl+S.");
+    return false;
+  }
+
+  // Leaving the page with edits the store may not hold: the browser asks.
+  window.addEventListener("beforeunload", (event) => {
+    if (!(hasUnsavedEdits() || unkept || saving > 0))
+      return;
+    keepEdits();
+    event.preventDefault();
+    event.returnValue = "";
+  });
 
   Module.onPictureSaved = (path, bytes) => {
     download(path.slice(path.lastIndexOf("/") + 1), bytes, "image/png");
@@ -195,9 +498,11 @@
                                                   .arrayBuffer());
         fs.writeFile(kLoadedFolder + "/" + link.kFileNames[n], bytes);
       }
-      if (loadFolder(kLoadedFolder, "the files"))
+      if (loadFolder(kLoadedFolder, "the files")) {
+        const findings = Module.ccall("TolvaraLoadFindings", "string", [], []);
         say("Loaded Level.dat and Level2.dat from your disk. Save them (F2, Ctrl+S) to keep " +
-            "them in this browser.");
+            "them in this browser." + (findings ? " The level check found: " + findings + "." : ""));
+      }
     } catch (error) {
       say("Cannot load the files: " + error.message + "; the town stays as it was.", true);
     } finally {
@@ -241,20 +546,22 @@
       return;
     if (!loadFolder("/Data", "the shipped town"))
       return;
-    const reason = Module.ccall("TolvaraForgetTown", "string", [], []);
-    if (reason !== "")
-      return say("The shipped town is open, but the saved town cannot be removed: " + reason +
-                 ".", true);
+    Module.ccall("TolvaraForgetTown", "string", [], []);
     if (link.carriesTown(window.location.hash))
       history.replaceState(null, "", window.location.pathname + window.location.search);
-    Module.FS.syncfs(false, (error) => {
-      town.source = "shipped";
-      if (error)
-        return say("The shipped town is open, but the browser's storage was not written (" +
-                   error + ").", true);
-      town.saves++;
+    town.source = "shipped";
+    if (store === null)
+      return say("The shipped town; towns cannot be kept in this browser (" +
+                 town.storageError + ").", true);
+    store.forget(town.version).then((result) => {
+      town.version = result.version;
+      if (!result.forgotten)
+        return say("The shipped town is open, but another tab saved the town since this one " +
+                   "opened it: that town stays saved in this browser.", true);
+      tellOtherTabs(result);
       say("The shipped town; nothing is saved in this browser any more.");
-    });
+    }, (error) => say("The shipped town is open, but the saved town cannot be removed from " +
+                      "this browser: " + error.message + ".", true));
   }
 
   function setUpControls() {

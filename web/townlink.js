@@ -5,16 +5,21 @@
 // A link's fragment is "#town=" and then, in base64url without padding, the
 // raw deflate compression of this container:
 //
-//   bytes 0-2   "TV" and the container's version, 1
+//   bytes 0-2   "TV" and the container's version, 2
+//   bytes 3-6   the CRC-32 (IEEE, as zlib and PNG have it; little-endian) of
+//               every byte after these four
 //   then twice  the file's length (4 bytes, little-endian) and its bytes:
 //               Level.dat first, then Level2.dat; nothing after them
 //
-// Reading one is bounded at every step: a fragment longer than
-// kMaxFragmentLength is refused unread, decompression stops as soon as it
-// passes kMaxContainerBytes (two level files at the level reader's 1 MiB
-// limit, and the header), and each file must fit that limit. Whether the
-// files are level files is for the game's own level reader to say; this
-// only takes them out of the link.
+// Version 1, which links made before the check carry, is the same without
+// the CRC-32; it is still read, and the page says such a link carries no
+// check. Reading one is bounded at every step: a fragment longer than
+// kMaxFragmentLength is refused unread, base64url text must be exactly what
+// the bytes encode to, decompression stops as soon as it passes
+// kMaxContainerBytes (two level files at the level reader's 1 MiB limit,
+// and the header), each file must fit that limit, and a version 2
+// container's CRC-32 must hold. Whether the files are level files is for
+// the game's own level reader to say; this only takes them out of the link.
 //
 // Raw deflate comes from one place (rawDeflate): the browser's
 // CompressionStream where it takes "deflate-raw", else node's zlib, since
@@ -24,11 +29,13 @@
 (function (exports) {
   const kFragmentKey = "town=";
   const kMagic = [0x54, 0x56]; // "TV"
-  const kVersion = 1;
+  const kVersion = 2;
+  const kUncheckedVersion = 1; // no CRC-32
   const kHeaderBytes = 3;
+  const kCheckBytes = 4;
   // The level reader's limit (world/Levels kLevelByteLimit).
   const kLevelByteLimit = 1 << 20;
-  const kMaxContainerBytes = kHeaderBytes + 2 * (4 + kLevelByteLimit);
+  const kMaxContainerBytes = kHeaderBytes + kCheckBytes + 2 * (4 + kLevelByteLimit);
   // The longest fragment a link may have, in characters: some 190 KiB
   // compressed, far beyond a 40 x 40 town (the shipped one takes under 1 KiB)
   // and well within what browsers take in an address.
@@ -36,6 +43,25 @@
   const kFileNames = ["Level.dat", "Level2.dat"];
 
   const kBase64Url = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+
+  // The CRC-32 table (the reflected polynomial 0xEDB88320).
+  const kCrcTable = (() => {
+    const table = new Uint32Array(256);
+    for (let n = 0; n < 256; n++) {
+      let c = n;
+      for (let k = 0; k < 8; k++)
+        c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+      table[n] = c >>> 0;
+    }
+    return table;
+  })();
+
+  function crc32(bytes) {
+    let c = 0xffffffff;
+    for (let i = 0; i < bytes.length; i++)
+      c = kCrcTable[(c ^ bytes[i]) & 255] ^ (c >>> 8);
+    return (c ^ 0xffffffff) >>> 0;
+  }
 
   function base64UrlEncode(bytes) {
     let text = "";
@@ -152,30 +178,49 @@
     return rawDeflateCodec;
   }
 
-  function packContainer(levelOne, levelTwo) {
-    const container = new Uint8Array(kHeaderBytes + 8 + levelOne.length + levelTwo.length);
+  // The container of the two files, of version (kVersion unless told).
+  function packContainer(levelOne, levelTwo, version = kVersion) {
+    const checked = version !== kUncheckedVersion;
+    const start = kHeaderBytes + (checked ? kCheckBytes : 0);
+    const container = new Uint8Array(start + 8 + levelOne.length + levelTwo.length);
     const view = new DataView(container.buffer);
     container.set(kMagic, 0);
-    container[2] = kVersion;
-    let at = kHeaderBytes;
+    container[2] = version;
+    let at = start;
     for (const file of [levelOne, levelTwo]) {
       view.setUint32(at, file.length, true);
       container.set(file, at + 4);
       at += 4 + file.length;
     }
+    if (checked)
+      view.setUint32(kHeaderBytes, crc32(container.subarray(start)), true);
     return container;
   }
 
+  // { files: [Level.dat, Level2.dat], checked: whether a CRC-32 held } of a
+  // container, or throws why not.
   function unpackContainer(container) {
     if (container.length < kHeaderBytes || container[0] !== kMagic[0] ||
         container[1] !== kMagic[1])
       throw new Error("the link holds no town (not a town container)");
-    if (container[2] !== kVersion)
-      throw new Error("the link's town is of version " + container[2] +
-                      ", this page reads version " + kVersion);
+    const version = container[2];
+    if (version !== kVersion && version !== kUncheckedVersion)
+      throw new Error("the link's town is of version " + version +
+                      ", this page reads versions " + kUncheckedVersion + " and " + kVersion);
+    const checked = version === kVersion;
     const view = new DataView(container.buffer, container.byteOffset, container.byteLength);
-    const files = [];
     let at = kHeaderBytes;
+    if (checked) {
+      if (at + kCheckBytes > container.length)
+        throw new Error("the link's town ends before its check");
+      const expected = view.getUint32(at, true);
+      at += kCheckBytes;
+      const actual = crc32(container.subarray(at));
+      if (actual !== expected)
+        throw new Error("the link's town fails its check (CRC-32 " + hex(actual) + ", the link " +
+                        "says " + hex(expected) + "): the link was changed or cut on its way");
+    }
+    const files = [];
     for (const name of kFileNames) {
       if (at + 4 > container.length)
         throw new Error("the link's town ends before " + name);
@@ -191,8 +236,10 @@
     if (at !== container.length)
       throw new Error("the link's town has " + (container.length - at) +
                       " bytes after its two files");
-    return files;
+    return { files, checked };
   }
+
+  const hex = (n) => n.toString(16).toUpperCase().padStart(8, "0");
 
   // The fragment ("town=...", without "#") that carries the two files
   // (Uint8Arrays).
@@ -207,16 +254,24 @@
     return fragment.replace(/^#/, "").startsWith(kFragmentKey);
   }
 
-  // The two files a fragment carries, as [Level.dat, Level2.dat], or throws
-  // an Error whose message says why not, fit to show the player.
-  async function decodeTown(fragment) {
+  // The town a fragment carries: { files: [Level.dat, Level2.dat], checked:
+  // whether the link carried a CRC-32 (and it held) }, or throws an Error
+  // whose message says why not, fit to show the player.
+  async function openTown(fragment) {
     const text = fragment.replace(/^#/, "");
     if (text.length > kMaxFragmentLength)
       throw new Error("the link is too long (" + text.length + " characters, the limit is " +
                       kMaxFragmentLength + ")");
     if (!text.startsWith(kFragmentKey))
       throw new Error("the link holds no town (it does not start with '" + kFragmentKey + "')");
-    const compressed = base64UrlDecode(text.slice(kFragmentKey.length));
+    const body = text.slice(kFragmentKey.length);
+    const compressed = base64UrlDecode(body);
+    // The unused low bits of the last character must be 0, as the encoder
+    // writes them: no two texts carry the same bytes.
+    const unusedBits = [0, 0, 15, 3][body.length % 4];
+    if (kBase64Url.indexOf(body[body.length - 1]) & unusedBits)
+      throw new Error("the link's last character is not one the page writes (the link was " +
+                      "changed)");
     const codec = await rawDeflate();
     let container;
     try {
@@ -231,9 +286,15 @@
     return unpackContainer(container);
   }
 
+  // The two files a fragment carries, as [Level.dat, Level2.dat], or throws
+  // as openTown does.
+  async function decodeTown(fragment) {
+    return (await openTown(fragment)).files;
+  }
+
   exports.TolvaraTownLink = {
     kFileNames, kLevelByteLimit, kMaxContainerBytes, kMaxFragmentLength, kVersion,
-    base64UrlEncode, base64UrlDecode, packContainer, unpackContainer,
-    encodeTown, decodeTown, carriesTown,
+    kUncheckedVersion, crc32, base64UrlEncode, base64UrlDecode, packContainer, unpackContainer,
+    encodeTown, openTown, decodeTown, carriesTown,
   };
 })(typeof window !== "undefined" ? window : globalThis);

@@ -1,6 +1,7 @@
 // LevelCheck: what is wrong with a pair of level files, for level authors.
 #include "world/LevelCheck.h"
 
+#include "platform/Files.h"
 #include "world/Viewer.h"
 
 #include <algorithm>
@@ -280,4 +281,13 @@ std::vector<LevelFinding> ReachabilityFindings(const Reachability& reach,
         }
     }
     return out;
+}
+
+std::string FindingLine(const std::string& path, const LevelFinding& finding) {
+    std::string place = EscapeForMessage(path);
+    if (finding.row > 0)
+        place += ":" + std::to_string(finding.row);
+    if (finding.row > 0 && finding.column > 0)
+        place += ":" + std::to_string(finding.column);
+    return place + ": " + finding.text;
 }

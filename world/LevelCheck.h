@@ -69,5 +69,9 @@ Reachability FindReachableCells(const std::string& levelOnePath);
 std::vector<LevelFinding> ReachabilityFindings(const Reachability& reach,
                                                const LevelGridText& levelOne);
 
+// A finding as tolvara-level prints it: "PATH:ROW:COLUMN: text" (the row
+// and column left out where they are 0), the path escaped for a message.
+std::string FindingLine(const std::string& path, const LevelFinding& finding);
+
 // What a letter means in a level file, e.g. "wall (muro01)"; nullptr when none.
 const char* LetterMeaning(LevelFileKind kind, char letter);

@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <initializer_list>
+#include <utility>
 #include <string>
 
 namespace {
@@ -85,6 +87,61 @@ TEST(TownStore, ReadsAPairAsTheDesktopReadsALevelItEdits) {
             EXPECT_EQ(pair.bytes[1], c.two);
         } else {
             EXPECT_NE(reason.find(c.problem), std::string::npos) << reason;
+        }
+    }
+}
+
+// A 40 x 40 level of '.' with cells set, rows and columns from 1.
+std::string LevelWith(std::initializer_list<std::pair<int, int>> cells, char letter) {
+    std::string rows[40];
+    for (std::string& row : rows)
+        row = std::string(40, '.');
+    for (const auto& [column, row] : cells)
+        rows[row - 1][static_cast<size_t>(column - 1)] = letter;
+    std::string text;
+    for (const std::string& row : rows)
+        text += row + "\r\n";
+    return text;
+}
+
+TEST(TownStore, ALoadedPairIsCheckedAsTolvaraLevelChecksIt) {
+    const std::string open = LevelWith({}, '.');
+    const std::string ring =
+        LevelWith({{2, 2}, {3, 2}, {4, 2}, {2, 3}, {4, 3}, {2, 4}, {3, 4}, {4, 4}}, 'R');
+    const std::string upper = LevelWith({{5, 5}}, 'T');
+    struct Case {
+        const char* name;
+        std::string one, two;
+        const char* refusal;  // in the refusal; nullptr: it plays
+        const char* findings; // in the findings shown when it plays; "" for none
+    };
+    const Case kCases[] = {
+        {"a clean pair", open, upper, nullptr, ""},
+        {"hello", "hello", upper,
+         "not a level file as the game reads one: Level.dat:1:1: 'h' means nothing in Level.dat",
+         nullptr},
+        {"binary bytes", open, std::string("\x89PNG\r\n\x1a\n\0\0", 10),
+         "Level2.dat:1:1: byte 0x89 means nothing in Level2.dat", nullptr},
+        {"the files swapped", upper, open, "Level.dat:5:5: 'T'", nullptr},
+        {"39 lines", open.substr(0, 39 * 42), upper, "Level.dat:40: file has 39 lines", nullptr},
+        {"cells no one reaches", ring, upper, nullptr,
+         "Level.dat:3:3: 1 open cell (row 3, column 3) cannot be reached from the start"},
+        {"a short line", "R\r\n" + open.substr(42), upper, nullptr,
+         "Level.dat:1:2: line has 1 characters"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TempDir folder;
+        folder.Write("Level.dat", c.one);
+        folder.Write("Level2.dat", c.two);
+        town::LevelPair pair;
+        const town::PairCheck check = town::CheckLevelPair(folder.Path(), pair);
+        if (c.refusal == nullptr) {
+            EXPECT_EQ(check.refusal, "");
+            EXPECT_NE(check.findings.find(c.findings), std::string::npos) << check.findings;
+            EXPECT_EQ(check.findings.empty(), std::string(c.findings).empty()) << check.findings;
+        } else {
+            EXPECT_NE(check.refusal.find(c.refusal), std::string::npos) << check.refusal;
         }
     }
 }

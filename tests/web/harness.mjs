@@ -155,9 +155,17 @@ const settleCycles = () => new Promise((resolve) => setTimeout(resolve, 300));
 
 // Edit mode (F2) at the start, the view lowered 14 degrees by the mouse (10
 // pixels a degree) at the ground two cells ahead, (40, 17).
+// A mouse not locked turns the view only while a button is held, so where
+// the page lost the pointer (another tab took it) a click on the canvas
+// takes it back first, as a player's would: that click does nothing in the game.
 export async function aimEditModeAhead(page) {
-  await pressKey(page, ...kF2);
   const box = await (await page.$("#canvas")).boundingBox();
+  if (!(await page.evaluate(() => document.pointerLockElement !== null))) {
+    await page.mouse.click(box.x + 200, box.y + 100);
+    await page.waitForFunction(() => document.pointerLockElement !== null, { timeout: 3000 })
+      .catch(() => {});
+  }
+  await pressKey(page, ...kF2);
   await page.mouse.move(box.x + 200, box.y + 100);
   await settleCycles();
   await page.mouse.move(box.x + 200, box.y + 240, { steps: 14 });

@@ -3,8 +3,10 @@
 # node alone; again without compression streams, as on node 18, where the
 # codec takes node's zlib) and, where the page is built (make web), Chromium
 # is there and puppeteer-core is installed (npm ci in tests/web),
-# town_page_test.mjs (the town's storage, files and links in the page). Exit 77 (skipped) when node
-# is missing.
+# town_page_test.mjs (the town's storage, files and links in the page) and
+# store_test.mjs (the page's store with several tabs, a full or missing
+# store, failed writes and unsaved edits). Exit 77 (skipped) when node is
+# missing.
 #
 #   run_town_test.sh SITE_DIR DATA_DIR WEB_DIR
 set -u
@@ -34,4 +36,5 @@ for need in "$site/index.html" "$site/tolvara.wasm" "$site/tolvara.data" \
     fi
 done
 timeout -k 10 180 node "$here/town_page_test.mjs" "$site" "$data" "$web" || status=1
+timeout -k 10 210 node "$here/store_test.mjs" "$site" "$data" "$web" || status=1
 exit $status

@@ -14,61 +14,18 @@
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { aimEditModeAhead, check, kEnter, kF2, pressKey as press, startRun }
-  from "./harness.mjs";
+import { aimEditModeAhead, check, kEnter, kF2, pressKey as press } from "./harness.mjs";
+import { click, kPageMs, levelFile, play as playIn, sameBytes, shippedPair, sleep, startTownRun,
+         town, withCell } from "./town_pages.mjs";
 
-const [siteDir, dataDir, webDir] = process.argv.slice(2);
-await import(path.resolve(webDir, "townlink.js"));
-const link = globalThis.TolvaraTownLink;
 const kWholeRunMs = 150000; // the whole run, whatever hangs
-const kPageMs = 20000;      // one page to settle, or one wait for the game
-
-const { origin, browser, finish } = await startRun(siteDir, kWholeRunMs);
+const { origin, browser, finish, dataDir, link } = await startTownRun(kWholeRunMs);
 const downloads = fs.mkdtempSync(path.join(os.tmpdir(), "tolvara-downloads-"));
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-const shippedOne = fs.readFileSync(path.join(dataDir, "Level.dat"));
-const shippedTwo = fs.readFileSync(path.join(dataDir, "Level2.dat"));
-const sameBytes = (a, b) => Buffer.compare(Buffer.from(a), Buffer.from(b)) === 0;
-
-// A level file's bytes with cell (column, row) changed, as the desktop's
-// writer changes a cell that the file holds.
-function withCell(bytes, column, row, letter) {
-  const text = Buffer.from(bytes).toString("latin1");
-  const lines = text.split(/(\r\n|\n|\r)/); // the line ends kept as their own items
-  const line = lines[(row - 1) * 2];
-  lines[(row - 1) * 2] = line.slice(0, column - 1) + letter + line.slice(column);
-  return Buffer.from(lines.join(""), "latin1");
-}
+const [shippedOne, shippedTwo] = shippedPair(dataDir);
 
 // Opens the page with query (?play starts the game at once) and waits for
 // the first frame; downloads go to the downloads folder.
-async function play(query, existing) {
-  const page = existing || await browser.newPage();
-  if (!existing) {
-    page.errors = [];
-    page.on("pageerror", (error) => page.errors.push(String(error)));
-    page.on("dialog", (dialog) => dialog.accept());
-    const session = await page.createCDPSession();
-    await session.send("Browser.setDownloadBehavior",
-                       { behavior: "allow", downloadPath: downloads });
-  }
-  await page.goto(origin + query, { timeout: kPageMs });
-  await page.waitForFunction(() => ["playing", "failed", "ended"]
-                                      .includes(document.body.dataset.state),
-                             { timeout: kPageMs });
-  return page;
-}
-const town = (page) => page.evaluate(() => {
-  const t = window.tolvara.town;
-  return { source: t.source, linkError: t.linkError, saves: t.saves, message: t.message,
-           link: t.link };
-});
-const levelFile = async (page, storey) =>
-  Buffer.from(await page.evaluate((n) => Array.from(window.tolvara.town.levelFile(n)), storey));
-// A click on one of the page's controls (in the page: the pointer may be the
-// canvas's, locked).
-const click = (page, selector) => page.$eval(selector, (element) => element.click());
+const play = (query, existing) => playIn(browser, origin, query, { existing, downloads });
 const kCtrlZ = [90, 29, true];
 // Lets the game run the cycles the keys queued.
 const settle = () => sleep(300);
@@ -210,12 +167,34 @@ try {
         message: "Level.dat: larger than the game edits; the town stays as it was" },
       { name: "Level2.dat only", files: onDisk("one", null, shippedTwo),
         message: "Choose the two level files together" },
+      // What tolvara-level check says of it, first: not a level.
+      { name: "a Level.dat of 'hello'", files: onDisk("hello", Buffer.from("hello"), shippedTwo),
+        message: "not a level file as the game reads one: Level.dat:1:1: 'h' means nothing " +
+                 "in Level.dat" },
+      { name: "Level2.dat of binary bytes",
+        files: onDisk("binary", shippedOne, Buffer.from([0, 1, 2, 0xff, 0x89, 0x50, 10])),
+        message: "Level2.dat:1:1: byte 0x00 means nothing in Level2.dat" },
+      { name: "the files swapped", files: onDisk("swapped", shippedTwo, shippedOne),
+        message: "not a level file" },
     ];
     for (const b of bad) {
       const said = await load(page, b.files);
       check("a bad pair is refused (" + b.name + ") and the town stays as it was",
             said.includes(b.message) && sameBytes(await levelFile(page, 0), edited), said);
     }
+    // A level that plays, though the checker finds cells no one can reach
+    // (a ring of walls round (3, 3)): played, and the findings shown.
+    let ringed = shippedOne;
+    for (const [column, row] of [[2, 2], [3, 2], [4, 2], [2, 3], [4, 3], [2, 4], [3, 4], [4, 4]])
+      ringed = withCell(ringed, column, row, "R");
+    ringed = withCell(ringed, 3, 3, ".");
+    const ringSaid = await load(page, onDisk("ring", ringed, shippedTwo));
+    check("a pair with unreachable cells plays, and the page shows the checker's finding",
+          ringSaid.includes("Loaded Level.dat and Level2.dat") &&
+          ringSaid.includes("Level.dat:3:3: 1 open cell") &&
+          sameBytes(await levelFile(page, 0), ringed), ringSaid);
+    await load(page, onDisk("back", edited, shippedTwo));
+
     const otherOne = withCell(shippedOne, 39, 17, "B");
     const good = onDisk("good", otherOne, shippedTwo);
 
@@ -292,7 +271,7 @@ try {
     const corrupt = [
       { name: "a character outside base64url", fragment: "town=abc*def",
         message: "not base64url" },
-      { name: "cut short", fragment: fragment.slice(0, 40), message: "cannot be unpacked" },
+      { name: "cut short", fragment: fragment.slice(0, 45), message: "cannot be unpacked" },
       { name: "too long", fragment: "town=" + "A".repeat(link.kMaxFragmentLength),
         message: "the link is too long" },
     ];

@@ -1,7 +1,9 @@
 // The town link's codec (web/townlink.js) in node, without a page: the
 // shipped town and odd files come back byte for byte, and every way a
 // fragment can be wrong is refused with its reason, a decompression bomb
-// included (stopped at the limit). Prints the shipped town's link length.
+// included (stopped at the limit); an old link (version 1, no check) still
+// opens; a change of any one character never opens another town. Prints
+// the shipped town's link length.
 //
 //   node town_test.mjs WEB_DIR DATA_DIR [without-streams]
 import fs from "node:fs";
@@ -50,7 +52,25 @@ function container(magic, version, files, trailing = 0) {
   return Buffer.concat(parts);
 }
 
+// A version 2 container of files, its CRC-32 off by wrong.
+function checkedContainer(files, wrong = 0) {
+  const body = container("TV", 2, files).subarray(3);
+  const check = Buffer.alloc(4);
+  check.writeUInt32LE((link.crc32(body) ^ wrong) >>> 0);
+  return Buffer.concat([Buffer.from("TV\u0002", "latin1"), check, body]);
+}
+// The fragment with its last character's unused low bits set (where it has any).
+function lastBitsSet(fragment) {
+  const kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+  const unused = { 2: 15, 3: 3 }[(fragment.length - "town=".length) % 4];
+  const last = kAlphabet.indexOf(fragment[fragment.length - 1]);
+  return fragment.slice(0, -1) + kAlphabet[last | (unused || 0)];
+}
+
 try {
+  check("CRC-32 is the IEEE one (\"123456789\" gives CBF43926)",
+        link.crc32(text("123456789")) === 0xcbf43926);
+
   // base64url against node's own, at every length remainder.
   {
     let good = true;
@@ -119,8 +139,16 @@ try {
       fragment: fragmentOf(Buffer.alloc(4 << 20)), message: "unpacks to more than" },
     { name: "not a town container", fragment: fragmentOf(Buffer.from("hello")),
       message: "not a town container" },
-    { name: "a later version", fragment: fragmentOf(container("TV", 2, [small, small])),
-      message: "version 2, this page reads version 1" },
+    { name: "a later version", fragment: fragmentOf(container("TV", 3, [small, small])),
+      message: "version 3, this page reads versions 1 and 2" },
+    { name: "a checked town whose CRC-32 does not hold",
+      fragment: fragmentOf(checkedContainer([small, small], 1)), message: "fails its check" },
+    { name: "a checked town cut before its check",
+      fragment: fragmentOf(Buffer.from("TV\u0002\u0000", "latin1")),
+      message: "ends before its check" },
+    { name: "the unused bits of the last character set",
+      fragment: lastBitsSet("town=" + link.base64UrlEncode(new Uint8Array([1, 2, 3, 4]))),
+      message: "last character is not one the page writes" },
     { name: "one file only", fragment: fragmentOf(container("TV", 1, [small])),
       message: "ends before Level2.dat" },
     { name: "a file longer than it holds",
@@ -143,6 +171,44 @@ try {
       got = error.message;
     }
     check("refused: " + b.name, got.includes(b.message), got);
+  }
+
+  // Links made before the check (version 1) still open, and say so.
+  {
+    const old = fragmentOf(container("TV", 1, [{ bytes: Buffer.from(shippedOne) },
+                                                { bytes: Buffer.from(shippedTwo) }]));
+    const opened = await link.openTown(old);
+    const made = await link.openTown(good);
+    check("a version 1 link opens its town, as unchecked",
+          !opened.checked && equalBytes(opened.files[0], shippedOne) &&
+          equalBytes(opened.files[1], shippedTwo));
+    check("a link the page makes now carries its check", made.checked);
+  }
+
+  // Every character of the shipped town's link changed in turn, to the next
+  // one of the alphabet: never a different town taken as the link's.
+  {
+    const kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+    const body = good.slice("town=".length);
+    let refused = 0;
+    const opened = [];
+    for (let i = 0; i < body.length; i++) {
+      const changed = kAlphabet[(kAlphabet.indexOf(body[i]) + 1) % 64];
+      const fragment = "town=" + body.slice(0, i) + changed + body.slice(i + 1);
+      try {
+        const files = await link.decodeTown(fragment);
+        opened.push(i + (equalBytes(files[0], shippedOne) && equalBytes(files[1], shippedTwo)
+                         ? " (the same town)" : " (ANOTHER town)"));
+      } catch (error) {
+        refused++;
+      }
+    }
+    check("every one of the link's " + body.length + " characters changed: refused, never " +
+          "another town", opened.every((what) => what.endsWith("(the same town)")),
+          opened.join(", "));
+    console.log("FIGURE one character changed in the shipped town's link: " + refused + " of " +
+                body.length + " refused, " + opened.length + " the same town (deflate's unused " +
+                "bits)");
   }
 } catch (error) {
   check("the run ended early", false, String(error && error.stack ? error.stack : error));

@@ -1,0 +1,214 @@
+// townstore.js: the page's own store of towns, on IndexedDB. No page, no
+// wasm: town.js calls it with the bytes of level files.
+//
+// One object store, "files", of records under names as the desktop names its
+// files beside a level file:
+//
+//   "Level.dat", "Level2.dat"   the saved town's pair (Uint8Array each)
+//   "town"                      { version, savedAt }: counts every change to
+//                               the saved town (a save, a forget)
+//   "Level.dat.mine.TAB", "Level2.dat.mine.TAB", "mine.TAB"
+//                               a tab's save that found another tab's save in
+//                               its place: kept beside it, { savedAt, over }
+//   "Level.dat.unsaved.TAB", "Level2.dat.unsaved.TAB", "unsaved.TAB"
+//                               a tab's edits not yet saved, { savedAt, base }
+//
+// Every write of a pair is one readwrite transaction with all of its records,
+// so a pair is whole or absent: a failed request aborts it, and nothing is
+// taken as written before the transaction's complete. A save compares the
+// version its tab last knew with the stored one inside that same transaction
+// (which serialises it against every other tab's), and under a Web Lock where
+// the browser has them, so that no two saves interleave at all.
+"use strict";
+
+(function (exports) {
+  const kDatabase = "tolvara";
+  const kFiles = "files";
+  const kLockName = "tolvara-town";
+  const kNames = ["Level.dat", "Level2.dat"];
+
+  // Why a request or a transaction failed, fit to show the player.
+  function reasonOf(error) {
+    if (!error)
+      return "the browser gave no reason";
+    if (error.name === "QuotaExceededError")
+      return "the browser's storage for this page is full (QuotaExceededError)";
+    return (error.name || "Error") + (error.message ? ": " + error.message : "");
+  }
+
+  // A promise of the request's result.
+  function requested(request) {
+    return new Promise((resolve, reject) => {
+      request.onsuccess = () => resolve(request.result);
+      request.onerror = () => reject(new Error(reasonOf(request.error)));
+    });
+  }
+
+  // Runs work(files) in one transaction; resolves with what work returned
+  // once the transaction is complete, rejects with why it was not. work may
+  // be async (its awaits must be on the transaction's own requests).
+  function inTransaction(db, mode, work) {
+    return new Promise((resolve, reject) => {
+      let transaction;
+      try {
+        transaction = db.transaction(kFiles, mode);
+      } catch (error) {
+        return reject(new Error(reasonOf(error)));
+      }
+      let result;
+      let failure = null;
+      transaction.oncomplete = () => resolve(result);
+      transaction.onabort = () =>
+        reject(new Error(failure || reasonOf(transaction.error) || "the write was aborted"));
+      transaction.onerror = (event) => {
+        // A failed request aborts the whole transaction (the default).
+        if (!failure)
+          failure = reasonOf(event.target && event.target.error);
+      };
+      Promise.resolve().then(() => work(transaction.objectStore(kFiles))).then(
+        (value) => { result = value; },
+        (error) => {
+          failure = failure || error.message || String(error);
+          try { transaction.abort(); } catch (already) { /* ended already */ }
+        });
+    });
+  }
+
+  // Puts value under name; a put that throws (a value the store refuses)
+  // fails the transaction like a failed request.
+  function put(files, name, value) {
+    return requested(files.put(value, name));
+  }
+
+  // Deletes every record whose name is in names.
+  function remove(files, names) {
+    return Promise.all(names.map((name) => requested(files.delete(name))));
+  }
+
+  const pairNames = (suffix) => kNames.map((name) => name + suffix);
+
+  class TownStore {
+    constructor(db) {
+      this.db = db;
+    }
+
+    // Everything kept: { saved: {one, two, version, savedAt} or null,
+    // version (0: never saved), mine: [{tab, one, two, savedAt, over}],
+    // unsaved: [{tab, one, two, savedAt, base}] }.
+    readAll() {
+      return inTransaction(this.db, "readonly", async (files) => {
+        const [names, values] = await Promise.all([requested(files.getAllKeys()),
+                                                    requested(files.getAll())]);
+        const byName = new Map(names.map((name, n) => [name, values[n]]));
+        const town = byName.get("town") || { version: 0, savedAt: null };
+        const all = { version: town.version, saved: null, mine: [], unsaved: [] };
+        if (byName.has(kNames[0]) && byName.has(kNames[1]))
+          all.saved = { one: byName.get(kNames[0]), two: byName.get(kNames[1]),
+                        version: town.version, savedAt: town.savedAt };
+        for (const kind of ["mine", "unsaved"])
+          for (const name of names) {
+            if (!String(name).startsWith(kind + "."))
+              continue;
+            const tab = name.slice(kind.length + 1);
+            const [one, two] = pairNames("." + kind + "." + tab).map((n) => byName.get(n));
+            if (one && two)
+              all[kind].push(Object.assign({ tab, one, two }, byName.get(name)));
+          }
+        return all;
+      });
+    }
+
+    // Saves the pair as the saved town when the stored version is still
+    // base (the version the tab opened or last saved); else keeps it beside
+    // as the tab's .mine and leaves the saved town alone. Resolves with
+    // { kept: "saved", version } or { kept: "mine", version: the stored one,
+    // savedAt }, once it is in storage; rejects with why not (nothing
+    // written). The tab's unsaved edits are dropped in the same transaction.
+    save(tab, one, two, base) {
+      return this.underLock(() => inTransaction(this.db, "readwrite", async (files) => {
+        const town = (await requested(files.get("town"))) || { version: 0 };
+        const savedAt = Date.now();
+        await remove(files, pairNames(".unsaved." + tab).concat(["unsaved." + tab]));
+        if (town.version !== base) {
+          const [mineOne, mineTwo] = pairNames(".mine." + tab);
+          await put(files, mineOne, one);
+          await put(files, mineTwo, two);
+          await put(files, "mine." + tab, { savedAt, over: town.version });
+          return { kept: "mine", version: town.version, savedAt };
+        }
+        const version = town.version + 1;
+        await put(files, kNames[0], one);
+        await put(files, kNames[1], two);
+        await put(files, "town", { version, savedAt });
+        return { kept: "saved", version, savedAt };
+      }));
+    }
+
+    // Removes the saved town (a change too: its version goes up) when the
+    // stored version is still base; resolves with { forgotten, version }.
+    forget(base) {
+      return this.underLock(() => inTransaction(this.db, "readwrite", async (files) => {
+        const town = (await requested(files.get("town"))) || { version: 0 };
+        if (town.version !== base)
+          return { forgotten: false, version: town.version };
+        await remove(files, kNames);
+        const version = town.version + 1;
+        await put(files, "town", { version, savedAt: Date.now() });
+        return { forgotten: true, version };
+      }));
+    }
+
+    // Keeps a tab's unsaved edits (the pair as a save would write it),
+    // made over the saved town of version base.
+    keepUnsaved(tab, one, two, base) {
+      return inTransaction(this.db, "readwrite", async (files) => {
+        const [unsavedOne, unsavedTwo] = pairNames(".unsaved." + tab);
+        await put(files, unsavedOne, one);
+        await put(files, unsavedTwo, two);
+        await put(files, "unsaved." + tab, { savedAt: Date.now(), base });
+      });
+    }
+
+    // Drops a tab's kept records of kind ("unsaved" or "mine").
+    drop(kind, tab) {
+      return inTransaction(this.db, "readwrite", (files) =>
+        remove(files, pairNames("." + kind + "." + tab).concat([kind + "." + tab])));
+    }
+
+    // Runs work holding the town's Web Lock, where the browser has them; the
+    // transaction work makes serialises saves either way.
+    underLock(work) {
+      if (typeof navigator === "undefined" || !navigator.locks || !navigator.locks.request)
+        return work();
+      return navigator.locks.request(kLockName, work);
+    }
+  }
+
+  // Resolves with the store, or rejects with why the browser keeps no towns
+  // for this page (no IndexedDB, or one that refuses to open).
+  function openTownStore() {
+    return new Promise((resolve, reject) => {
+      let request;
+      try {
+        if (typeof indexedDB === "undefined" || !indexedDB)
+          return reject(new Error("this browser gives the page no IndexedDB"));
+        request = indexedDB.open(kDatabase, 1);
+      } catch (error) {
+        return reject(new Error("IndexedDB refuses to open (" + reasonOf(error) + ")"));
+      }
+      request.onupgradeneeded = () => request.result.createObjectStore(kFiles);
+      request.onsuccess = () => {
+        const db = request.result;
+        // Another tab of a newer page asking for a new layout: this one lets go.
+        db.onversionchange = () => db.close();
+        resolve(new TownStore(db));
+      };
+      request.onerror = () =>
+        reject(new Error("IndexedDB refuses to open (" + reasonOf(request.error) + ")"));
+      request.onblocked = () =>
+        reject(new Error("IndexedDB is held by another tab of an older page"));
+    });
+  }
+
+  exports.TolvaraTownStore = { openTownStore, kLockName };
+})(typeof window !== "undefined" ? window : globalThis);
