@@ -112,6 +112,36 @@ struct LayerState {
 };
 static LayerState layer;
 
+// What a frame has bound (kNone: not known, bind again).
+constexpr GLuint kNone = ~0u;
+struct Bindings {
+    bool kept = false; // in a frame: bind only what changes
+    GLuint array = kNone, elements = kNone, texture = kNone;
+    GLuint pointedAt = kNone; // the buffer the vertex arrays read, on
+    size_t pointedBase = 0;   // and their first corner's byte offset in it
+};
+static Bindings bound;
+
+static void ForgetBindings() {
+    const bool kept = bound.kept;
+    bound = Bindings{};
+    bound.kept = kept;
+}
+
+static void BindArrayBuffer(GLuint buffer) {
+    if (bound.kept && bound.array == buffer)
+        return;
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    bound.array = buffer;
+}
+
+static void BindElementBuffer(GLuint buffer) {
+    if (bound.kept && bound.elements == buffer)
+        return;
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer);
+    bound.elements = buffer;
+}
+
 static GLuint CompileShader(GLenum kind, const char* preamble, const char* body,
                             std::string& reason) {
     const GLuint shader = glCreateShader(kind);
@@ -188,10 +218,11 @@ bool StartDrawingLayer(std::string& reason) {
         std::memcpy(&indices[q * 6], corners, sizeof corners);
     }
     glGenBuffers(1, &layer.quadIndices);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, layer.quadIndices);
+    BindElementBuffer(layer.quadIndices);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * 2),
                  indices.data(), GL_STATIC_DRAW);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    if (!bound.kept)
+        BindElementBuffer(0);
 #if TOLVARA_GL_ES
     const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
     layer.uintIndices =
@@ -215,13 +246,29 @@ void StopDrawingLayer() {
     if (layer.started)
         glUseProgram(0);
     layer = LayerState{};
+    ForgetBindings();
 }
 
+void BeginShaderDrawing() {
+    ForgetBindings();
+    bound.kept = true;
+}
+
+static void ReleaseBindings();
+
 void EndShaderDrawing() {
+    const bool kept = bound.kept;
+    bound.kept = false;
     if (!layer.started)
         return;
+    if (kept)
+        ReleaseBindings();
     glUseProgram(0);
     layer.current = -1;
+}
+
+void TextureBoundElsewhere() {
+    bound.texture = kNone;
 }
 
 // Starts the layer on first use; a layer that cannot start says so once.
@@ -378,29 +425,45 @@ void UseShading(Shading shading, uint32_t texture) {
 // The chosen program with its uniforms, and the chosen texture bound.
 static void PrepareDraw() {
     UseProgramOf(shadingChosen);
-    if (shadingChosen != Shading::Colour)
+    if (shadingChosen != Shading::Colour && (!bound.kept || bound.texture != textureChosen)) {
         glBindTexture(GL_TEXTURE_2D, textureChosen);
+        bound.texture = textureChosen;
+    }
 }
 
 // ---- Drawing ---------------------------------------------------------------
 
-static void PointAttributesAt(GLuint buffer) {
-    glBindBuffer(GL_ARRAY_BUFFER, buffer);
-    glEnableVertexAttribArray(kPositionAttribute);
-    glEnableVertexAttribArray(kTexCoordAttribute);
+// The vertex arrays on, reading the corners from byte base of a buffer.
+static void PointAttributesAt(GLuint buffer, size_t base = 0) {
+    BindArrayBuffer(buffer);
+    if (bound.kept && bound.pointedAt == buffer && bound.pointedBase == base)
+        return;
+    if (!bound.kept || bound.pointedAt == kNone) {
+        glEnableVertexAttribArray(kPositionAttribute);
+        glEnableVertexAttribArray(kTexCoordAttribute);
+    }
     glVertexAttribPointer(kPositionAttribute, 3, GL_FLOAT, GL_FALSE, sizeof(DrawVertex),
-                          reinterpret_cast<const void*>(offsetof(DrawVertex, x)));
+                          reinterpret_cast<const void*>(base + offsetof(DrawVertex, x)));
     glVertexAttribPointer(kTexCoordAttribute, 2, GL_FLOAT, GL_FALSE, sizeof(DrawVertex),
-                          reinterpret_cast<const void*>(offsetof(DrawVertex, s)));
+                          reinterpret_cast<const void*>(base + offsetof(DrawVertex, s)));
+    bound.pointedAt = buffer;
+    bound.pointedBase = base;
 }
 
-// Leaves no array enabled and no buffer bound, so that fixed-function
-// drawing on the same context (the tests' reference) is not disturbed.
-static void ReleaseAttributes() {
+// No array enabled and no buffer bound, so that fixed-function drawing on
+// the same context (the tests' reference) is not disturbed.
+static void ReleaseBindings() {
     glDisableVertexAttribArray(kPositionAttribute);
     glDisableVertexAttribArray(kTexCoordAttribute);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    ForgetBindings();
+}
+
+// After a draw: outside a frame nothing stays bound; in one, all of it.
+static void ReleaseAttributes() {
+    if (!bound.kept)
+        ReleaseBindings();
 }
 
 static void Stream(const DrawVertex* corners, size_t count) {
@@ -410,7 +473,7 @@ static void Stream(const DrawVertex* corners, size_t count) {
 }
 
 static void DrawQuadIndices(size_t firstQuad, size_t quadCount) {
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, layer.quadIndices);
+    BindElementBuffer(layer.quadIndices);
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(quadCount * 6), GL_UNSIGNED_SHORT,
                    reinterpret_cast<const void*>(firstQuad * 6 * sizeof(uint16_t)));
 }
@@ -489,12 +552,13 @@ void QuadMesh::Upload() {
     for (const std::vector<DrawVertex>& corners : staged_) {
         GLuint name = 0;
         glGenBuffers(1, &name);
-        glBindBuffer(GL_ARRAY_BUFFER, name);
+        BindArrayBuffer(name);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(corners.size() * sizeof(DrawVertex)),
                      corners.data(), GL_STATIC_DRAW);
         buffers_.push_back(name);
     }
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    if (!bound.kept)
+        BindArrayBuffer(0);
     staged_.clear();
 }
 
@@ -515,8 +579,10 @@ void QuadMesh::Draw() const {
 }
 
 void QuadMesh::Free() {
-    if (!buffers_.empty())
+    if (!buffers_.empty()) {
         glDeleteBuffers(static_cast<GLsizei>(buffers_.size()), buffers_.data());
+        ForgetBindings(); // a deleted buffer is unbound, and its name may come back
+    }
     *this = QuadMesh{};
 }
 
@@ -544,11 +610,12 @@ void QuadPool::Put(size_t entry, QuadMesh& staged, const std::vector<uint32_t>& 
     indicesStale_ = true;
     if (e.placed && quads <= e.capacity) {
         if (!bufferStale_ && quads > 0 && Ready()) {
-            glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
+            BindArrayBuffer(vertexBuffer_);
             glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(e.at * 4 * sizeof(DrawVertex)),
                             static_cast<GLsizeiptr>(e.corners.size() * sizeof(DrawVertex)),
                             e.corners.data());
-            glBindBuffer(GL_ARRAY_BUFFER, 0);
+            if (!bound.kept)
+                BindArrayBuffer(0);
         }
         return;
     }
@@ -581,7 +648,7 @@ void QuadPool::Upload() {
         std::copy(e.corners.begin(), e.corners.end(), all.begin() + static_cast<long>(e.at * 4));
     if (vertexBuffer_ == 0)
         glGenBuffers(1, &vertexBuffer_);
-    glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
+    BindArrayBuffer(vertexBuffer_);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(all.size() * sizeof(DrawVertex)),
                  all.data(), GL_STATIC_DRAW);
     bufferStale_ = false;
@@ -619,7 +686,7 @@ void QuadPool::BuildIndices() {
     }
     if (indexBuffer_ == 0)
         glGenBuffers(1, &indexBuffer_);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
+    BindElementBuffer(indexBuffer_);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * 4),
                  indices.data(), GL_STREAM_DRAW);
     drawnFrom_ = gathered_;
@@ -639,14 +706,7 @@ void QuadPool::DrawGathered() {
         // pointed at its place in the buffer.
         for (size_t entry : gathered_) {
             const Entry& e = entries_[entry];
-            glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
-            glEnableVertexAttribArray(kPositionAttribute);
-            glEnableVertexAttribArray(kTexCoordAttribute);
-            const size_t base = e.at * 4 * sizeof(DrawVertex);
-            glVertexAttribPointer(kPositionAttribute, 3, GL_FLOAT, GL_FALSE, sizeof(DrawVertex),
-                                  reinterpret_cast<const void*>(base + offsetof(DrawVertex, x)));
-            glVertexAttribPointer(kTexCoordAttribute, 2, GL_FLOAT, GL_FALSE, sizeof(DrawVertex),
-                                  reinterpret_cast<const void*>(base + offsetof(DrawVertex, s)));
+            PointAttributesAt(vertexBuffer_, e.at * 4 * sizeof(DrawVertex));
             for (const Run& run : e.runs) {
                 UseShading(Shading::Texture, run.texture);
                 PrepareDraw();
@@ -661,7 +721,7 @@ void QuadPool::DrawGathered() {
     if (indicesStale_ || gathered_ != drawnFrom_)
         BuildIndices();
     PointAttributesAt(vertexBuffer_);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
+    BindElementBuffer(indexBuffer_);
     for (const Draw& draw : draws_) {
         UseShading(Shading::Texture, draw.texture);
         PrepareDraw();
@@ -678,6 +738,7 @@ void QuadPool::Free() {
         glDeleteBuffers(1, &vertexBuffer_);
     if (indexBuffer_ != 0)
         glDeleteBuffers(1, &indexBuffer_);
+    ForgetBindings(); // a deleted buffer is unbound, and its name may come back
     *this = QuadPool{};
 }
 

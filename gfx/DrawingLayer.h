@@ -32,9 +32,18 @@ bool StartDrawingLayer(std::string& reason);
 // Safe without a start.
 void StopDrawingLayer();
 
-// Leaves no program in use (the frame ends with it), so that a test's own
-// reference drawing on the same context is not disturbed.
+// From here to EndShaderDrawing (a frame) the layer keeps the buffers, the
+// vertex arrays and the texture it bound, and binds again only what changes:
+// in a browser every call crosses into the GPU process's command stream.
+// Outside a frame each draw leaves nothing bound.
+void BeginShaderDrawing();
+// Leaves no program in use, no array enabled and no buffer bound (the frame
+// ends with it), so that a test's own reference drawing on the same context
+// is not disturbed.
 void EndShaderDrawing();
+// A texture bound by other code within a frame (the glyph atlas's upload):
+// the layer binds its next one. Uploads between frames need nothing.
+void TextureBoundElsewhere();
 
 // The depth range of the draws that follow (glDepthRange, or glDepthRangef
 // in GL ES).

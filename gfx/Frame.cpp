@@ -110,6 +110,7 @@ static void DrawOverlayLines(const FrameOverlays& overlays, int32_t width, int32
 
 void DrawFrame(const FrameOverlays& overlays) {
     constexpr int32_t kCreditLineY = 20;
+    BeginShaderDrawing();
     if ((FramePasses & kPassClear) != 0)
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
