@@ -7,15 +7,14 @@
 //   node faults_test.mjs SITE_DIR DATA_DIR no-webgl|lost
 import fs from "node:fs";
 import path from "node:path";
-import { aimEditModeAhead, check, kEnter, pressKey as press, startRun } from "./harness.mjs";
+import { aimEditModeAhead, check, kEnter, pressKey as press, sleep, startRun, state }
+  from "./harness.mjs";
 
 const [siteDir, dataDir, fault] = process.argv.slice(2);
 const kWholeRunMs = 100000; // each run, whatever hangs
 const kPageMs = 20000;      // one page to settle, or one wait for the game
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const settle = () => sleep(300);
 
-const state = (page) => page.evaluate(() => document.body.dataset.state);
 const status = (page) => page.evaluate(() => document.getElementById("status").textContent);
 
 async function open(browser, origin, query) {

@@ -10,7 +10,7 @@
 // times and prints the medians. Figures, printed, not asserted.
 //
 //   node frame_bench.mjs SITE_DIR [SECONDS]
-import { startRun } from "./harness.mjs";
+import { sleep, startRun } from "./harness.mjs";
 
 const [siteDir, secondsArg] = process.argv.slice(2);
 const kSeconds = Number(secondsArg || 5);
@@ -50,7 +50,6 @@ function instrument() {
   });
 }
 
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 const { origin, browser, finish } = await startRun(siteDir, 60000 + kRounds * kWays.length * 4 * (kSeconds * 1000 + 15000), "llvmpipe",
   ["--disable-frame-rate-limit", "--disable-gpu-vsync"]);

@@ -34,6 +34,11 @@ export function check(name, good, detail) {
   }
 }
 export const same = (a, b) => JSON.stringify(a) === JSON.stringify(b);
+export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+// What the page's test API says: its state, the viewer, the frames presented.
+export const state = (page) => page.evaluate(() => document.body.dataset.state);
+export const viewer = (page) => page.evaluate(() => window.tolvara.viewer());
+export const frames = (page) => page.evaluate(() => window.tolvara.framesPresented());
 
 const kTypes = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm",
                  ".data": "application/octet-stream", ".png": "image/png",
@@ -140,18 +145,17 @@ export const kF2 = [113, 59];
 export const kEnter = [13, 40];
 // Waits until the game's loop stands still: no frame presented for a while.
 export async function untilStill(page) {
-  const frames = () => page.evaluate(() => window.tolvara.framesPresented());
-  let before = await frames();
+  let before = await frames(page);
   for (let i = 0; i < 40; ++i) {
-    await new Promise((resolve) => setTimeout(resolve, 250));
-    const now = await frames();
+    await sleep(250);
+    const now = await frames(page);
     if (now === before)
       return;
     before = now;
   }
 }
 
-const settleCycles = () => new Promise((resolve) => setTimeout(resolve, 300));
+const settleCycles = () => sleep(300);
 
 // Edit mode (F2) at the start, the view lowered 14 degrees by the mouse (10
 // pixels a degree) at the ground two cells ahead, (40, 17).

@@ -8,7 +8,7 @@
 //   node page_test.mjs SITE_DIR DATA_DIR
 import fs from "node:fs";
 import path from "node:path";
-import { check, same, startRun } from "./harness.mjs";
+import { check, same, startRun, state } from "./harness.mjs";
 
 const [siteDir, dataDir] = process.argv.slice(2);
 const kWholeRunMs = 120000; // the whole run, whatever hangs
@@ -55,7 +55,6 @@ async function open(query) {
                              { timeout: kPageMs });
   return { page, errors };
 }
-const state = (page) => page.evaluate(() => document.body.dataset.state);
 const status = (page) => page.evaluate(() => document.getElementById("status").textContent);
 const settings = (page) => page.evaluate(() => window.tolvara.settings);
 // Accepted, the game starts at once: the page says "accepted" until the

@@ -13,7 +13,8 @@
 import fs from "node:fs";
 import path from "node:path";
 import zlib from "node:zlib";
-import { check, compareWithDesktop, startRun, untilStill } from "./harness.mjs";
+import { check, compareWithDesktop, frames, sleep, startRun, state, untilStill, viewer }
+  from "./harness.mjs";
 
 const [siteDir, dataDir, screenshotTool] = process.argv.slice(2);
 const kWholeRunMs = 120000; // the whole run, whatever hangs
@@ -24,10 +25,6 @@ const kCreditRows = 28;     // the credit line's rows at the top, left out of th
 
 const { origin, browser, finish } = await startRun(siteDir, kWholeRunMs);
 
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-const state = (page) => page.evaluate(() => document.body.dataset.state);
-const viewer = (page) => page.evaluate(() => window.tolvara.viewer());
-const frames = (page) => page.evaluate(() => window.tolvara.framesPresented());
 
 // Opens the page (setup runs before its scripts, e.g. a scripted gamepad),
 // and, unless the query skips the form, clicks Aceptar. Waits for the first

@@ -12,7 +12,8 @@
 // phone's size.
 //
 //   node screens_test.mjs SITE_DIR DATA_DIR
-import { check, kF2, pressKey, startRun, untilStill } from "./harness.mjs";
+import { check, frames, kF2, pressKey, sleep, startRun, untilStill, viewer }
+  from "./harness.mjs";
 
 const [siteDir] = process.argv.slice(2);
 const kWholeRunMs = 140000;
@@ -22,9 +23,6 @@ const kPhone = { width: 844, height: 390, deviceScaleFactor: 2.6, isMobile: true
                  isLandscape: true };
 
 const { origin, browser, finish } = await startRun(siteDir, kWholeRunMs);
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-const viewer = (page) => page.evaluate(() => window.tolvara.viewer());
-const frames = (page) => page.evaluate(() => window.tolvara.framesPresented());
 const unsaved = (page) => page.evaluate(() => Module.ccall("TolvaraHasUnsavedEdits", "number",
                                                            [], []));
 const turnOf = (from, to) => ((to.yaw - from.yaw + 540) % 360) - 180;

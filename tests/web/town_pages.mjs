@@ -4,7 +4,9 @@
 // own).
 import fs from "node:fs";
 import path from "node:path";
-import { startRun } from "./harness.mjs";
+import { sleep, startRun } from "./harness.mjs";
+
+export { sleep };
 
 // The run of a town test: its arguments (SITE_DIR DATA_DIR WEB_DIR), the
 // link's codec from WEB_DIR, and the site served with Chromium started
@@ -16,7 +18,6 @@ export async function startTownRun(wholeRunMs) {
   return Object.assign(run, { siteDir, dataDir, webDir, link: globalThis.TolvaraTownLink });
 }
 
-export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 export const sameBytes = (a, b) => Buffer.compare(Buffer.from(a), Buffer.from(b)) === 0;
 export const kPageMs = 20000; // one page to settle, or one wait for the game
 
