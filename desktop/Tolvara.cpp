@@ -192,7 +192,7 @@ int main(int argc, char** argv) {
     }
     AddPlayerControllerMappings(settingsFolder);
     const int exitCode = RunSetupDialog(options);
-    StopPreparingStartupTextures(); // the game never started
+    StopPreparingStartupTextures(); // prepared for a game that never started (cancelled)
     PlatformStop();
     return exitCode;
 }
