@@ -40,6 +40,23 @@ void main() {
 }
 )";
 
+// The pools' vertices carry the slot of their texture as well.
+static const char* const kSlotVertexShader = R"(
+attribute vec3 aPosition;
+attribute vec2 aTexCoord;
+attribute float aSlot;
+uniform mat4 uMatrix;
+uniform vec2 uPixelShift;
+varying vec2 vTexCoord;
+varying float vSlot;
+void main() {
+    gl_Position = uMatrix * vec4(aPosition, 1.0);
+    gl_Position.xy += uPixelShift * gl_Position.w;
+    vTexCoord = aTexCoord;
+    vSlot = aSlot;
+}
+)";
+
 static const char* const kColourShader = R"(
 uniform vec4 uColour;
 void main() {
@@ -67,6 +84,37 @@ void main() {
 }
 )";
 
+// Up to eight textures under white in one draw, each face taking the one its
+// slot names: between draws a software renderer behind a browser pays for any
+// change of state more than for the pixels of a whole chunk. All three
+// corners of a face carry the same slot, so the branch is the same across a
+// face and the texture's filtering sees the same neighbours as on its own.
+static const char* const kSlotTextureShader = R"(
+uniform sampler2D uSlots[8];
+varying vec2 vTexCoord;
+varying float vSlot;
+void main() {
+    vec4 texel;
+    if (vSlot < 0.5)
+        texel = texture2D(uSlots[0], vTexCoord);
+    else if (vSlot < 1.5)
+        texel = texture2D(uSlots[1], vTexCoord);
+    else if (vSlot < 2.5)
+        texel = texture2D(uSlots[2], vTexCoord);
+    else if (vSlot < 3.5)
+        texel = texture2D(uSlots[3], vTexCoord);
+    else if (vSlot < 4.5)
+        texel = texture2D(uSlots[4], vTexCoord);
+    else if (vSlot < 5.5)
+        texel = texture2D(uSlots[5], vTexCoord);
+    else if (vSlot < 6.5)
+        texel = texture2D(uSlots[6], vTexCoord);
+    else
+        texel = texture2D(uSlots[7], vTexCoord);
+    gl_FragColor = texel;
+}
+)";
+
 static const char* const kInkMaskShader = R"(
 uniform sampler2D uTexture;
 uniform vec4 uColour;
@@ -80,10 +128,15 @@ void main() {
 
 static constexpr GLuint kPositionAttribute = 0;
 static constexpr GLuint kTexCoordAttribute = 1;
-// The programs: one for each Shading, then the texture under white.
+static constexpr GLuint kSlotAttribute = 2;
+// The programs: one for each Shading, then the texture under white, then the
+// pools' textures by slot.
 static constexpr int kShadingCount = 3;
 static constexpr int kPlainTexture = kShadingCount;
-static constexpr int kProgramCount = kShadingCount + 1;
+static constexpr int kSlotTexture = kShadingCount + 1;
+static constexpr int kProgramCount = kShadingCount + 2;
+// The texture units the slot program samples: all that GL ES 2.0 promises.
+static constexpr int kSlotCount = 8;
 
 struct Program {
     GLuint name = 0;
@@ -104,6 +157,7 @@ struct LayerState {
     float shift[2] = {0.0f, 0.0f};
     unsigned matrixVersion = 1, colourVersion = 1, shiftVersion = 1;
     bool uintIndices = false; // 32-bit indices drawable
+    bool slotDrawing = false; // the slot program linked and has its units
     // The fixed state as set through this layer; GL's defaults to begin with.
     bool enabled[3] = {false, false, false};
     bool cullFront = false, depthEqualToo = false, depthWrite = true;
@@ -115,8 +169,10 @@ static LayerState layer;
 // What a frame has bound (kNone: not known, bind again).
 constexpr GLuint kNone = ~0u;
 struct Bindings {
-    bool kept = false; // in a frame: bind only what changes
-    GLuint array = kNone, elements = kNone, texture = kNone;
+    bool kept = false;                                       // in a frame: bind only what changes
+    GLuint array = kNone, elements = kNone, texture = kNone; // texture: unit 0's
+    GLuint unitTextures[kSlotCount] = {kNone, kNone, kNone, kNone,
+                                       kNone, kNone, kNone, kNone}; // [0] unused
     GLuint pointedAt = kNone; // the buffer the vertex arrays read, on
     size_t pointedBase = 0;   // and their first corner's byte offset in it
 };
@@ -159,8 +215,9 @@ static GLuint CompileShader(GLenum kind, const char* preamble, const char* body,
     return 0;
 }
 
-static bool LinkProgram(Program& program, const char* fragmentBody, std::string& reason) {
-    const GLuint vertex = CompileShader(GL_VERTEX_SHADER, kVertexPreamble, kVertexShader, reason);
+static bool LinkProgram(Program& program, const char* vertexBody, const char* fragmentBody,
+                        std::string& reason) {
+    const GLuint vertex = CompileShader(GL_VERTEX_SHADER, kVertexPreamble, vertexBody, reason);
     if (vertex == 0)
         return false;
     const GLuint fragment =
@@ -174,6 +231,8 @@ static bool LinkProgram(Program& program, const char* fragmentBody, std::string&
     glAttachShader(program.name, fragment);
     glBindAttribLocation(program.name, kPositionAttribute, "aPosition");
     glBindAttribLocation(program.name, kTexCoordAttribute, "aTexCoord");
+    if (vertexBody == kSlotVertexShader)
+        glBindAttribLocation(program.name, kSlotAttribute, "aSlot");
     glLinkProgram(program.name);
     glDeleteShader(vertex); // kept alive by the program
     glDeleteShader(fragment);
@@ -192,20 +251,42 @@ static bool LinkProgram(Program& program, const char* fragmentBody, std::string&
     glUseProgram(program.name);
     if (program.texture >= 0)
         glUniform1i(program.texture, 0);
+    const GLint slots = glGetUniformLocation(program.name, "uSlots");
+    if (slots >= 0) {
+        const GLint units[kSlotCount] = {0, 1, 2, 3, 4, 5, 6, 7};
+        glUniform1iv(slots, kSlotCount, units);
+    }
     glUseProgram(0);
     return true;
+}
+
+// The slot program, where the context has the texture units for it. Without
+// it the pools draw a texture at a time, the same picture in more draws.
+static void StartSlotDrawing() {
+    GLint units = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &units);
+    std::string reason;
+    if (units < kSlotCount)
+        return;
+    if (!LinkProgram(layer.programs[kSlotTexture], kSlotVertexShader, kSlotTextureShader, reason)) {
+        std::fprintf(stderr, "tolvara: the world is drawn a texture at a time: %s\n",
+                     reason.c_str());
+        return;
+    }
+    layer.slotDrawing = true;
 }
 
 bool StartDrawingLayer(std::string& reason) {
     if (layer.started)
         return true;
-    const char* const bodies[kProgramCount] = {kColourShader, kTextureShader, kInkMaskShader,
-                                               kPlainTextureShader};
-    for (int n = 0; n < kProgramCount; ++n)
-        if (!LinkProgram(layer.programs[n], bodies[n], reason)) {
+    const char* const bodies[kSlotTexture] = {kColourShader, kTextureShader, kInkMaskShader,
+                                              kPlainTextureShader};
+    for (int n = 0; n < kSlotTexture; ++n)
+        if (!LinkProgram(layer.programs[n], kVertexShader, bodies[n], reason)) {
             StopDrawingLayer();
             return false;
         }
+    StartSlotDrawing();
     glGenBuffers(1, &layer.streamBuffer);
     // Corners 4q .. 4q + 3 of quad q make two triangles; every batch of quads
     // starts at quad 0 of its buffer and shares these.
@@ -387,11 +468,19 @@ void SetPixelShift(float dx, float dy, int32_t viewportWidth, int32_t viewportHe
 // Makes the program of a shading current and hands it what changed since it
 // last drew. A texture under opaque white is drawn as it is, which is the
 // same picture: every texel times 1.
-static void UseProgramOf(Shading shading) {
+static bool DrawingUnderWhite() {
     const float* c = layer.colour;
-    const bool white = c[0] == 1.0f && c[1] == 1.0f && c[2] == 1.0f && c[3] == 1.0f;
-    const int chosen =
-        shading == Shading::Texture && white ? kPlainTexture : static_cast<int>(shading);
+    return c[0] == 1.0f && c[1] == 1.0f && c[2] == 1.0f && c[3] == 1.0f;
+}
+
+static void UseProgram(int chosen);
+
+static void UseProgramOf(Shading shading) {
+    UseProgram(shading == Shading::Texture && DrawingUnderWhite() ? kPlainTexture
+                                                                  : static_cast<int>(shading));
+}
+
+static void UseProgram(int chosen) {
     Program& program = layer.programs[chosen];
     if (layer.current != chosen) {
         glUseProgram(program.name);
@@ -455,6 +544,7 @@ static void PointAttributesAt(GLuint buffer, size_t base = 0) {
 static void ReleaseBindings() {
     glDisableVertexAttribArray(kPositionAttribute);
     glDisableVertexAttribArray(kTexCoordAttribute);
+
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     ForgetBindings();
@@ -594,6 +684,7 @@ void QuadPool::Put(size_t entry, QuadMesh& staged, const std::vector<uint32_t>& 
     Entry& e = entries_[entry];
     e.runs.clear();
     e.corners.clear();
+    e.slots.clear();
     for (const std::vector<DrawVertex>& corners : staged.staged_)
         e.corners.insert(e.corners.end(), corners.begin(), corners.end());
     size_t before = 0; // quads of the staged buffers before a run's own
@@ -604,6 +695,7 @@ void QuadPool::Put(size_t entry, QuadMesh& staged, const std::vector<uint32_t>& 
             before += staged.staged_[buffer].size() / 4;
         const uint32_t key = n < runKeys.size() ? runKeys[n] : runKeys.empty() ? 0 : runKeys.back();
         e.runs.push_back(Run{key, run.texture, before + run.firstQuad, run.quadCount});
+        e.slots.resize(e.slots.size() + run.quadCount * 4, SlotOf(run.texture));
     }
     staged = QuadMesh{};
     const size_t quads = e.corners.size() / 4;
@@ -614,6 +706,10 @@ void QuadPool::Put(size_t entry, QuadMesh& staged, const std::vector<uint32_t>& 
             glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(e.at * 4 * sizeof(DrawVertex)),
                             static_cast<GLsizeiptr>(e.corners.size() * sizeof(DrawVertex)),
                             e.corners.data());
+            BindArrayBuffer(slotBuffer_);
+            glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(e.at * 4 * sizeof(float)),
+                            static_cast<GLsizeiptr>(e.slots.size() * sizeof(float)),
+                            e.slots.data());
             if (!bound.kept)
                 BindArrayBuffer(0);
         }
@@ -644,13 +740,21 @@ void QuadPool::Upload() {
     }
     usedQuads_ = bufferQuads_ = at;
     std::vector<DrawVertex> all(at * 4);
-    for (const Entry& e : entries_)
+    std::vector<float> slots(at * 4, 0.0f);
+    for (const Entry& e : entries_) {
         std::copy(e.corners.begin(), e.corners.end(), all.begin() + static_cast<long>(e.at * 4));
+        std::copy(e.slots.begin(), e.slots.end(), slots.begin() + static_cast<long>(e.at * 4));
+    }
     if (vertexBuffer_ == 0)
         glGenBuffers(1, &vertexBuffer_);
     BindArrayBuffer(vertexBuffer_);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(all.size() * sizeof(DrawVertex)),
                  all.data(), GL_STATIC_DRAW);
+    if (slotBuffer_ == 0)
+        glGenBuffers(1, &slotBuffer_);
+    BindArrayBuffer(slotBuffer_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(slots.size() * sizeof(float)),
+                 slots.data(), GL_STATIC_DRAW);
     bufferStale_ = false;
     indicesStale_ = true;
 }
@@ -690,7 +794,61 @@ void QuadPool::BuildIndices() {
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * 4),
                  indices.data(), GL_STREAM_DRAW);
     drawnFrom_ = gathered_;
+    indicesCount_ = indices.size();
     indicesStale_ = false;
+}
+
+static bool oneCallPools = true;
+
+void SetOneCallPools(bool allowed) {
+    oneCallPools = allowed;
+}
+
+float QuadPool::SlotOf(uint32_t texture) {
+    auto found = std::find(slotTextures_.begin(), slotTextures_.end(), texture);
+    if (found == slotTextures_.end())
+        found = slotTextures_.insert(found, texture);
+    return static_cast<float>(found - slotTextures_.begin());
+}
+
+// Every texture a slot, none missing (a picture that did not load draws the
+// colour alone, which only a draw of its own does), under white.
+bool QuadPool::SlotsDrawable() const {
+    return calls_ == Calls::One && oneCallPools && layer.slotDrawing && layer.uintIndices &&
+           slotTextures_.size() <= kSlotCount &&
+           std::find(slotTextures_.begin(), slotTextures_.end(), 0u) == slotTextures_.end() &&
+           DrawingUnderWhite();
+}
+
+// The pool's textures on the units of their slots, unit 0 left active.
+static void BindSlotTextures(const std::vector<uint32_t>& textures) {
+    bool moved = false;
+    for (size_t unit = textures.size(); unit-- > 0;) {
+        GLuint& held = unit == 0 ? bound.texture : bound.unitTextures[unit];
+        if (bound.kept && held == textures[unit])
+            continue;
+        glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
+        glBindTexture(GL_TEXTURE_2D, textures[unit]);
+        held = textures[unit];
+        moved = unit != 0;
+    }
+    if (moved)
+        glActiveTexture(GL_TEXTURE0);
+}
+
+// All the gathered runs in one draw, their order kept.
+void QuadPool::DrawSlotted() {
+    BindSlotTextures(slotTextures_);
+    UseProgram(kSlotTexture);
+    PointAttributesAt(vertexBuffer_);
+    BindArrayBuffer(slotBuffer_);
+    glEnableVertexAttribArray(kSlotAttribute);
+    glVertexAttribPointer(kSlotAttribute, 1, GL_FLOAT, GL_FALSE, sizeof(float), nullptr);
+    BindElementBuffer(indexBuffer_);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indicesCount_), GL_UNSIGNED_INT, nullptr);
+    // The other programs have no slot attribute.
+    glDisableVertexAttribArray(kSlotAttribute);
+    lastDraws_ = 1;
 }
 
 void QuadPool::DrawGathered() {
@@ -720,6 +878,12 @@ void QuadPool::DrawGathered() {
     }
     if (indicesStale_ || gathered_ != drawnFrom_)
         BuildIndices();
+    if (SlotsDrawable()) {
+        DrawSlotted();
+        ReleaseAttributes();
+        gathered_.clear();
+        return;
+    }
     PointAttributesAt(vertexBuffer_);
     BindElementBuffer(indexBuffer_);
     for (const Draw& draw : draws_) {
@@ -738,8 +902,10 @@ void QuadPool::Free() {
         glDeleteBuffers(1, &vertexBuffer_);
     if (indexBuffer_ != 0)
         glDeleteBuffers(1, &indexBuffer_);
+    if (slotBuffer_ != 0)
+        glDeleteBuffers(1, &slotBuffer_);
     ForgetBindings(); // a deleted buffer is unbound, and its name may come back
-    *this = QuadPool{};
+    *this = QuadPool{calls_};
 }
 
 // ---- Errors ----------------------------------------------------------------

@@ -1,7 +1,8 @@
 // DrawingLayer: every drawing call of the shader renderer, on what OpenGL ES
-// 2.0, WebGL 1 and desktop OpenGL 2.1 share: three small GLSL ES 1.00
-// programs, vertex buffers (never client-side arrays), 16-bit indices, and no
-// line wider than 1. The rest of gfx/ draws through these few calls: set the
+// 2.0, WebGL 1 and desktop OpenGL 2.1 share: a few small GLSL ES 1.00
+// programs, vertex buffers (never client-side arrays), 16-bit indices (32-bit
+// ones only where the context has them, for the quad pools), eight texture
+// units, and no line wider than 1. The rest of gfx/ draws through these few calls: set the
 // matrices and the colour, choose a shading and texture, draw quads from a
 // buffer.
 //
@@ -134,12 +135,18 @@ class QuadMesh {
 
 // Quads of many entries (the world's chunks) in one vertex buffer, drawn a
 // frame at a time: Gather the entries in view, nearest first, and
-// DrawGathered draws their runs in a few calls, one a run order key (a
-// texture), each entry's runs in its own order and the entries in the order
-// gathered within a key. Put replaces one entry alone, so an edit uploads
-// only its own quads. Belongs to the context it drew on.
+// DrawGathered draws their runs ordered by their run order keys, each entry's
+// runs in its own order and the entries in the order gathered within a key.
+// A pool made to draw in one call does, with up to eight textures under
+// white, each corner carrying its texture's slot (the texels of every slot
+// are fetched for each pixel, which pays where the pool's pixels are few
+// against its changes of texture); otherwise a draw a run of one texture. Put
+// replaces one entry alone, so an edit uploads only its own quads. Belongs to
+// the context it drew on.
 class QuadPool {
   public:
+    enum class Calls { ATexture, One };
+    explicit QuadPool(Calls calls = Calls::ATexture) : calls_(calls) {}
     // The quads of entry, taken from a mesh built but not uploaded; each of
     // its runs (in order) gets the key of runKeys, which never falls from one
     // run to the next.
@@ -158,13 +165,19 @@ class QuadPool {
     struct Entry {
         std::vector<Run> runs;
         std::vector<DrawVertex> corners;
+        std::vector<float> slots;    // a corner's texture's slot
         size_t at = 0, capacity = 0; // its place in the buffer, in quads
         bool placed = false;
     };
     void Upload();
     void BuildIndices();
+    float SlotOf(uint32_t texture);
+    bool SlotsDrawable() const;
+    void DrawSlotted();
+    Calls calls_ = Calls::ATexture;
     std::vector<Entry> entries_;
-    uint32_t vertexBuffer_ = 0, indexBuffer_ = 0;
+    std::vector<uint32_t> slotTextures_; // each texture's slot, in order of first use
+    uint32_t vertexBuffer_ = 0, slotBuffer_ = 0, indexBuffer_ = 0;
     size_t bufferQuads_ = 0, usedQuads_ = 0;
     bool bufferStale_ = true, indicesStale_ = true;
     std::vector<size_t> gathered_, drawnFrom_;
@@ -173,8 +186,13 @@ class QuadPool {
         size_t firstIndex, indexCount;
     };
     std::vector<Draw> draws_;
+    size_t indicesCount_ = 0;
     size_t lastDraws_ = 0;
 };
+
+// Whether pools made to draw in one call may do so (they may unless turned
+// off here, where the context allows): the tests compare the two ways.
+void SetOneCallPools(bool allowed);
 
 // The most quads one vertex buffer holds: their corners are counted with
 // 16-bit indices.

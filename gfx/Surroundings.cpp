@@ -5,6 +5,7 @@
 #include "gfx/Materials.h"
 #include "world/Grid.h"
 
+#include <algorithm>
 #include <iterator>
 
 // A textured quad: its texture slot, its normal (none for the sky), and its
@@ -16,17 +17,44 @@ struct TexturedQuad {
     float corners[4][5];
 };
 
+static void CornersOf(const TexturedQuad& quad, DrawVertex corners[4]) {
+    for (int c = 0; c < 4; ++c) {
+        const float* at = quad.corners[c];
+        corners[c] = DrawVertex{at[0], at[1], at[2], at[3], at[4]};
+    }
+}
+
 // Each quad streamed on its own with its texture.
 static void DrawTexturedQuads(const TexturedQuad* quads, size_t count) {
     for (size_t n = 0; n < count; ++n) {
         DrawVertex corners[4];
-        for (int c = 0; c < 4; ++c) {
-            const float* at = quads[n].corners[c];
-            corners[c] = DrawVertex{at[0], at[1], at[2], at[3], at[4]};
-        }
+        CornersOf(quads[n], corners);
         UseShading(Shading::Texture, *quads[n].tex);
         DrawQuads(corners, 1);
     }
+}
+
+static void AddTexturedQuads(QuadMesh& mesh, const TexturedQuad* quads, size_t count) {
+    for (size_t n = 0; n < count; ++n) {
+        DrawVertex corners[4];
+        CornersOf(quads[n], corners);
+        mesh.AddQuad(*quads[n].tex, corners);
+    }
+}
+
+// The sky's faces in a pool of their own, one draw a frame; built again when
+// the pictures are loaded anew.
+static QuadPool skyPool;
+static bool skyBuilt = false;
+static uint32_t skyBuiltWith[5] = {};
+
+static void BuildSky(const TexturedQuad* faces, size_t count, const uint32_t* textures) {
+    QuadMesh mesh;
+    AddTexturedQuads(mesh, faces, count);
+    skyPool.Free();
+    skyPool.Put(0, mesh, {0});
+    std::copy(textures, textures + count, skyBuiltWith);
+    skyBuilt = true;
 }
 
 void DrawSky() {
@@ -56,8 +84,20 @@ void DrawSky() {
          {},
          {{h, h, h, lo, hi}, {h, h, -h, hi, hi}, {-h, h, -h, hi, lo}, {-h, h, h, lo, lo}}},
     };
+    static_assert(std::size(faces) == std::size(skyBuiltWith));
+    uint32_t textures[std::size(faces)];
+    for (size_t n = 0; n < std::size(faces); ++n)
+        textures[n] = *faces[n].tex;
+    if (!skyBuilt || !std::equal(textures, textures + std::size(faces), skyBuiltWith))
+        BuildSky(faces, std::size(faces), textures);
     SetDrawColour(1.0f, 1.0f, 1.0f);
-    DrawTexturedQuads(faces, std::size(faces));
+    skyPool.Gather(0);
+    skyPool.DrawGathered();
+}
+
+void FreeSky() {
+    skyPool.Free();
+    skyBuilt = false;
 }
 
 // The ground and the fence, in the order the world has always drawn them.
@@ -72,14 +112,7 @@ void DrawGroundAndFence() {
 void AddGroundAndFence(QuadMesh& mesh) {
     size_t count = 0;
     const TexturedQuad* faces = GroundAndFenceQuads(count);
-    for (size_t n = 0; n < count; ++n) {
-        DrawVertex corners[4];
-        for (int c = 0; c < 4; ++c) {
-            const float* at = faces[n].corners[c];
-            corners[c] = DrawVertex{at[0], at[1], at[2], at[3], at[4]};
-        }
-        mesh.AddQuad(*faces[n].tex, corners);
-    }
+    AddTexturedQuads(mesh, faces, count);
 }
 
 static const TexturedQuad* GroundAndFenceQuads(size_t& count) {

@@ -4,8 +4,11 @@
 // gfx/Materials.
 #pragma once
 
-// The sky box, five faces of a cube of half-size 5 around the eye.
+// The sky box, five faces of a cube of half-size 5 around the eye, kept in a
+// vertex buffer of the current context from the first draw.
 void DrawSky();
+// Deletes the sky's buffers; call while their context is current.
+void FreeSky();
 
 // The ground square and the perimeter fence.
 void DrawGroundAndFence();

@@ -69,11 +69,12 @@ struct Chunk {
 
 static WorldDrawing drawing = WorldDrawing::Chunks;
 static WorldDrawing builtWay = WorldDrawing::ShapeByShape; // what the meshes hold
-// Batch n holds chunk n; the last one the ground and fence (or, drawn as
-// one list, batch 0 the whole world).
+// Drawn as one list or as the whole town: batch 0, the whole world.
 static std::vector<QuadMesh> meshes;
-// The chunks' quads, drawn a few calls a frame whatever is in view.
-static QuadPool chunkPool;
+// The chunks' quads, drawn in a call or a few a frame whatever is in view,
+// and the ground and fence on their own.
+static QuadPool chunkPool{QuadPool::Calls::One};
+static QuadPool groundPool;
 static bool meshesBuilt = false;
 static size_t chunkMeshesBuilt = 0;
 static std::vector<Chunk> chunks;  // column * kLayers + layer
@@ -365,11 +366,9 @@ static std::vector<std::vector<PlacedShape>> ShapesOfChunks(const std::vector<bo
     return shapesOf;
 }
 
-// Batches 0 .. kChunkCount - 1 hold the chunks, the last one the ground and
-// fence.
+// The chunks into the chunk pool, the ground and fence into their own.
 static void BuildChunks() {
     meshesBuilt = true;
-    meshes.resize(kChunkCount + 1);
     chunks.assign(kChunkCount, Chunk{});
     columns.assign(kColumnCount, Chunk{});
     const std::vector<std::vector<PlacedShape>> shapesOf =
@@ -378,8 +377,9 @@ static void BuildChunks() {
         FillChunk(chunk, shapesOf[chunk]);
     for (int column = 0; column < kColumnCount; ++column)
         BoundColumn(column);
-    AddGroundAndFence(meshes[kChunkCount]);
-    meshes[kChunkCount].Upload();
+    QuadMesh ground;
+    AddGroundAndFence(ground);
+    groundPool.Put(0, ground, {0});
 }
 
 // The reference's shapes in one batch, in its order, each placed in world
@@ -566,8 +566,10 @@ static void DrawChunks() {
     chunkPool.DrawGathered();
     const bool equalBefore = DepthPassesEqual();
     SetDepthPassesEqual(true);
-    if ((FramePasses & kPassGround) != 0)
-        CallBatch(kChunkCount);
+    if ((FramePasses & kPassGround) != 0) {
+        groundPool.Gather(0);
+        groundPool.DrawGathered();
+    }
     SetDepthPassesEqual(equalBefore);
 }
 
@@ -598,6 +600,8 @@ void FreeWorldLists() {
         mesh.Free();
     meshes.clear();
     chunkPool.Free();
+    groundPool.Free();
+    FreeSky();
     meshesBuilt = false;
     builtWay = WorldDrawing::ShapeByShape;
     chunks.clear();

@@ -2,9 +2,9 @@
 // walls, the floor tiles and the four storeys of slabs, rails and towers. The
 // sky is not part of it: it turns with the view alone.
 //
-// Owns the world's meshes (gfx/DrawingLayer's QuadMesh, one per chunk and
-// one for the ground and fence) from BuildWorldLists to FreeWorldLists, and
-// the bounding box of each chunk of cells. Building reads the item lists and
+// Owns the world's meshes (gfx/DrawingLayer's quad pools: the chunks', and
+// the ground and fence's) from BuildWorldLists to FreeWorldLists, and the
+// bounding box of each chunk of cells. Building reads the item lists and
 // the materials' textures (gfx/Materials); drawing reads only the drawing
 // layer's matrices. The buffers belong to the rendering context: free them
 // before it goes.
@@ -49,9 +49,11 @@ void DrawWorldLists();
 // edit costs, for the tests and the benchmark.
 size_t ChunkMeshesBuilt();
 
-// The draw calls of the chunks in the last frame drawn with chunks: a few a
-// texture, however many chunks were in view.
+// The draw calls of the chunks in the last frame drawn with chunks: one, or
+// where the slot drawing cannot be had a few a texture, however many chunks
+// were in view.
 size_t LastChunkDrawCalls();
 
-// Deletes the world's meshes; safe to call when there are none.
+// Deletes the world's meshes, and the sky's (gfx/Surroundings); safe to call
+// when there are none.
 void FreeWorldLists();

@@ -2,7 +2,9 @@
 // shape reference, from many places and view angles, on the shipped levels
 // and on the fullest level the files allow; and the lists keep clear of the
 // font's and follow the levels when they are read again.
+#include "gfx/DrawingLayer.h"
 #include "gfx/FontUnit.h"
+#include "gfx/Materials.h"
 #include "gfx/WorldLists.h"
 #include "offscreen/DataFolders.h"
 #include "tests/support/Scene.h"
@@ -28,6 +30,7 @@ class WorldListsTest : public GLTest {
     }
     void TearDown() override {
         SetWorldDrawing(WorldDrawing::Chunks);
+        SetOneCallPools(true);
         std::filesystem::current_path(startFolder_);
         GLTest::TearDown();
     }
@@ -146,6 +149,39 @@ TEST_F(WorldListsTest, ChunksAndOneListShowTheReferencePicture) {
             EXPECT_LE(PixelsApart(FrameDrawn(WorldDrawing::OneList), reference), kHandful);
         }
     }
+}
+
+// The chunks in view drawn in one call, each face sampling its texture by
+// slot, show the very picture of a draw a texture; and a town with a picture
+// that did not load (its faces in the colour alone) goes back to a draw a
+// texture rather than sampling nothing.
+TEST_F(WorldListsTest, TheChunksInViewAreOneDrawShowingWhatADrawATextureShows) {
+    LoadSceneWithLevels(ShippedDataDir());
+    for (size_t index : {0, 1, 2, 3, 12, 19}) {
+        const View& v = kViews[index];
+        SCOPED_TRACE(testing::Message() << "cell " << v.column << "," << v.row << " yaw " << v.yaw);
+        PlaceViewer(v.column, v.row);
+        Yaw = v.yaw;
+        Pitch = v.pitch;
+        PosY = -v.height;
+        SetOneCallPools(false);
+        const std::vector<uint8_t> aTexture = FrameDrawn(WorldDrawing::Chunks);
+        EXPECT_GT(LastChunkDrawCalls(), 2u);
+        SetOneCallPools(true);
+        EXPECT_EQ(PixelsApart(FrameDrawn(WorldDrawing::Chunks), aTexture), 0);
+        EXPECT_EQ(LastChunkDrawCalls(), 1u);
+    }
+
+    PlaceViewer(40, 19);
+    Yaw = 0.0f;
+    Pitch = 0.0f;
+    PosY = 0.0f;
+    const uint32_t floors = TexPiso01;
+    TexPiso01 = 0;
+    const std::vector<uint8_t> reference = FrameDrawn(WorldDrawing::ShapeByShape);
+    EXPECT_LE(PixelsApart(FrameDrawn(WorldDrawing::Chunks), reference), kHandful);
+    EXPECT_GT(LastChunkDrawCalls(), 1u);
+    TexPiso01 = floors;
 }
 
 TEST_F(WorldListsTest, TheSkyDrawnBehindTheWorldIsTheSkyDrawnFirst) {

@@ -7,14 +7,15 @@
 // counted). WAYS=chunks,whole also draws the whole town, a mesh run a
 // texture with nothing culled (TOLVARA_WORLD_REFERENCE=whole, set through the
 // page's measuring hook), to time both in one run; ROUNDS=N takes turns N
-// times and prints the medians. Figures, printed, not asserted.
+// times and prints the medians; SIZES=640x480 takes one size, PASSES=clear,sky
+// draws only those passes (TOLVARA_FRAME_PASSES). Figures, printed, not asserted.
 //
 //   node frame_bench.mjs SITE_DIR [SECONDS]
 import { sleep, startRun } from "./harness.mjs";
 
 const [siteDir, secondsArg] = process.argv.slice(2);
 const kSeconds = Number(secondsArg || 5);
-const kSizes = ["640x480", "1024x768"];
+const kSizes = (process.env.SIZES || "640x480,1024x768").split(",");
 const kWays = (process.env.WAYS || "chunks").split(",");
 const kRounds = Number(process.env.ROUNDS || 1);
 
@@ -59,10 +60,13 @@ for (const size of kSizes)
   for (const way of kWays) {
     const page = await browser.newPage();
     await page.evaluateOnNewDocument(instrument);
+    const measuring = {};
     if (way !== "chunks")
-      await page.evaluateOnNewDocument((w) => {
-        window.tolvaraMeasuring = { TOLVARA_WORLD_REFERENCE: w };
-      }, way);
+      measuring.TOLVARA_WORLD_REFERENCE = way;
+    if (process.env.PASSES)
+      measuring.TOLVARA_FRAME_PASSES = process.env.PASSES;
+    if (Object.keys(measuring).length > 0)
+      await page.evaluateOnNewDocument((m) => { window.tolvaraMeasuring = m; }, measuring);
     const query = "?play&size=" + size + "&fps=0";
     await page.goto(origin + query, { timeout: 20000 });
     await page.waitForFunction(() => ["playing", "failed", "ended"]
