@@ -1,5 +1,5 @@
-// DrawingLayer: three programs, a streaming buffer and a shared quad index
-// buffer over GL ES 2.0 / desktop GL 2.1.
+// DrawingLayer: the programs, a streaming buffer, a shared quad index buffer
+// and the quad pools over GL ES 2.0 / desktop GL 2.1.
 #include "gfx/DrawingLayer.h"
 
 #include "gfx/GL.h"
@@ -799,6 +799,11 @@ void QuadPool::BuildIndices() {
 }
 
 static bool oneCallPools = true;
+// A software renderer fetches the texels of every slot for each pixel: at
+// 1024 x 768 the one call still draws a fifth faster than a call a texture,
+// at 1920 x 1080 a tenth slower. Above this many pixels a frame draws a
+// texture at a time.
+static constexpr int64_t kMostPixelsForOneCall = int64_t{1280} * 1024;
 
 void SetOneCallPools(bool allowed) {
     oneCallPools = allowed;
@@ -814,8 +819,9 @@ float QuadPool::SlotOf(uint32_t texture) {
 // Every texture a slot, none missing (a picture that did not load draws the
 // colour alone, which only a draw of its own does), under white.
 bool QuadPool::SlotsDrawable() const {
-    return calls_ == Calls::One && oneCallPools && layer.slotDrawing && layer.uintIndices &&
-           slotTextures_.size() <= kSlotCount &&
+    const int64_t pixels = int64_t{layer.viewport[0]} * layer.viewport[1];
+    return calls_ == Calls::One && oneCallPools && pixels <= kMostPixelsForOneCall &&
+           layer.slotDrawing && layer.uintIndices && slotTextures_.size() <= kSlotCount &&
            std::find(slotTextures_.begin(), slotTextures_.end(), 0u) == slotTextures_.end() &&
            DrawingUnderWhite();
 }

@@ -140,7 +140,8 @@ class QuadMesh {
 // A pool made to draw in one call does, with up to eight textures under
 // white, each corner carrying its texture's slot (the texels of every slot
 // are fetched for each pixel, which pays where the pool's pixels are few
-// against its changes of texture); otherwise a draw a run of one texture. Put
+// against its changes of texture: in a viewport up to 1280 x 1024); otherwise
+// a draw a run of one texture. Put
 // replaces one entry alone, so an edit uploads only its own quads. Belongs to
 // the context it drew on.
 class QuadPool {

@@ -42,19 +42,43 @@ static void AddTexturedQuads(QuadMesh& mesh, const TexturedQuad* quads, size_t c
     }
 }
 
-// The sky's faces in a pool of their own, one draw a frame; built again when
+// The sky's faces in a pool of their own, an entry a face, built again when
 // the pictures are loaded anew.
 static QuadPool skyPool;
 static bool skyBuilt = false;
 static uint32_t skyBuiltWith[5] = {};
 
 static void BuildSky(const TexturedQuad* faces, size_t count, const uint32_t* textures) {
-    QuadMesh mesh;
-    AddTexturedQuads(mesh, faces, count);
     skyPool.Free();
-    skyPool.Put(0, mesh, {0});
+    for (size_t n = 0; n < count; ++n) {
+        QuadMesh mesh;
+        AddTexturedQuads(mesh, faces + n, 1);
+        skyPool.Put(n, mesh, {0});
+    }
     std::copy(textures, textures + count, skyBuiltWith);
     skyBuilt = true;
+}
+
+// Whether a face may show under the current matrices: false when all its
+// corners lie beyond one side of the view, in clip coordinates, where a
+// corner behind the eye is beyond one too. A face out of view costs a draw
+// call and its corners, and draws nothing.
+static bool MayShow(const TexturedQuad& face) {
+    const Matrix4 clip = MultiplyMatrices(ProjectionMatrix(), ModelViewMatrix());
+    float at[4][4];
+    for (int c = 0; c < 4; ++c)
+        for (int row = 0; row < 4; ++row)
+            at[c][row] = clip.m[row] * face.corners[c][0] + clip.m[4 + row] * face.corners[c][1] +
+                         clip.m[8 + row] * face.corners[c][2] + clip.m[12 + row];
+    for (int axis = 0; axis < 3; ++axis)
+        for (float side : {-1.0f, 1.0f}) {
+            bool allBeyond = true;
+            for (int c = 0; c < 4 && allBeyond; ++c)
+                allBeyond = side * at[c][axis] > at[c][3];
+            if (allBeyond)
+                return false;
+        }
+    return true;
 }
 
 void DrawSky() {
@@ -91,7 +115,9 @@ void DrawSky() {
     if (!skyBuilt || !std::equal(textures, textures + std::size(faces), skyBuiltWith))
         BuildSky(faces, std::size(faces), textures);
     SetDrawColour(1.0f, 1.0f, 1.0f);
-    skyPool.Gather(0);
+    for (size_t n = 0; n < std::size(faces); ++n)
+        if (MayShow(faces[n]))
+            skyPool.Gather(n);
     skyPool.DrawGathered();
 }
 
