@@ -130,6 +130,12 @@ void SetupRendering() {
 
 void SetupScene() {
     SetupDrawingState();
+    // The shaders compiled now, while the GL has nothing else queued: their
+    // checks wait for the GL (in the page, for the browser's GPU process),
+    // and behind the pictures' upload they would wait for that too. One that
+    // fails is told at the first draw.
+    std::string shadersProblem;
+    StartDrawingLayer(shadersProblem);
     MarkStartupStep("drawing state");
     CreateFontLists();
     fontListsBuilt = true;
