@@ -15,10 +15,11 @@ endfunction()
 # change.
 tolvara_layer_sources(TOLVARA_FILES_SOURCES platform Files.cpp SaveJournal.cpp SavedFiles.cpp)
 
-# What both platform backends share: the clock seam, the message box seam and
-# the OpenGL version check. The backends themselves are desktop/SdlPlatform
-# and web/BrowserPlatform.
-tolvara_layer_sources(TOLVARA_PLATFORM_SOURCES platform Clock.cpp MessageBox.cpp OpenGLVersion.cpp)
+# What both platform backends share: the clock seam, the message box seam,
+# the OpenGL version check and the start-up step marks. The backends
+# themselves are desktop/SdlPlatform and web/BrowserPlatform.
+tolvara_layer_sources(TOLVARA_PLATFORM_SOURCES platform Clock.cpp MessageBox.cpp OpenGLVersion.cpp
+    StartupSteps.cpp)
 
 # The rules: the grid, the level files, the viewer and its movement, level
 # text and checks. No OpenGL, SDL or FLTK.

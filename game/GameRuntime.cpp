@@ -19,6 +19,7 @@
 #include "platform/Files.h"
 #include "platform/Platform.h"
 #include "platform/SavedFiles.h"
+#include "platform/StartupSteps.h"
 #include "world/Grid.h"
 #include "world/Levels.h"
 #include "world/Viewer.h"
@@ -46,6 +47,8 @@ static int64_t timedChange = 0;
 static bool lastCycleDrew = false;
 // The part of the controls F1 shows; 0: none.
 static int helpScreen = 0;
+// Whether this game's first frame has been marked as a start-up step.
+static bool firstFrameMarked = false;
 
 void ResetWorldState() {
     ClearItemLists();
@@ -85,6 +88,7 @@ void StartGame() {
         CreateGameWindow(kGameWindowTitle, GameSettings.ResWidth, GameSettings.ResHeight,
                          GameSettings.FullScreen, GameSettings.ColorBits);
         windowCreated = true;
+        MarkStartupStep("window");
         // The size the window was created with, known before any drawing.
         GetClientSize(ScreenWidth, ScreenHeight);
         SetupRendering();
@@ -118,6 +122,7 @@ void RunGame() {
 void SetupRendering() {
     CreateRenderingContext();
     contextCreated = true;
+    MarkStartupStep("context");
     FramePasses = FramePassesFromEnvironment();
     SetWorldDrawing(WorldDrawingFromEnvironment(CurrentWorldDrawing()));
     SetupScene();
@@ -125,13 +130,24 @@ void SetupRendering() {
 
 void SetupScene() {
     SetupDrawingState();
+    // The shaders compiled now, while the GL has nothing else queued: their
+    // checks wait for the GL (in the page, for the browser's GPU process),
+    // and behind the pictures' upload they would wait for that too. One that
+    // fails is told at the first draw.
+    std::string shadersProblem;
+    StartDrawingLayer(shadersProblem);
+    MarkStartupStep("drawing state");
     CreateFontLists();
     fontListsBuilt = true;
+    MarkStartupStep("font");
     LoadStartupTextures();
+    MarkStartupStep("textures");
     ReadLevelOne("Data/Level.dat");
     ReadLevelTwo("Data/Level2.dat");
+    MarkStartupStep("levels");
     BuildWorldLists();
     PlaceViewer(kStartColumn, kStartRow);
+    MarkStartupStep("world lists");
 }
 
 // ---- Messages --------------------------------------------------------------
@@ -312,6 +328,7 @@ bool RunGameCycle() {
 
 void StartMainLoop() {
     pictureChanged = true; // the first frame
+    firstFrameMarked = false;
     timedChange = 0;
     lastCycleDrew = false;
     StartFramePacing();
@@ -349,7 +366,12 @@ int HelpScreenShown() {
 
 void RenderFrame() {
     DrawFrame(GameFrameOverlays());
+    if (!firstFrameMarked)
+        MarkStartupStep("first frame drawn");
     SwapGameBuffers();
+    if (!firstFrameMarked)
+        MarkStartupStep("first frame swapped");
+    firstFrameMarked = true;
 }
 
 // ---- Shut-down -------------------------------------------------------------

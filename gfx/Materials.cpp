@@ -4,9 +4,11 @@
 #include "gfx/Textures.h"
 
 #include "gfx/GL.h"
+#include "platform/Files.h"
 
 #include <algorithm>
 #include <atomic>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -51,10 +53,44 @@ struct StartupPreparation {
 static StartupPreparation* preparation = nullptr;
 static constexpr unsigned kMostPreparingThreads = 4;
 
+// The pictures PrepareStartupTexturesAhead made, in kStartupTextures' order,
+// each with the bytes of the file it was made from; empty when none are kept.
+struct PreparedAhead {
+    bool kept = false; // false: the file could not be read whole
+    std::string bytes;
+    PreparedPicture picture;
+};
+static std::vector<PreparedAhead> preparedAhead;
+// No picture file the decoders take is longer.
+static constexpr size_t kMostKeptFileBytes = 64u << 20;
+
+// The file's bytes, or false when it cannot be read whole within limit.
+static bool ReadWholeFile(const std::string& path, size_t limit, std::string& bytes) {
+    bool cutShort = false;
+    return ReadRegularFile(path, limit, bytes, &cutShort).empty() && !cutShort;
+}
+
+// Moves picture n as prepared ahead into picture, if its file is still what
+// it was made from.
+static bool TakePreparedAhead(int n, PreparedPicture& picture) {
+    if (static_cast<size_t>(n) >= preparedAhead.size())
+        return false;
+    PreparedAhead& ahead = preparedAhead[static_cast<size_t>(n)];
+    std::string now;
+    if (!ahead.kept || !ReadWholeFile(kStartupTextures[n].path, ahead.bytes.size() + 1, now) ||
+        now != ahead.bytes)
+        return false;
+    picture = std::move(ahead.picture);
+    ahead.kept = false;
+    return true;
+}
+
 static void PrepareRemainingPictures(StartupPreparation& work) {
-    for (int n = work.next++; n < kStartupTextureCount; n = work.next++)
-        work.pictures[static_cast<size_t>(n)] =
-            PreparePicture(kStartupTextures[n].path, kMaxPictureSide);
+    for (int n = work.next++; n < kStartupTextureCount; n = work.next++) {
+        PreparedPicture& picture = work.pictures[static_cast<size_t>(n)];
+        if (!TakePreparedAhead(n, picture))
+            picture = PreparePicture(kStartupTextures[n].path, kMaxPictureSide);
+    }
 }
 
 void StartPreparingStartupTextures() {
@@ -101,6 +137,7 @@ void LoadStartupTextures() {
     }
     // Handing the pictures' memory back takes a couple of milliseconds: done
     // beside the first frame where a thread can.
+    std::vector<PreparedAhead>().swap(preparedAhead);
     StartupPreparation* done = preparation;
     preparation = nullptr;
     done->threads.clear();
@@ -109,4 +146,20 @@ void LoadStartupTextures() {
     } catch (const std::system_error&) {
         delete done;
     }
+}
+
+void PrepareStartupTexturesAhead() {
+    std::vector<PreparedAhead> made(kStartupTextureCount);
+    for (int n = 0; n < kStartupTextureCount; ++n) {
+        PreparedAhead& ahead = made[static_cast<size_t>(n)];
+        ahead.kept = ReadWholeFile(kStartupTextures[n].path, kMostKeptFileBytes, ahead.bytes);
+        ahead.picture = PreparePicture(kStartupTextures[n].path, kMaxPictureSide);
+    }
+    preparedAhead = std::move(made);
+}
+
+const PreparedPicture* PreparedStartupPicture(int n) {
+    if (n < 0 || static_cast<size_t>(n) >= preparedAhead.size())
+        return nullptr;
+    return &preparedAhead[static_cast<size_t>(n)].picture;
 }

@@ -7,6 +7,7 @@
 // the world is drawn, so the levels can be read before or without textures.
 #pragma once
 
+#include "gfx/Textures.h"
 #include "world/Grid.h"
 
 #include <cstdint>
@@ -45,3 +46,13 @@ void StopPreparingStartupTextures();
 // those prepared as above (started here if they were not), the rest read now.
 // A picture that cannot be loaded says so as ever, in this order.
 void LoadStartupTextures();
+
+// Prepares the eleven pictures now, on this thread, long before any game
+// starts (the page does it while it reads its Data folder), and keeps each
+// with the file's bytes it was made from: the next LoadStartupTextures takes
+// a kept one as long as its file still holds the same bytes, and lets them
+// all go. Reads the files relative to the current folder.
+void PrepareStartupTexturesAhead();
+// What PrepareStartupTexturesAhead made of kStartupTextures[n] (its sides, or
+// why it could not), or nullptr when nothing is kept for it.
+const PreparedPicture* PreparedStartupPicture(int n);

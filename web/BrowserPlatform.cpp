@@ -483,12 +483,17 @@ void CreateRenderingContext() {
     attributes.antialias = EM_FALSE;
     attributes.premultipliedAlpha = EM_FALSE;
     attributes.preserveDrawingBuffer = EM_FALSE;
+    // Emscripten would turn on every extension the browser has, which takes
+    // Chromium tens of milliseconds before the first frame; the drawing
+    // layer needs one, 32-bit indices, and looks for it itself.
+    attributes.enableExtensionsByDefault = EM_FALSE;
     renderingContext = emscripten_webgl_create_context(kCanvas, &attributes);
     if (renderingContext <= 0)
         throw PlatformError("Cannot create a WebGL 1 context: this browser has no WebGL, or it "
                             "is turned off (error " +
                             std::to_string(static_cast<long>(renderingContext)) + ").");
     emscripten_webgl_make_context_current(renderingContext);
+    emscripten_webgl_enable_extension(renderingContext, "OES_element_index_uint");
     // Emscripten's GL says "OpenGL ES 2.0 (WebGL 1.0 ...)".
     const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     if (!OpenGLVersionEnough(version)) {

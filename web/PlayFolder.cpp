@@ -1,6 +1,8 @@
 // PlayFolder: the folder the page's game plays from (see PlayFolder.h).
 #include "web/PlayFolder.h"
 
+#include "platform/Files.h"
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +11,9 @@
 #include <system_error>
 
 namespace fs = std::filesystem;
+
+// More than any shipped file (the pictures are a few tens of KB).
+constexpr std::size_t kMostCopiedBytes = 64u << 20;
 
 std::string PreparePlayFolder() {
     const fs::path data = fs::path(kPlayFolder) / "Data";
@@ -22,9 +27,18 @@ std::string PreparePlayFolder() {
         const fs::path target = data / entry.path().filename();
         if (fs::exists(target))
             continue; // already there: the player's own
-        fs::copy_file(entry.path(), target, error);
-        if (error)
-            return target.string() + ": " + error.message();
+        // Read whole and written at once: std::filesystem's copy took the
+        // page's file system some 13 ms for the shipped folder.
+        std::string bytes;
+        bool cutShort = false;
+        std::string problem =
+            ReadRegularFile(entry.path().string(), kMostCopiedBytes, bytes, &cutShort);
+        if (problem.empty() && cutShort)
+            problem = entry.path().string() + ": too large to copy";
+        if (problem.empty())
+            problem = WriteNewFile(target.string(), bytes);
+        if (!problem.empty())
+            return problem;
     }
     if (error)
         return std::string(kShippedDataFolder) + ": " + error.message();

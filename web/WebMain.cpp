@@ -1,11 +1,13 @@
 // WebMain: the browser build's entry (the game itself starts from the page,
 // web/WebGame). main() reads the preloaded Data folder with the game's own
 // readers (levels, level checks, the viewer's start, every picture through
-// the page's JPEG decoder) and reports to the page's console; the page asks
+// the page's JPEG decoder, its texture levels kept for the game's first
+// start) and reports to the page's console; the page asks
 // TolvaraReport() for the same as JSON and TolvaraCheckOptions() to judge its
 // query parameters by the desktop command line's rules. Owns the report.
+#include "gfx/Materials.h"
 #include "launch/CommandLine.h"
-#include "web/StbJpeg.h"
+#include "platform/StartupSteps.h"
 #include "world/Grid.h"
 #include "world/LevelCheck.h"
 #include "world/Levels.h"
@@ -23,9 +25,9 @@ namespace {
 // Where emcc's --preload-file puts the Data folder in the page's file system.
 const std::string kDataFolder = "/Data";
 
-const char* const kPictureNames[] = {"BK.jpg",     "DN.jpg",     "FR.jpg",    "LF.jpg",
-                                     "RT.jpg",     "UP.jpg",     "Wall.jpg",  "muro.jpg",
-                                     "muro01.jpg", "muro02.jpg", "piso01.jpg"};
+// How the start-up pictures' paths begin: relative to the current folder,
+// "/" while main() runs, so that they are the files in kDataFolder.
+const std::string kDataPrefix = "Data/";
 
 // A text as a JSON string, quotes included.
 std::string JsonText(const std::string& text) {
@@ -82,30 +84,37 @@ std::string MakeReport() {
             levelOne.findings.size() + levelTwo.findings.size() +
             ReachabilityFindings(FindReachableCells(kDataFolder + "/Level.dat"), levelOne).size();
         std::printf("tolvara: level check: %zu findings\n", findings);
+        MarkStartupStep("level check");
         json << ",\"findings\":" << findings;
     } catch (const LevelFileError& error) {
         std::fprintf(stderr, "tolvara: %s\n", error.what());
         problems.push_back(error.what());
     }
 
+    // Every picture decoded and its levels made once, here: the game's first
+    // start takes them as they are (gfx/Materials), so the page decodes them
+    // once, not again between Aceptar and the first frame.
+    PrepareStartupTexturesAhead();
     json << ",\"pictures\":[";
-    bool first = true;
-    for (const char* name : kPictureNames) {
-        DecodedPicture picture;
-        std::string error;
+    for (int n = 0; n < kStartupTextureCount; ++n) {
+        const std::string name = std::string(kStartupTextures[n].path).substr(kDataPrefix.size());
+        const PreparedPicture* picture = PreparedStartupPicture(n);
         const std::string path = kDataFolder + "/" + name;
-        json << (first ? "" : ",") << "{\"name\":" << JsonText(name);
-        first = false;
-        if (stbjpeg::DecodeJpegFile(path, kMaxPictureSide, picture, error)) {
-            std::printf("tolvara: %s: %u x %u\n", name, picture.width, picture.height);
-            json << ",\"width\":" << picture.width << ",\"height\":" << picture.height;
+        json << (n > 0 ? "," : "") << "{\"name\":" << JsonText(name);
+        if (picture != nullptr && !picture->levels.empty()) {
+            std::printf("tolvara: %s: %u x %u\n", name.c_str(), picture->pictureWidth,
+                        picture->pictureHeight);
+            json << ",\"width\":" << picture->pictureWidth
+                 << ",\"height\":" << picture->pictureHeight;
         } else {
-            const std::string problem = "Couldn't load JPG - \"" + path + "\": " + error;
+            const std::string problem = "Couldn't load JPG - \"" + path +
+                                        "\": " + (picture != nullptr ? picture->error : "not read");
             std::fprintf(stderr, "tolvara: %s\n", problem.c_str());
             problems.push_back(problem);
         }
         json << "}";
     }
+    MarkStartupStep("report pictures");
     json << "],\"problems\":[";
     for (size_t i = 0; i < problems.size(); ++i)
         json << (i ? "," : "") << JsonText(problems[i]);
@@ -166,6 +175,7 @@ EMSCRIPTEN_KEEPALIVE const char* TolvaraCheckOptions(const char* lines) {
 } // extern "C"
 
 int main() {
+    MarkStartupStep("main");
     gReport = MakeReport();
     std::printf("tolvara: data read\n");
     return 0;

@@ -285,6 +285,7 @@ function cancel() {
 
 // Runs once the wasm's main() has read the Data folder.
 function onWasmReady() {
+  markStep("main done");
   tolvara.report = JSON.parse(Module.ccall("TolvaraReport", "string", [], []));
   const query = queryToOptionLines(window.location.search);
   if (query.error)
@@ -335,18 +336,25 @@ document.getElementById("canvas").addEventListener("webglcontextlost", onDrawing
 
 // A measurement may set window.tolvaraMeasuring = {NAME: value} before the page
 // runs: those environment variables of the game (TOLVARA_FRAME_PASSES,
-// TOLVARA_WORLD_REFERENCE) are set before its main().
+// TOLVARA_WORLD_REFERENCE, TOLVARA_REPORT_FRAMES) are set before its main().
 function setMeasuringEnvironment() {
   for (const [name, value] of Object.entries(window.tolvaraMeasuring || {}))
-    if (/^TOLVARA_(FRAME_PASSES|WORLD_REFERENCE)$/.test(name))
+    if (/^TOLVARA_(FRAME_PASSES|WORLD_REFERENCE|REPORT_FRAMES)$/.test(name))
       ENV[name] = String(value);
 }
 
 // What the game says on stderr that went wrong, as opposed to what it did.
 const kTroubleWords = /\b(cannot|could not|couldn't|not saved|no screenshot|error|failed|refused|not kept|not loaded)\b/i;
 
+// Start-up's steps as the page sees them, performance marks named
+// "tolvara: STEP" for a measurement to read (tests/web/startup_bench.mjs).
+function markStep(step) {
+  if (performance.mark)
+    performance.mark("tolvara: " + step);
+}
+
 var Module = {
-  preRun: [setMeasuringEnvironment],
+  preRun: [() => markStep("wasm and data in"), setMeasuringEnvironment],
   // The game's own lines are for the developer's console, not the page.
   print: (text) => console.log(text),
   printErr: (text) => (kTroubleWords.test(text) ? console.error : console.info)(text),
