@@ -198,52 +198,54 @@ static void BindElementBuffer(GLuint buffer) {
     bound.elements = buffer;
 }
 
-static GLuint CompileShader(GLenum kind, const char* preamble, const char* body,
-                            std::string& reason) {
+// In a browser every question about a shader or a program waits for the GPU
+// process to answer: all the shaders are compiled and the programs linked
+// first, and only then is each asked whether it linked, once; a shader's own
+// log is read only when its program did not link.
+static GLuint CompileShader(GLenum kind, const char* preamble, const char* body) {
     const GLuint shader = glCreateShader(kind);
     const char* parts[2] = {preamble, body};
     glShaderSource(shader, 2, parts, nullptr);
     glCompileShader(shader);
-    GLint compiled = GL_FALSE;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
-    if (compiled == GL_TRUE)
-        return shader;
-    char log[1024] = {};
-    glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-    reason = std::string("a shader does not compile: ") + log;
-    glDeleteShader(shader);
-    return 0;
+    return shader;
 }
 
-static bool LinkProgram(Program& program, const char* vertexBody, const char* fragmentBody,
-                        std::string& reason) {
-    const GLuint vertex = CompileShader(GL_VERTEX_SHADER, kVertexPreamble, vertexBody, reason);
-    if (vertex == 0)
-        return false;
-    const GLuint fragment =
-        CompileShader(GL_FRAGMENT_SHADER, kFragmentPreamble, fragmentBody, reason);
-    if (fragment == 0) {
-        glDeleteShader(vertex);
-        return false;
-    }
+static void LinkProgram(Program& program, GLuint vertex, GLuint fragment, bool slotted) {
     program.name = glCreateProgram();
     glAttachShader(program.name, vertex);
     glAttachShader(program.name, fragment);
     glBindAttribLocation(program.name, kPositionAttribute, "aPosition");
     glBindAttribLocation(program.name, kTexCoordAttribute, "aTexCoord");
-    if (vertexBody == kSlotVertexShader)
+    if (slotted)
         glBindAttribLocation(program.name, kSlotAttribute, "aSlot");
     glLinkProgram(program.name);
-    glDeleteShader(vertex); // kept alive by the program
-    glDeleteShader(fragment);
+}
+
+// Whether the program linked; if not, why, from the first of its shaders
+// that did not compile, or from the link itself.
+static bool Linked(const Program& program, const GLuint* shaders, size_t shaderCount,
+                   std::string& reason) {
     GLint linked = GL_FALSE;
     glGetProgramiv(program.name, GL_LINK_STATUS, &linked);
-    if (linked != GL_TRUE) {
-        char log[1024] = {};
-        glGetProgramInfoLog(program.name, sizeof log, nullptr, log);
-        reason = std::string("a program does not link: ") + log;
-        return false;
+    if (linked == GL_TRUE)
+        return true;
+    char log[1024] = {};
+    for (size_t n = 0; n < shaderCount; ++n) {
+        GLint compiled = GL_FALSE;
+        glGetShaderiv(shaders[n], GL_COMPILE_STATUS, &compiled);
+        if (compiled != GL_TRUE) {
+            glGetShaderInfoLog(shaders[n], sizeof log, nullptr, log);
+            reason = std::string("a shader does not compile: ") + log;
+            return false;
+        }
     }
+    glGetProgramInfoLog(program.name, sizeof log, nullptr, log);
+    reason = std::string("a program does not link: ") + log;
+    return false;
+}
+
+// A linked program's uniforms, its samplers on their units.
+static void FindUniforms(Program& program) {
     program.matrix = glGetUniformLocation(program.name, "uMatrix");
     program.colour = glGetUniformLocation(program.name, "uColour");
     program.pixelShift = glGetUniformLocation(program.name, "uPixelShift");
@@ -257,36 +259,60 @@ static bool LinkProgram(Program& program, const char* vertexBody, const char* fr
         glUniform1iv(slots, kSlotCount, units);
     }
     glUseProgram(0);
-    return true;
 }
 
-// The slot program, where the context has the texture units for it. Without
-// it the pools draw a texture at a time, the same picture in more draws.
-static void StartSlotDrawing() {
+// Every program, the slot program only where the context has the texture
+// units for it: without it the pools draw a texture at a time, the same
+// picture in more draws. False, with the reason, when one of the others
+// cannot be had.
+static bool MakePrograms(std::string& reason) {
     GLint units = 0;
     glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &units);
-    std::string reason;
-    if (units < kSlotCount)
-        return;
-    if (!LinkProgram(layer.programs[kSlotTexture], kSlotVertexShader, kSlotTextureShader, reason)) {
-        std::fprintf(stderr, "tolvara: the world is drawn a texture at a time: %s\n",
-                     reason.c_str());
-        return;
+    const int count = units >= kSlotCount ? kProgramCount : kSlotTexture;
+    const char* const bodies[kProgramCount] = {kColourShader, kTextureShader, kInkMaskShader,
+                                               kPlainTextureShader, kSlotTextureShader};
+    const GLuint vertex = CompileShader(GL_VERTEX_SHADER, kVertexPreamble, kVertexShader);
+    const GLuint slotVertex = CompileShader(GL_VERTEX_SHADER, kVertexPreamble, kSlotVertexShader);
+    GLuint fragments[kProgramCount] = {};
+    for (int n = 0; n < count; ++n) {
+        fragments[n] = CompileShader(GL_FRAGMENT_SHADER, kFragmentPreamble, bodies[n]);
+        LinkProgram(layer.programs[n], n == kSlotTexture ? slotVertex : vertex, fragments[n],
+                    n == kSlotTexture);
     }
-    layer.slotDrawing = true;
+    bool made = true;
+    for (int n = 0; n < count && made; ++n) {
+        const GLuint shaders[2] = {n == kSlotTexture ? slotVertex : vertex, fragments[n]};
+        std::string why;
+        if (!Linked(layer.programs[n], shaders, 2, why)) {
+            if (n != kSlotTexture) {
+                reason = why;
+                made = false;
+            } else {
+                std::fprintf(stderr, "tolvara: the world is drawn a texture at a time: %s\n",
+                             why.c_str());
+                glDeleteProgram(layer.programs[n].name);
+                layer.programs[n] = Program{};
+            }
+        } else {
+            FindUniforms(layer.programs[n]);
+            layer.slotDrawing = layer.slotDrawing || n == kSlotTexture;
+        }
+    }
+    // The programs keep what they were linked from.
+    glDeleteShader(vertex);
+    glDeleteShader(slotVertex);
+    for (int n = 0; n < count; ++n)
+        glDeleteShader(fragments[n]);
+    return made;
 }
 
 bool StartDrawingLayer(std::string& reason) {
     if (layer.started)
         return true;
-    const char* const bodies[kSlotTexture] = {kColourShader, kTextureShader, kInkMaskShader,
-                                              kPlainTextureShader};
-    for (int n = 0; n < kSlotTexture; ++n)
-        if (!LinkProgram(layer.programs[n], kVertexShader, bodies[n], reason)) {
-            StopDrawingLayer();
-            return false;
-        }
-    StartSlotDrawing();
+    if (!MakePrograms(reason)) {
+        StopDrawingLayer();
+        return false;
+    }
     glGenBuffers(1, &layer.streamBuffer);
     // Corners 4q .. 4q + 3 of quad q make two triangles; every batch of quads
     // starts at quad 0 of its buffer and shares these.
