@@ -854,17 +854,18 @@ bool QuadPool::SlotsDrawable() const {
 
 // The pool's textures on the units of their slots, unit 0 left active.
 static void BindSlotTextures(const std::vector<uint32_t>& textures) {
-    bool moved = false;
-    for (size_t unit = textures.size(); unit-- > 0;) {
+    size_t active = 0;
+    for (size_t unit = 0; unit < textures.size(); ++unit) {
         GLuint& held = unit == 0 ? bound.texture : bound.unitTextures[unit];
         if (bound.kept && held == textures[unit])
             continue;
-        glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
+        if (unit != active)
+            glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
+        active = unit;
         glBindTexture(GL_TEXTURE_2D, textures[unit]);
         held = textures[unit];
-        moved = unit != 0;
     }
-    if (moved)
+    if (active != 0)
         glActiveTexture(GL_TEXTURE0);
 }
 
