@@ -825,10 +825,11 @@ void QuadPool::BuildIndices() {
 }
 
 static bool oneCallPools = true;
-// A software renderer fetches the texels of every slot for each pixel: at
-// 1024 x 768 the one call still draws a fifth faster than a call a texture,
-// at 1920 x 1080 a tenth slower. Above this many pixels a frame draws a
-// texture at a time.
+// A software renderer fetches the texels of every slot for each pixel. In a
+// browser, where a change between draws costs most, the one call drew a
+// 1024 x 768 frame in two thirds of the time; on the desktop, at 1920 x 1080,
+// it was no faster and took a tenth more of the processor. Above this many
+// pixels a frame draws a texture at a time.
 static constexpr int64_t kMostPixelsForOneCall = int64_t{1280} * 1024;
 
 void SetOneCallPools(bool allowed) {
