@@ -27,33 +27,25 @@ static const char* const kVertexPreamble = "#version 120\n";
 static const char* const kFragmentPreamble = "#version 120\n";
 #endif
 
+// With SLOTTED defined, for the pools: their corners carry the slot of their
+// texture as well.
 static const char* const kVertexShader = R"(
 attribute vec3 aPosition;
 attribute vec2 aTexCoord;
 uniform mat4 uMatrix;
 uniform vec2 uPixelShift;
 varying vec2 vTexCoord;
-void main() {
-    gl_Position = uMatrix * vec4(aPosition, 1.0);
-    gl_Position.xy += uPixelShift * gl_Position.w;
-    vTexCoord = aTexCoord;
-}
-)";
-
-// The pools' vertices carry the slot of their texture as well.
-static const char* const kSlotVertexShader = R"(
-attribute vec3 aPosition;
-attribute vec2 aTexCoord;
+#ifdef SLOTTED
 attribute float aSlot;
-uniform mat4 uMatrix;
-uniform vec2 uPixelShift;
-varying vec2 vTexCoord;
 varying float vSlot;
+#endif
 void main() {
     gl_Position = uMatrix * vec4(aPosition, 1.0);
     gl_Position.xy += uPixelShift * gl_Position.w;
     vTexCoord = aTexCoord;
+#ifdef SLOTTED
     vSlot = aSlot;
+#endif
 }
 )";
 
@@ -202,10 +194,11 @@ static void BindElementBuffer(GLuint buffer) {
 // process to answer: all the shaders are compiled and the programs linked
 // first, and only then is each asked whether it linked, once; a shader's own
 // log is read only when its program did not link.
-static GLuint CompileShader(GLenum kind, const char* preamble, const char* body) {
+static GLuint CompileShader(GLenum kind, const char* preamble, const char* body,
+                            const char* defines = "") {
     const GLuint shader = glCreateShader(kind);
-    const char* parts[2] = {preamble, body};
-    glShaderSource(shader, 2, parts, nullptr);
+    const char* parts[3] = {preamble, defines, body};
+    glShaderSource(shader, 3, parts, nullptr);
     glCompileShader(shader);
     return shader;
 }
@@ -272,7 +265,8 @@ static bool MakePrograms(std::string& reason) {
     const char* const bodies[kProgramCount] = {kColourShader, kTextureShader, kInkMaskShader,
                                                kPlainTextureShader, kSlotTextureShader};
     const GLuint vertex = CompileShader(GL_VERTEX_SHADER, kVertexPreamble, kVertexShader);
-    const GLuint slotVertex = CompileShader(GL_VERTEX_SHADER, kVertexPreamble, kSlotVertexShader);
+    const GLuint slotVertex =
+        CompileShader(GL_VERTEX_SHADER, kVertexPreamble, kVertexShader, "#define SLOTTED\n");
     GLuint fragments[kProgramCount] = {};
     for (int n = 0; n < count; ++n) {
         fragments[n] = CompileShader(GL_FRAGMENT_SHADER, kFragmentPreamble, bodies[n]);
