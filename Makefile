@@ -10,8 +10,9 @@
 #   make bench     the frame and edit benchmarks (needs the test packages), then time and
 #                  memory of tolvara-level check on hostile level files (bench/hostile_files.sh),
 #                  the real program's time from exec to its first frame under Xvfb
-#                  (scripts/startup-figures.sh) and the page's frames a second and first
-#                  frame in headless Chromium (tests/web/frame_bench.mjs); figures, not checks
+#                  (scripts/startup-figures.sh) and the page's frames a second and start-up,
+#                  step by step, in headless Chromium (tests/web/frame_bench.mjs,
+#                  startup_bench.mjs); figures, not checks
 #   make package   a .deb for /usr (programs in /usr/games), built in $(BUILD_DIR)-deb (CPack),
 #                  with Data/ as committed at HEAD
 #   make install   builds for PREFIX (default /usr/local) and installs there
@@ -56,8 +57,9 @@ bench: build-test web-test-setup
 	bench/hostile_files.sh $(BUILD_DIR)/tools/tolvara-level Data
 	scripts/startup-figures.sh $(BUILD_DIR)/tolvara
 	@if [ -d tests/web/node_modules/puppeteer-core ]; then \
-		cd tests/web && WAYS=chunks,whole node frame_bench.mjs $(abspath $(WEB_DIR))/site 5; \
-	else echo "make bench: no puppeteer-core: the page's frame figures are left out"; fi
+		cd tests/web && WAYS=chunks,whole node frame_bench.mjs $(abspath $(WEB_DIR))/site 5 && \
+		ROUNDS=5 node startup_bench.mjs $(abspath $(WEB_DIR))/site; \
+	else echo "make bench: no puppeteer-core: the page's frame and start-up figures are left out"; fi
 
 # The game looks for its installed data where it was built to be installed,
 # so the .deb has its own build for /usr. It carries Data/ as committed at
