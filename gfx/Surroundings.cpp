@@ -59,12 +59,11 @@ static void BuildSky(const TexturedQuad* faces, size_t count, const uint32_t* te
     skyBuilt = true;
 }
 
-// Whether a face may show under the current matrices: false when all its
-// corners lie beyond one side of the view, in clip coordinates, where a
-// corner behind the eye is beyond one too. A face out of view costs a draw
-// call and its corners, and draws nothing.
-static bool MayShow(const TexturedQuad& face) {
-    const Matrix4 clip = MultiplyMatrices(ProjectionMatrix(), ModelViewMatrix());
+// Whether a face may show under clip, the product of the projection and
+// model-view matrices: false when all its corners lie beyond one side of the
+// view, in clip coordinates, where a corner behind the eye is beyond one too.
+// A face out of view costs a draw call and its corners, and draws nothing.
+static bool MayShow(const TexturedQuad& face, const Matrix4& clip) {
     float at[4][4];
     for (int c = 0; c < 4; ++c)
         for (int row = 0; row < 4; ++row)
@@ -115,8 +114,9 @@ void DrawSky() {
     if (!skyBuilt || !std::equal(textures, textures + std::size(faces), skyBuiltWith))
         BuildSky(faces, std::size(faces), textures);
     SetDrawColour(1.0f, 1.0f, 1.0f);
+    const Matrix4 clip = MultiplyMatrices(ProjectionMatrix(), ModelViewMatrix());
     for (size_t n = 0; n < std::size(faces); ++n)
-        if (MayShow(faces[n]))
+        if (MayShow(faces[n], clip))
             skyPool.Gather(n);
     skyPool.DrawGathered();
 }
