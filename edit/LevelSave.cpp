@@ -190,11 +190,7 @@ std::string PreparePlayerCopy(const std::string& gameFolder, const std::string& 
         if (fs::exists(fs::symlink_status(copy, error)))
             continue; // the player's own file stays
         std::string bytes;
-        bool cutShort = false;
-        std::string reason =
-            ReadRegularFile(entry.path().string(), kMaxCopiedFileBytes, bytes, &cutShort);
-        if (reason.empty() && cutShort)
-            reason = entry.path().string() + ": too large to copy";
+        std::string reason = ReadFileToCopy(entry.path().string(), kMaxCopiedFileBytes, bytes);
         if (reason.empty())
             reason = WriteFileReplacing(copy.string(), bytes);
         if (!reason.empty())

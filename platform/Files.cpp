@@ -261,6 +261,16 @@ std::string ReadRegularFile(const std::string& path, std::size_t limit, std::str
     return "";
 }
 
+std::string ReadFileToCopy(const std::string& path, std::size_t limit, std::string& contents) {
+    bool cutShort = false;
+    std::string problem = ReadRegularFile(path, limit, contents, &cutShort);
+    if (problem.empty() && cutShort) {
+        contents.clear();
+        problem = path + ": too large to copy";
+    }
+    return problem;
+}
+
 // The folder part of path ("." for a bare name) and the name part.
 static void SplitPath(const std::string& path, std::string& folder, std::string& name) {
     const std::size_t slash = path.find_last_of('/');

@@ -19,6 +19,10 @@
 std::string ReadRegularFile(const std::string& path, std::size_t limit, std::string& contents,
                             bool* cutShort = nullptr);
 
+// Reads a regular file whole, to be written elsewhere as a copy: as ReadRegularFile, and a file
+// of more than `limit` bytes is refused ("PATH: too large to copy", contents empty).
+std::string ReadFileToCopy(const std::string& path, std::size_t limit, std::string& contents);
+
 // The mode argument of the writers below when the caller asks for none: a replaced file keeps
 // its own, a new one gets 0666 less the umask.
 constexpr int kDefaultFileMode = -1;

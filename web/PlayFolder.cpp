@@ -30,11 +30,7 @@ std::string PreparePlayFolder() {
         // Read whole and written at once: std::filesystem's copy took the
         // page's file system some 13 ms for the shipped folder.
         std::string bytes;
-        bool cutShort = false;
-        std::string problem =
-            ReadRegularFile(entry.path().string(), kMostCopiedBytes, bytes, &cutShort);
-        if (problem.empty() && cutShort)
-            problem = entry.path().string() + ": too large to copy";
+        std::string problem = ReadFileToCopy(entry.path().string(), kMostCopiedBytes, bytes);
         if (problem.empty())
             problem = WriteNewFile(target.string(), bytes);
         if (!problem.empty())
