@@ -18,7 +18,8 @@
 #   make install   builds for PREFIX (default /usr/local) and installs there
 #   make web       the browser page with Debian's emscripten, into $(WEB_DIR)/site:
 #                  the town played in a canvas, with Data/ as committed at HEAD
-#   make serve-web serves $(WEB_DIR)/site on http://127.0.0.1:$(WEB_PORT)/
+#   make serve-web serves $(WEB_DIR)/site on http://127.0.0.1:$(WEB_PORT)/, with the headers
+#                  the site needs (scripts/serve-site.py)
 
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
@@ -140,6 +141,8 @@ web: deps-web web-data
 	$(EMSCRIPTEN_ENV) emcmake cmake -S web -B $(WEB_DIR) -DCMAKE_BUILD_TYPE=Release \
 		-DTOLVARA_DATA_SOURCE=$(WEB_DATA_DIR)/Data
 	$(EMSCRIPTEN_ENV) cmake --build $(WEB_DIR) -j $(JOBS)
+	@echo "make web: the page is in $(WEB_DIR)/site/; make serve-web serves it on" \
+		"http://127.0.0.1:$(WEB_PORT)/ (another host: the headers in docs/web.md)"
 
 # puppeteer-core for the page's browser tests (tests/web), as package-lock.json
 # pins it; Debian's chromium drives them, so none is downloaded. Where the npm
@@ -152,6 +155,6 @@ web-test-setup: web
 		echo "make test: npm could not install puppeteer-core (above): the page's browser" \
 			"tests (web_page, web_town) will be skipped"; }
 
+# With the headers the site needs (scripts/serve-site.py, docs/web.md).
 serve-web: web
-	@echo "Serving $(WEB_DIR)/site on http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops)"
-	cd $(WEB_DIR)/site && python3 -m http.server --bind 127.0.0.1 $(WEB_PORT)
+	python3 scripts/serve-site.py $(WEB_DIR)/site $(WEB_PORT)
