@@ -48,9 +48,11 @@ play: build-play
 
 # The page is built, and puppeteer-core installed for its browser tests, before
 # the main build is configured: ctest's web_page runs only where both are.
+# ctest says only "Skipped" of a skipped test; scripts/skip-reasons.sh then says why.
 test: deps-test web-test-setup build-test
 	$(MAKE) test-sanitize test-fuzz
-	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS); status=$$?; \
+		$(CURDIR)/scripts/skip-reasons.sh Testing/Temporary/LastTest.log; exit $$status
 
 bench: build-test web-test-setup
 	./$(BUILD_DIR)/bench/tolvara_bench
@@ -104,7 +106,8 @@ test-sanitize: deps-test
 	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVARA_SANITIZE=ON \
 		-DTOLVARA_TOOLS=OFF
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
-	cd $(SANITIZE_DIR) && ctest --output-on-failure -j $(JOBS)
+	cd $(SANITIZE_DIR) && ctest --output-on-failure -j $(JOBS); status=$$?; \
+		$(CURDIR)/scripts/skip-reasons.sh Testing/Temporary/LastTest.log; exit $$status
 
 # libFuzzer on the level reader and the picture decoder, FUZZ_SECONDS each.
 # New inputs go to $(FUZZ_DIR)/corpus-*, crashes to $(FUZZ_DIR)/crash-*.
