@@ -16,10 +16,9 @@
 import { execFileSync, spawn } from "node:child_process";
 import crypto from "node:crypto";
 import fs from "node:fs";
-import http from "node:http";
 import os from "node:os";
 import path from "node:path";
-import { check, same, sleep, startRun } from "./harness.mjs";
+import { check, same, serveFolder, sleep, startRun } from "./harness.mjs";
 
 const [siteDir, webSource, serveScript] = process.argv.slice(2).map((arg) => path.resolve(arg));
 const kWholeRunMs = 190000;
@@ -94,9 +93,6 @@ check("the two builds differ in the page, the game's script, the wasm and the da
         .every((name) => buildA.hashes[name] !== buildB.hashes[name]));
 
 // Each host serves the folder a link points at, switched from build to build.
-const kTypes = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm",
-                 ".data": "application/octet-stream", ".png": "image/png",
-                 ".webmanifest": "application/manifest+json" };
 const children = [];
 const servers = [];
 
@@ -119,21 +115,10 @@ function startPython(args, root) {
 
 // max-age: a day, as a host that counts on its files' names would send.
 async function startMaxAge(root) {
-  const server = http.createServer((request, response) => {
-    const name = path.basename(new URL(request.url, "http://x").pathname) || "index.html";
-    const file = path.join(root, name);
-    if (!fs.existsSync(file)) {
-      response.writeHead(404);
-      return response.end();
-    }
-    response.writeHead(200, { "Content-Type": kTypes[path.extname(name)] || "text/plain",
-                              "Last-Modified": fs.statSync(file).mtime.toUTCString(),
-                              "Cache-Control": "max-age=86400" });
-    fs.createReadStream(file).pipe(response);
-  });
+  const { server, origin } = await serveFolder(root, (file) => ({
+    "Last-Modified": fs.statSync(file).mtime.toUTCString(), "Cache-Control": "max-age=86400" }));
   servers.push(server);
-  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-  return "http://127.0.0.1:" + server.address().port + "/";
+  return origin;
 }
 
 function serve(link, build) {
