@@ -102,7 +102,7 @@ const ActionWords kActionWords[] = {
     {Action::LookDown, "look down", nullptr},
     {Action::LevelView, "look straight ahead again", nullptr},
     {Action::Run, "run, twice as fast, while held", nullptr},
-    {Action::Leave, "leave the game", "free the mouse; pressed again, leave the game"},
+    {Action::Leave, "leave the game", "free the mouse; with the mouse free, leave the game"},
     {Action::ReloadLevels, "read the level files again (you stay put)", nullptr},
     {Action::Screenshot, "save a screenshot in your pictures folder",
      "download a screenshot (a PNG file)"},
