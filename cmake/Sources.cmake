@@ -15,16 +15,22 @@ endfunction()
 # change.
 tolvara_layer_sources(TOLVARA_FILES_SOURCES platform Files.cpp SaveJournal.cpp SavedFiles.cpp)
 
-# What both platform backends share: the clock seam, the message box seam,
+# What every platform backend shares: the clock seam, the message box seam,
 # the OpenGL version check and the start-up step marks. The backends
-# themselves are desktop/SdlPlatform and web/BrowserPlatform.
+# themselves are desktop/Sdl*.cpp, web/BrowserPlatform and the null one below.
 tolvara_layer_sources(TOLVARA_PLATFORM_SOURCES platform Clock.cpp MessageBox.cpp OpenGLVersion.cpp
     StartupSteps.cpp)
+
+# The null backend of the platform contract, one file a seam: no window, no
+# input, a clock the test drives. What tests link where they need no window,
+# and where a new target starts.
+tolvara_layer_sources(TOLVARA_NULL_PLATFORM_SOURCES platform/null NullWindow.cpp NullInput.cpp
+    NullClock.cpp NullEnding.cpp NullTestHooks.cpp)
 
 # The rules: the grid, the level files, the viewer and its movement, level
 # text and checks. No OpenGL, SDL or FLTK.
 tolvara_layer_sources(TOLVARA_WORLD_SOURCES world Levels.cpp Viewer.cpp LevelCheck.cpp
-    LevelText.cpp)
+    LevelText.cpp WorldReset.cpp)
 
 # The command line, the settings and the search for the Data folder.
 tolvara_layer_sources(TOLVARA_LAUNCH_SOURCES launch CommandLine.cpp DataFolder.cpp Settings.cpp)
