@@ -240,8 +240,7 @@ TEST(TownStore, ALinksTownIsCheckedAsALoadedPairIs) {
          "Level.dat:1:1: line has 0 characters"},
         {"1 MiB on one line", std::string(kLevelByteLimit, 'R'), upper,
          "Level.dat:2: file has 1 lines", nullptr},
-        {"a start walled in", walledIn, upper, nullptr,
-         "cannot be reached from the start"},
+        {"a start walled in", walledIn, upper, nullptr, "cannot be reached from the start"},
         {"a clean pair", open, upper, nullptr, ""},
     };
     for (const Case& c : kCases) {
@@ -250,8 +249,8 @@ TEST(TownStore, ALinksTownIsCheckedAsALoadedPairIs) {
         Folders::Put(folders.saved, kSaved);
         const std::string pair[2] = {c.one, c.two};
         Folders::Put(folders.link, pair);
-        const town::TownChoice choice = town::ChooseTown(folders.play, town::LinkState::Unpacked,
-                                                         folders.link, folders.saved);
+        const town::TownChoice choice =
+            town::ChooseTown(folders.play, town::LinkState::Unpacked, folders.link, folders.saved);
         if (c.refusal != nullptr) {
             EXPECT_EQ(choice.source, town::TownSource::Shipped);
             EXPECT_NE(choice.problem.find("not a level file as the game reads one: "),
