@@ -147,15 +147,15 @@
     kept = all;
     if (!gameStarted) {
       town.version = all.version;
-      // A damaged record is not played: ChooseTown names the missing pair.
-      if (all.saved && all.saved.one instanceof Uint8Array && all.saved.two instanceof Uint8Array)
+      // A damaged record is not played (onTownChosen says why).
+      if (all.saved && !all.saved.problem)
         writePair(kSavedFolder, all.saved.one, all.saved.two);
       return;
     }
     // The game plays the shipped town or a link's: a save of it replaces
     // the saved town only where the player could see that there was none.
     town.version = all.saved && town.source !== "link" ? kUnreadVersion : all.version;
-    if (all.saved)
+    if (all.saved && !all.saved.problem)
       offer("The town saved in this browser could be read only after the game started: " +
             "the game plays " + (town.source === "link" ? "the link's town" : "the shipped town") +
             (town.version === kUnreadVersion ? ", and a save of it is kept beside the saved town" +
@@ -260,6 +260,9 @@
           (findings ? " The level check found: " + findings + "." : ""));
     else if (source === "saved")
       say("Your town, as saved in this browser.");
+    else if (kept && kept.saved && kept.saved.problem)
+      say("The saved town cannot be opened: the record in this browser is damaged (" +
+          kept.saved.problem + "). The shipped town opens.", true);
     if (!storeAnswered)
       say((town.message ? town.message + " " : "") + "This browser's storage has not answered " +
           "yet: the game starts without it, and a save waits for it.", true);
@@ -372,8 +375,9 @@
 
   async function openSaved() {
     const all = await store.readAll();
-    if (!all.saved) {
-      say("No town is saved in this browser now.", true);
+    if (!all.saved || all.saved.problem) {
+      say(all.saved ? "The saved town cannot be opened: the record in this browser is damaged (" +
+                      all.saved.problem + ")." : "No town is saved in this browser now.", true);
       return true;
     }
     return openPair(all.saved.one, all.saved.two, "the saved town");

@@ -63,14 +63,22 @@
     return (typeof value === "number" ? "the number " + value : "a " + typeof value);
   }
 
+  // Why a pair read back ({ one, two }) is not two files' bytes, or "".
+  function pairProblem(pair) {
+    for (const [n, key] of [[0, "one"], [1, "two"]])
+      if (!(pair[key] instanceof Uint8Array))
+        return "its " + kNames[n] + " is " + kindOf(pair[key]) + ", not a file's bytes";
+    return "";
+  }
+
   // Why a kept record (a .mine or .unsaved: its pair and its { savedAt,
   // base or over }) cannot be used as it stands, or "": each file's bytes a
   // Uint8Array, the date a time in milliseconds, the version a whole number
   // (-1: made over a saved town this tab had not read).
   function recordProblem(record, versionKey) {
-    for (const [n, key] of [[0, "one"], [1, "two"]])
-      if (!(record[key] instanceof Uint8Array))
-        return "its " + kNames[n] + " is " + kindOf(record[key]) + ", not a file's bytes";
+    const pair = pairProblem(record);
+    if (pair)
+      return pair;
     if (typeof record.savedAt !== "number" || !Number.isFinite(record.savedAt) ||
         Number.isNaN(new Date(record.savedAt).getTime()))
       return "its date is " + kindOf(record.savedAt) + ", not a time";
@@ -178,7 +186,7 @@
       return this.db;
     }
 
-    // Everything kept: { saved: {one, two, version, savedAt} or null,
+    // Everything kept: { saved: {one, two, version, savedAt, problem} or null,
     // version (0: never saved), mine: [{tab, one, two, savedAt, over,
     // problem}], unsaved: [{tab, one, two, savedAt, base, problem}] }, where
     // problem is why a damaged record cannot be used (recordProblem), or "".
@@ -192,6 +200,8 @@
         if (byName.has(kNames[0]) && byName.has(kNames[1]))
           all.saved = { one: byName.get(kNames[0]), two: byName.get(kNames[1]),
                         version: town.version, savedAt: town.savedAt };
+        if (all.saved)
+          all.saved.problem = pairProblem(all.saved);
         for (const kind of ["mine", "unsaved"])
           for (const name of names) {
             if (!String(name).startsWith(kind + "."))

@@ -219,8 +219,8 @@ TEST(TownStore, ALinksTownIsCheckedAsALoadedPairIs) {
         lines += "R\n";
         emptyLines += "\n";
     }
-    // The start cell (40, 19) walled in on its four sides.
-    const std::string walledIn = LevelWith({{39, 19}, {41, 19}, {40, 18}, {40, 20}}, 'R');
+    // The start cell (40, 19, at the east edge) walled in.
+    const std::string walledIn = LevelWith({{39, 19}, {40, 18}, {40, 20}}, 'R');
     struct Case {
         const char* name;
         std::string one, two;

@@ -208,6 +208,23 @@ try {
       });
   }
 
+  await inFreshProfile("a damaged saved town", async (context) => {
+    await storeRecords(context, { "Level.dat": wall.toString("latin1"),
+                                  "Level2.dat": asStored(shippedTwo),
+                                  town: { version: 1, savedAt: Date.now() } });
+    const page = await play(context, origin, "?play");
+    const t = await town(page);
+    check("a saved town whose record is damaged is named with the reason, and the shipped town " +
+          "opens", t.source === "shipped" && t.message === "The saved town cannot be opened: " +
+          "the record in this browser is damaged (its Level.dat is a string, not a file's " +
+          "bytes). The shipped town opens." && sameBytes(await levelFile(page, 0), shippedOne),
+          t.message);
+    await press(page, ...kF2);
+    const saved = await save(page);
+    check("... and Ctrl+S keeps the town in its place", saved.saves === 1, saved.message);
+    check("... with no script errors", page.errors.length === 0, page.errors.join("; "));
+  });
+
   // ---- Edits made over another town than the saved one -----------------------
   await inFreshProfile("edits over a town another tab replaced", async (context) => {
     const a = await play(context, origin, "?play");
@@ -401,7 +418,8 @@ try {
     });
     await aimEditModeAhead(page);
     await press(page, ...kEnter);
-    await sleep(2500); // six keepings at least, every one refused
+    await until(page, (t) => t.message.includes("cannot be kept"));
+    await sleep(2000); // five keepings more, every one refused
     const t = await town(page);
     const said = await page.evaluate(() => window.refusalsSaid);
     check("storage refusing every keeping of edits is said once, with the reason",
