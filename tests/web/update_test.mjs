@@ -151,6 +151,7 @@ async function sitePicture(page) {
              page: window.tolvaraSiteBuild || "A", game: window.tolvaraGameBuild || "A",
              controlled: Boolean(navigator.serviceWorker.controller),
              waiting: Boolean((await navigator.serviceWorker.getRegistration()).waiting),
+             installing: Boolean((await navigator.serviceWorker.getRegistration()).installing),
              newBuild: Boolean(document.getElementById("new-build")),
              problem: document.getElementById("status").textContent };
   }, names).catch(() => null);
@@ -201,8 +202,8 @@ try {
     // The host half way through copying B: A plays on, whole, and nothing of B is kept.
     serve(link, halfB);
     await page.reload({ timeout: kPageMs }).catch(() => {});
-    await sleep(3000);
-    const half = await until(page, (p) => p.state === "ready" && !p.waiting, 10000);
+    await sleep(2000);
+    const half = await until(page, (p) => p.state === "ready" && !p.waiting && !p.installing);
     check(host.kind + ": a half-copied new build is not kept: build A plays on whole",
           whole(half, buildA) && runs(half, "A") && half.state === "ready", JSON.stringify(half));
 
