@@ -18,7 +18,8 @@
 #   make install   builds for PREFIX (default /usr/local) and installs there
 #   make web       the browser page with Debian's emscripten, into $(WEB_DIR)/site:
 #                  the town played in a canvas, with Data/ as committed at HEAD
-#   make serve-web serves $(WEB_DIR)/site on http://127.0.0.1:$(WEB_PORT)/
+#   make serve-web serves $(WEB_DIR)/site on http://127.0.0.1:$(WEB_PORT)/, with the headers
+#                  the site needs (scripts/serve-site.py)
 
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
@@ -47,9 +48,11 @@ play: build-play
 
 # The page is built, and puppeteer-core installed for its browser tests, before
 # the main build is configured: ctest's web_page runs only where both are.
+# ctest says only "Skipped" of a skipped test; scripts/skip-reasons.sh then says why.
 test: deps-test web-test-setup build-test
 	$(MAKE) test-sanitize test-fuzz
-	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS); status=$$?; \
+		$(CURDIR)/scripts/skip-reasons.sh Testing/Temporary/LastTest.log; exit $$status
 
 bench: build-test web-test-setup
 	./$(BUILD_DIR)/bench/tolvara_bench
@@ -103,7 +106,8 @@ test-sanitize: deps-test
 	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVARA_SANITIZE=ON \
 		-DTOLVARA_TOOLS=OFF
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
-	cd $(SANITIZE_DIR) && ctest --output-on-failure -j $(JOBS)
+	cd $(SANITIZE_DIR) && ctest --output-on-failure -j $(JOBS); status=$$?; \
+		$(CURDIR)/scripts/skip-reasons.sh Testing/Temporary/LastTest.log; exit $$status
 
 # libFuzzer on the level reader and the picture decoder, FUZZ_SECONDS each.
 # New inputs go to $(FUZZ_DIR)/corpus-*, crashes to $(FUZZ_DIR)/crash-*.
@@ -140,6 +144,8 @@ web: deps-web web-data
 	$(EMSCRIPTEN_ENV) emcmake cmake -S web -B $(WEB_DIR) -DCMAKE_BUILD_TYPE=Release \
 		-DTOLVARA_DATA_SOURCE=$(WEB_DATA_DIR)/Data
 	$(EMSCRIPTEN_ENV) cmake --build $(WEB_DIR) -j $(JOBS)
+	@echo "make web: the page is in $(WEB_DIR)/site/; make serve-web serves it on" \
+		"http://127.0.0.1:$(WEB_PORT)/ (another host: the headers in docs/web.md)"
 
 # puppeteer-core for the page's browser tests (tests/web), as package-lock.json
 # pins it; Debian's chromium drives them, so none is downloaded. Where the npm
@@ -152,6 +158,6 @@ web-test-setup: web
 		echo "make test: npm could not install puppeteer-core (above): the page's browser" \
 			"tests (web_page, web_town) will be skipped"; }
 
+# With the headers the site needs (scripts/serve-site.py, docs/web.md).
 serve-web: web
-	@echo "Serving $(WEB_DIR)/site on http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops)"
-	cd $(WEB_DIR)/site && python3 -m http.server --bind 127.0.0.1 $(WEB_PORT)
+	python3 scripts/serve-site.py $(WEB_DIR)/site $(WEB_PORT)

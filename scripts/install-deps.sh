@@ -89,5 +89,39 @@ if [ "$(id -u)" -eq 0 ]; then
 else
     SUDO="sudo"
 fi
-$SUDO apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends $missing
+
+# Where no init system runs (a container, a chroot), invoke-rc.d cannot tell
+# the runlevel and the packages' services are not started; that is no fault
+# there, so its two lines a service are said once instead. apt-utils'
+# absence only delays the packages' questions, which noninteractive answers.
+if [ -d /run/systemd/system ] || runlevel >/dev/null 2>&1; then
+    no_init=0
+else
+    no_init=1
+fi
+quiet_notes() {
+    awk -v no_init="$no_init" '
+        /^debconf: delaying package configuration, since apt-utils is not installed$/ { next }
+        no_init && /^invoke-rc\.d: (could not determine current runlevel|policy-rc\.d denied execution of )/ {
+            services = 1
+            next
+        }
+        { print; fflush() }
+        END {
+            if (services)
+                print "install-deps.sh: no init system runs here (a container or a chroot): " \
+                    "the services these packages bring were not started"
+        }'
+}
+
+# Without a terminal, and under sudo (which clears the environment), debconf
+# must be told there is no one to ask: env sets it past sudo.
+status_file=$(mktemp)
+trap 'rm -f "$status_file"' EXIT
+{
+    $SUDO env DEBIAN_FRONTEND=noninteractive apt-get update -qq &&
+        $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
+            --no-install-recommends $missing 2>&1 && echo 0 >"$status_file" ||
+        echo $? >"$status_file"
+} | quiet_notes
+exit "$(cat "$status_file")"

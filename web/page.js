@@ -285,6 +285,7 @@ function cancel() {
 // Runs once the wasm's main() has read the Data folder.
 function onWasmReady() {
   markStep("main done");
+  siteFilesIn();
   tolvara.report = JSON.parse(Module.ccall("TolvaraReport", "string", [], []));
   const query = queryToOptionLines(window.location.search);
   if (query.error)
@@ -361,14 +362,74 @@ var Module = {
   onGameEnded: onGameEnded,
   showMessageBox: showMessageBox,
   canvas: document.getElementById("canvas"),
-  onAbort: (what) => fail("The page stopped: " + what),
+  onAbort: (what) => {
+    fail("The page stopped: " + what);
+    siteFilesIn();
+  },
 };
 window.Module = Module;
 
 // The site kept for playing without a network (sw.js), where the browser
-// allows it (HTTPS, or 127.0.0.1 and localhost).
+// allows it (HTTPS, or 127.0.0.1 and localhost). sw.js itself is always
+// asked of the server, so a new build is found on the next visit. When the
+// worker has the new build whole, it waits for this page to have every file
+// of its own (the wasm's main() has run): a page with no game under way then
+// hands over and reloads into the new build at once; one playing says that a
+// reload plays the new build.
+const siteUpdate = { filesIn: false, waiting: null, handingOver: false };
+
+function offerNewBuild(registration) {
+  siteUpdate.waiting = registration;
+  if (!siteUpdate.filesIn || !registration.waiting || document.getElementById("new-build"))
+    return;
+  if (["loading", "ready", "cancelled", "failed"].includes(document.body.dataset.state))
+    return handOverToNewBuild(registration);
+  const notice = document.createElement("p");
+  notice.id = "new-build";
+  notice.setAttribute("role", "status");
+  notice.textContent = "A new version of Tolvara is ready. ";
+  const reload = document.createElement("button");
+  reload.type = "button";
+  reload.textContent = "Reload to play it";
+  reload.addEventListener("click", () => handOverToNewBuild(registration));
+  notice.appendChild(reload);
+  document.getElementById("status").before(notice);
+}
+
+function handOverToNewBuild(registration) {
+  siteUpdate.handingOver = true;
+  registration.waiting.postMessage({ type: "take-over" });
+}
+
+function siteFilesIn() {
+  siteUpdate.filesIn = true;
+  if (siteUpdate.waiting)
+    offerNewBuild(siteUpdate.waiting);
+}
+
 if ("serviceWorker" in navigator && window.isSecureContext)
   window.addEventListener("load", () => {
-    navigator.serviceWorker.register("sw.js").catch(
+    navigator.serviceWorker.addEventListener("controllerchange", () => {
+      if (siteUpdate.handingOver)
+        window.location.reload();
+    });
+    navigator.serviceWorker.register("sw.js", { updateViaCache: "none" }).then((registration) => {
+      const watched = new Set();
+      const whenInstalled = (worker) => {
+        if (!worker || watched.has(worker))
+          return;
+        watched.add(worker);
+        worker.addEventListener("statechange", () => {
+          if (worker.state === "installed" && navigator.serviceWorker.controller)
+            offerNewBuild(registration);
+        });
+      };
+      if (registration.waiting && navigator.serviceWorker.controller)
+        offerNewBuild(registration);
+      whenInstalled(registration.installing);
+      registration.addEventListener("updatefound", () => whenInstalled(registration.installing));
+      // The browser looks for a new sw.js in its own time; this visit asks now.
+      registration.update().catch(() => {});
+    }).catch(
       (error) => console.warn("tolvara: the site is not kept for offline play: " + error));
   });

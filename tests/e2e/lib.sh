@@ -119,11 +119,31 @@ await_own_server() {
     return 1
 }
 
-# Starts Xvfb on the first free display from :71 on and waits until it answers.
-# XVFB_SCREEN sets its screen (1024x768x24 unless set).
+# The X displays the tests may take, the first free one first: :71 to :170,
+# or TOLVARA_TEST_DISPLAYS=FIRST-LAST (docs/testing.md) on a machine shared
+# with other X servers. Fails, saying why, on a range it cannot read.
+test_displays() {
+    local range=${TOLVARA_TEST_DISPLAYS:-71-170}
+    local first=${range%%-*} last=${range#*-}
+    case "$first:$last" in
+    *[!0-9:]* | :* | *:)
+        echo "TOLVARA_TEST_DISPLAYS=$range: give two display numbers, FIRST-LAST (such as 200-219)" >&2
+        return 1
+        ;;
+    esac
+    if [ "$first" -gt "$last" ] || [ "$last" -gt 65535 ]; then
+        echo "TOLVARA_TEST_DISPLAYS=$range: FIRST must not pass LAST, nor LAST 65535" >&2
+        return 1
+    fi
+    seq "$first" "$last"
+}
+
+# Starts Xvfb on the first free display of test_displays and waits until it
+# answers. XVFB_SCREEN sets its screen (1024x768x24 unless set).
 start_xvfb() {
-    local n
-    for n in $(seq 71 170); do
+    local n displays
+    displays=$(test_displays) || return 1
+    for n in $displays; do
         if [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; then
             continue
         fi
@@ -187,14 +207,15 @@ CONF
 }
 
 # Starts Xorg with the dummy video driver (a real X server with RandR display
-# modes) on the first free display from :71 on, and waits until it answers.
+# modes) on the first free display of test_displays, and waits until it answers.
 # Its PID goes to XVFB_PID, the private X server's, so that everything that
 # stops Xvfb stops it too. It shares the current virtual terminal and never
 # switches to another, also when run as root.
 start_xorg_dummy() {
-    local n
+    local n displays
+    displays=$(test_displays) || return 1
     write_xorg_dummy_config
-    for n in $(seq 71 170); do
+    for n in $displays; do
         if [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; then
             continue
         fi

@@ -44,23 +44,30 @@ const kTypes = { ".html": "text/html", ".js": "text/javascript", ".wasm": "appli
                  ".data": "application/octet-stream", ".png": "image/png",
                  ".webmanifest": "application/manifest+json" };
 
+// Serves the files of folder on a port the system picks, each with its type
+// and the headers headersOf(file) gives; { server, origin }.
+export async function serveFolder(folder, headersOf = () => ({})) {
+  const server = http.createServer((request, response) => {
+    const name = path.basename(new URL(request.url, "http://x").pathname) || "index.html";
+    const file = path.join(folder, name);
+    if (!fs.existsSync(file)) {
+      response.writeHead(404);
+      return response.end();
+    }
+    response.writeHead(200, { "Content-Type": kTypes[path.extname(name)] || "text/plain",
+                              ...headersOf(file) });
+    fs.createReadStream(file).pipe(response);
+  });
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  return { server, origin: "http://127.0.0.1:" + server.address().port + "/" };
+}
+
 // Serves siteDir and starts Chromium drawing WebGL with renderer (a key of
 // kRenderers); the run ends (failing) after wholeRunMs whatever hangs.
 // Returns { origin, browser, finish }: finish() closes it all and exits with
 // the tally. extraArgs go to Chromium as they are.
 export async function startRun(siteDir, wholeRunMs, renderer = "swiftshader", extraArgs = []) {
-  const server = http.createServer((request, response) => {
-    const name = path.basename(new URL(request.url, "http://x").pathname) || "index.html";
-    const file = path.join(siteDir, name);
-    if (!fs.existsSync(file)) {
-      response.writeHead(404);
-      return response.end();
-    }
-    response.writeHead(200, { "Content-Type": kTypes[path.extname(name)] || "text/plain" });
-    fs.createReadStream(file).pipe(response);
-  });
-  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-  const origin = "http://127.0.0.1:" + server.address().port + "/";
+  const { server, origin } = await serveFolder(siteDir);
 
   // Chromium's home, settings, cache and profile all in the run's own folder:
   // it writes its crash reports under the home's settings whatever profile

@@ -8,7 +8,10 @@
 # context lost in the middle of play), screens_test.mjs (a phone's touch, a
 # window of any size, mouse and focus, the help, playing offline),
 # layout_test.mjs (the page laid out on a phone: the toolbar, the form's
-# sizes, the minimap's share, the help in the page's words). Skips them (exit
+# sizes, the minimap's share, the help in the page's words), and
+# update_test.mjs (a new build reaching a returning player whole, with each
+# kind of headers a host sends, web/sw.js.in and scripts/serve-site.py from
+# this source tree). Skips them (exit
 # 77) when the page is not built (make web), Chromium is missing or
 # puppeteer-core is not installed (npm ci in tests/web).
 #
@@ -25,10 +28,12 @@ for need in "$site/index.html" "$site/tolvara.wasm" "$site/tolvara.data" \
         exit 77
     fi
 done
-command -v node >/dev/null 2>&1 || {
-    echo "SKIP: no node"
-    exit 77
-}
+for tool in node python3 cmake; do
+    command -v $tool >/dev/null 2>&1 || {
+        echo "SKIP: no $tool"
+        exit 77
+    }
+done
 # node, and the Chromium it starts, in a home of their own, empty: the
 # harness checks that it stays so (Chromium gets yet another, in its profile).
 home=$(mktemp -d "${TMPDIR:-/tmp}/tolvara-web-home.XXXXXX")
@@ -40,6 +45,8 @@ timeout -k 10 150 node "$here/page_test.mjs" "$site" "$data" || status=1
 timeout -k 10 150 node "$here/play_test.mjs" "$site" "$data" $screenshot || status=1
 timeout -k 10 170 node "$here/screens_test.mjs" "$site" "$data" || status=1
 timeout -k 10 130 node "$here/layout_test.mjs" "$site" "$data" || status=1
+timeout -k 10 200 node "$here/update_test.mjs" "$site" "$here/../../web" \
+    "$here/../../scripts/serve-site.py" || status=1
 for fault in no-webgl lost; do
     timeout -k 10 120 node "$here/faults_test.mjs" "$site" "$data" "$fault" || status=1
 done
