@@ -1,7 +1,6 @@
 // LevelMap: both level files drawn from above as one picture, for level authors.
 #include "tools/LevelMap.h"
 
-#include <iterator>
 #include <string>
 
 namespace {
@@ -17,7 +16,8 @@ constexpr int kGridTop = 60;
 constexpr int kLegendTop = kGridTop + kGridSide + 24;
 constexpr int kLegendLine = 22;
 constexpr int kPictureWidth = kLeftMargin + kGridSide + kGap + kGridSide + 24;
-constexpr int kPictureHeight = kLegendTop + 5 * kLegendLine + 12;
+// The legend: a line for each piece of the fuller file and one for open ground.
+constexpr int kPictureHeight = kLegendTop + (kMostPiecesPerFile + 1) * kLegendLine + 12;
 
 struct Colour {
     uint8_t rgb[3];
@@ -31,21 +31,10 @@ const Colour kUnreachable{{215, 0, 0}};
 const Colour kStrange{{230, 0, 200}};
 const Colour kStartFill{{255, 40, 20}};
 
-// The colour of each piece, in the order of kPieces (world/Grid.h).
-const Colour kPieceColours[std::size(kPieces)] = {
-    {{168, 66, 44}},   // R: red brick
-    {{92, 98, 118}},   // B: grey stone
-    {{40, 40, 40}},    // I: dark: nothing to see, but it stops you
-    {{206, 170, 96}},  // P: ochre tiles
-    {{130, 176, 214}}, // T: pale blue ceiling
-    {{86, 158, 86}},   // V: green rail
-    {{52, 66, 140}},   // L: dark blue tower
-    {{200, 110, 40}},  // Z: orange tower
-};
-
-const Colour* LetterColourOf(LevelFileKind kind, char letter) {
+// A letter's colour: its piece's (world/Grid.h), or nullptr for none.
+const uint8_t* LetterRgbOf(LevelFileKind kind, char letter) {
     const Piece* piece = PieceOf(kind, letter);
-    return piece == nullptr ? nullptr : &kPieceColours[piece - kPieces];
+    return piece == nullptr ? nullptr : piece->mapRgb;
 }
 
 int GridLeft(LevelFileKind kind) {
@@ -83,10 +72,10 @@ void DrawGrid(RgbImage& image, LevelFileKind kind, const LevelGridText& grid,
         for (int column = 1; column <= kLevelColumns; ++column) {
             const MapCellPlace place = MapCellCorner(kind, column, row);
             const char c = grid.cells[row - 1][column - 1];
-            const Colour* colour = LetterColourOf(kind, c);
+            const uint8_t* rgb = LetterRgbOf(kind, c);
             image.Fill(place.x, place.y, kMapCellPixels, kMapCellPixels,
-                       colour ? colour->rgb : kOpenGround.rgb);
-            if (!colour && c != '\0' && c != '.' && c != ' ')
+                       rgb ? rgb : kOpenGround.rgb);
+            if (!rgb && c != '\0' && c != '.' && c != ' ')
                 Dot(image, place.x, place.y, kStrange);
             if (kind == LevelFileKind::One && reach.open[row - 1][column - 1] &&
                 !reach.reachable[row - 1][column - 1] && !reach.startBlocked)
@@ -114,11 +103,11 @@ void DrawGrid(RgbImage& image, LevelFileKind kind, const LevelGridText& grid,
 }
 
 // One legend line: a swatch (or a mark drawn on open ground) and its words.
-void LegendEntry(RgbImage& image, int x, int line, const Colour& swatch, const std::string& text,
+void LegendEntry(RgbImage& image, int x, int line, const uint8_t* swatch, const std::string& text,
                  void (*mark)(RgbImage&, int, int) = nullptr) {
     const int y = kLegendTop + line * kLegendLine;
     image.Fill(x - 1, y - 1, kMapCellPixels + 2, kMapCellPixels + 2, kInk.rgb);
-    image.Fill(x, y, kMapCellPixels, kMapCellPixels, swatch.rgb);
+    image.Fill(x, y, kMapCellPixels, kMapCellPixels, swatch);
     if (mark)
         mark(image, x, y);
     DrawPixelText(image, x + kMapCellPixels + 8, y, text, kTextScale, kInk.rgb);
@@ -127,21 +116,22 @@ void LegendEntry(RgbImage& image, int x, int line, const Colour& swatch, const s
 void DrawLegend(RgbImage& image) {
     for (LevelFileKind kind : {LevelFileKind::One, LevelFileKind::Two}) {
         int line = 0;
-        for (int n = 0; n < kPiecesPerFile; ++n) {
-            const Piece& piece = PiecesOf(kind)[n];
+        for (const Piece& piece : kPieces) {
+            if (piece.file != kind)
+                continue;
             const std::string text = std::string(1, piece.letter) + "  " + piece.meaning;
-            LegendEntry(image, GridLeft(kind), line++, *LetterColourOf(kind, piece.letter), text);
+            LegendEntry(image, GridLeft(kind), line++, piece.mapRgb, text);
         }
-        LegendEntry(image, GridLeft(kind), line, kOpenGround,
+        LegendEntry(image, GridLeft(kind), line, kOpenGround.rgb,
                     kind == LevelFileKind::One ? ".  open ground" : ".  nothing above");
     }
     // The marks, in the space right of each level's letters.
     const int marksX = GridLeft(LevelFileKind::One) + kGridSide / 2;
-    LegendEntry(image, marksX, 0, kOpenGround, "start, facing north",
+    LegendEntry(image, marksX, 0, kOpenGround.rgb, "start, facing north",
                 [](RgbImage& im, int x, int y) { StartArrow(im, x, y); });
-    LegendEntry(image, marksX, 1, kOpenGround, "cannot be reached",
+    LegendEntry(image, marksX, 1, kOpenGround.rgb, "cannot be reached",
                 [](RgbImage& im, int x, int y) { CrossOut(im, x, y); });
-    LegendEntry(image, marksX, 2, kOpenGround, "means nothing here",
+    LegendEntry(image, marksX, 2, kOpenGround.rgb, "means nothing here",
                 [](RgbImage& im, int x, int y) { Dot(im, x, y, kStrange); });
 }
 
