@@ -52,7 +52,7 @@ struct CellChange {
 
 struct EditState {
     bool on = false;
-    int storey = 0; // EditStorey as an index
+    int storey = 0;                // EditStorey as an index
     char pieceKey[2] = {'1', '1'}; // the edit key of the piece chosen in each storey
     EditedFile files[2];
     std::vector<CellChange> undo; // since the last save
@@ -103,10 +103,10 @@ std::vector<std::vector<TMapItem>> ItemsOfStorey(int storey) {
     for (ItemList list : kItemLists)
         if (FileOfList(list) == FileOf(storey)) {
             const ItemListRef items = ItemsOf(list);
+            const size_t valid =
+                std::min(items.items.size(), static_cast<size_t>(std::max(0, items.count)));
             lists.emplace_back(items.items.begin(),
-                               items.items.begin() + std::min<size_t>(items.items.size(),
-                                                                      static_cast<size_t>(
-                                                                          std::max(0, items.count))));
+                               items.items.begin() + static_cast<std::ptrdiff_t>(valid));
         }
     return lists;
 }

@@ -31,10 +31,10 @@ const Colour kUnreachable{{215, 0, 0}};
 const Colour kStrange{{230, 0, 200}};
 const Colour kStartFill{{255, 40, 20}};
 
-// A letter's colour: its piece's (world/Grid.h), or nullptr for none.
-const uint8_t* LetterRgbOf(LevelFileKind kind, char letter) {
-    const Piece* piece = PieceOf(kind, letter);
-    return piece == nullptr ? nullptr : piece->mapRgb;
+// A piece's colour on the map (world/Grid.h).
+Colour ColourOf(const Piece& piece) {
+    return {{static_cast<uint8_t>(piece.mapRgb >> 16), static_cast<uint8_t>(piece.mapRgb >> 8),
+             static_cast<uint8_t>(piece.mapRgb)}};
 }
 
 int GridLeft(LevelFileKind kind) {
@@ -72,10 +72,10 @@ void DrawGrid(RgbImage& image, LevelFileKind kind, const LevelGridText& grid,
         for (int column = 1; column <= kLevelColumns; ++column) {
             const MapCellPlace place = MapCellCorner(kind, column, row);
             const char c = grid.cells[row - 1][column - 1];
-            const uint8_t* rgb = LetterRgbOf(kind, c);
-            image.Fill(place.x, place.y, kMapCellPixels, kMapCellPixels,
-                       rgb ? rgb : kOpenGround.rgb);
-            if (!rgb && c != '\0' && c != '.' && c != ' ')
+            const Piece* piece = PieceOf(kind, c);
+            const Colour colour = piece ? ColourOf(*piece) : kOpenGround;
+            image.Fill(place.x, place.y, kMapCellPixels, kMapCellPixels, colour.rgb);
+            if (!piece && c != '\0' && c != '.' && c != ' ')
                 Dot(image, place.x, place.y, kStrange);
             if (kind == LevelFileKind::One && reach.open[row - 1][column - 1] &&
                 !reach.reachable[row - 1][column - 1] && !reach.startBlocked)
@@ -103,11 +103,11 @@ void DrawGrid(RgbImage& image, LevelFileKind kind, const LevelGridText& grid,
 }
 
 // One legend line: a swatch (or a mark drawn on open ground) and its words.
-void LegendEntry(RgbImage& image, int x, int line, const uint8_t* swatch, const std::string& text,
+void LegendEntry(RgbImage& image, int x, int line, const Colour& swatch, const std::string& text,
                  void (*mark)(RgbImage&, int, int) = nullptr) {
     const int y = kLegendTop + line * kLegendLine;
     image.Fill(x - 1, y - 1, kMapCellPixels + 2, kMapCellPixels + 2, kInk.rgb);
-    image.Fill(x, y, kMapCellPixels, kMapCellPixels, swatch);
+    image.Fill(x, y, kMapCellPixels, kMapCellPixels, swatch.rgb);
     if (mark)
         mark(image, x, y);
     DrawPixelText(image, x + kMapCellPixels + 8, y, text, kTextScale, kInk.rgb);
@@ -120,18 +120,18 @@ void DrawLegend(RgbImage& image) {
             if (piece.file != kind)
                 continue;
             const std::string text = std::string(1, piece.letter) + "  " + piece.meaning;
-            LegendEntry(image, GridLeft(kind), line++, piece.mapRgb, text);
+            LegendEntry(image, GridLeft(kind), line++, ColourOf(piece), text);
         }
-        LegendEntry(image, GridLeft(kind), line, kOpenGround.rgb,
+        LegendEntry(image, GridLeft(kind), line, kOpenGround,
                     kind == LevelFileKind::One ? ".  open ground" : ".  nothing above");
     }
     // The marks, in the space right of each level's letters.
     const int marksX = GridLeft(LevelFileKind::One) + kGridSide / 2;
-    LegendEntry(image, marksX, 0, kOpenGround.rgb, "start, facing north",
+    LegendEntry(image, marksX, 0, kOpenGround, "start, facing north",
                 [](RgbImage& im, int x, int y) { StartArrow(im, x, y); });
-    LegendEntry(image, marksX, 1, kOpenGround.rgb, "cannot be reached",
+    LegendEntry(image, marksX, 1, kOpenGround, "cannot be reached",
                 [](RgbImage& im, int x, int y) { CrossOut(im, x, y); });
-    LegendEntry(image, marksX, 2, kOpenGround.rgb, "means nothing here",
+    LegendEntry(image, marksX, 2, kOpenGround, "means nothing here",
                 [](RgbImage& im, int x, int y) { Dot(im, x, y, kStrange); });
 }
 

@@ -88,28 +88,32 @@ struct Piece {
     char editKey;        // the key that chooses it in edit mode: '1' for a file's first
     const char* name;    // as the editor names it: "R wall"
     const char* meaning; // as the level checker and the docs explain it: "wall (muro01)"
-    uint8_t mapRgb[3];   // its colour in tolvara-level's map picture
+    uint32_t mapRgb;     // its colour in tolvara-level's map picture, 0xRRGGBB
 };
 
 // Every piece, each file's in the order of its edit keys. Any number a file
 // (up to nine: the digit keys); the checks below name a row that breaks a rule.
 inline constexpr Piece kPieces[] = {
+    // The ground storey. Map colours: red brick, grey stone, dark (unseen, but
+    // it stops you), ochre tiles.
     {LevelFileKind::One, 'R', ItemList::Walls, Material::Muro01, true, true, '1', "R wall",
-     "wall (muro01)", {168, 66, 44}}, // red brick
+     "wall (muro01)", 0xA8422C},
     {LevelFileKind::One, 'B', ItemList::Walls, Material::Muro02, true, true, '2', "B wall",
-     "wall (muro02)", {92, 98, 118}}, // grey stone
+     "wall (muro02)", 0x5C6276},
     {LevelFileKind::One, 'I', ItemList::Blocks, Material::None, true, false, '3',
-     "I invisible block", "invisible block", {40, 40, 40}}, // dark: unseen, but it stops you
+     "I invisible block", "invisible block", 0x282828},
     {LevelFileKind::One, 'P', ItemList::Floors, Material::None, false, false, '4', "P floor tile",
-     "floor tile", {206, 170, 96}}, // ochre tiles
+     "floor tile", 0xCEAA60},
+    // The storeys above. Map colours: a pale blue ceiling, a green rail, a
+    // dark blue and an orange tower.
     {LevelFileKind::Two, 'T', ItemList::Slabs, Material::None, false, false, '1', "T slab", "slab",
-     {130, 176, 214}}, // pale blue ceiling
+     0x82B0D6},
     {LevelFileKind::Two, 'V', ItemList::Rails, Material::Muro02, false, false, '2', "V rail",
-     "rail", {86, 158, 86}}, // green rail
+     "rail", 0x569E56},
     {LevelFileKind::Two, 'L', ItemList::Towers, Material::Muro02, false, false, '3', "L tower",
-     "tower (muro02)", {52, 66, 140}}, // dark blue tower
+     "tower (muro02)", 0x34428C},
     {LevelFileKind::Two, 'Z', ItemList::Towers, Material::Muro01, false, false, '4', "Z tower",
-     "tower (muro01)", {200, 110, 40}}, // orange tower
+     "tower (muro01)", 0xC86E28},
 };
 
 // How many pieces a file has.
@@ -121,9 +125,11 @@ constexpr int PieceCountOf(LevelFileKind file) {
 }
 
 // The most pieces either file has: the edit keys '1' up to this.
-constexpr int kMostPiecesPerFile = PieceCountOf(LevelFileKind::One) > PieceCountOf(LevelFileKind::Two)
-                                       ? PieceCountOf(LevelFileKind::One)
-                                       : PieceCountOf(LevelFileKind::Two);
+constexpr int MostPiecesPerFile() {
+    const int one = PieceCountOf(LevelFileKind::One), two = PieceCountOf(LevelFileKind::Two);
+    return one > two ? one : two;
+}
+constexpr int kMostPiecesPerFile = MostPiecesPerFile();
 
 // The piece a letter stands for in a file; nullptr for an empty cell.
 constexpr const Piece* PieceOf(LevelFileKind file, char letter) {

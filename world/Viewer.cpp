@@ -108,9 +108,8 @@ static bool WithinReach(float x, float z, float px, float pz) {
 // True when the viewer standing at translation (px, pz) collides: with an
 // item of a list that stops walking, or with the map bounds.
 static bool HitsAt(float px, float pz) {
-    if (AnyItemThatStopsWalking([&](const TMapItem& item, ItemList) {
-            return WithinReach(item.X, item.Z, px, pz);
-        }))
+    if (AnyItemThatStopsWalking(
+            [&](const TMapItem& item, ItemList) { return WithinReach(item.X, item.Z, px, pz); }))
         return true;
     return px < kBoundLow || px > kBoundHigh || pz < kBoundLow || pz > kBoundHigh;
 }

@@ -46,8 +46,9 @@ void StepDelta(StepDirection direction, float& dx, float& dz);
 constexpr int kHereNotAStep = -1;
 
 // True when the probe position collides with a piece that stops walking (the
-// piece table's, world/Grid.h: walls and invisible blocks) or the map bounds. direction is a StepDirection (as an int) for the position one
-// step that way, or kHereNotAStep (-1) for the current position.
+// piece table's, world/Grid.h: walls and invisible blocks) or the map bounds.
+// direction is a StepDirection (as an int) for the position one step that
+// way, or kHereNotAStep (-1) for the current position.
 bool HitsObstacle(int direction);
 
 // Whether the eye stands where a piece that stops walking in cell (column,

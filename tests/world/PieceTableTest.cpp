@@ -65,7 +65,15 @@ TEST_F(PieceTable, EveryPieceIsReadIntoItsListWithItsMaterial) {
         EXPECT_EQ(&PieceOfItem(piece.list, item.Tex), &piece);
         // A letter of the other file is an empty cell.
         const Piece copy{piece.file == LevelFileKind::One ? LevelFileKind::Two : LevelFileKind::One,
-                         piece.letter, piece.list, piece.material, false, false, '1', "", "", {}};
+                         piece.letter,
+                         piece.list,
+                         piece.material,
+                         false,
+                         false,
+                         '1',
+                         "",
+                         "",
+                         {}};
         ReadAsItsFile(copy, LevelWithOnly(piece.letter));
         for (ItemList list : kItemLists)
             EXPECT_EQ(ItemsOf(list).count, 0) << "read from the other file";
@@ -93,9 +101,9 @@ TEST_F(PieceTable, APieceThatStopsWalkingStopsTheViewerFromEachSideAndNoOtherDoe
                          static_cast<float>(side.dRow) * 2.0f * kCellSize);
             // Where the eye stands, along the walk, from the piece's centre
             // toward where it started: positive on the starting side.
-            const float along =
-                side.dColumn != 0 ? (-PosX - centreX) * static_cast<float>(side.dColumn / 2)
-                                  : (-PosZ - centreZ) * static_cast<float>(side.dRow / 2);
+            const float along = side.dColumn != 0
+                                    ? (-PosX - centreX) * static_cast<float>(side.dColumn / 2)
+                                    : (-PosZ - centreZ) * static_cast<float>(side.dRow / 2);
             const float across = side.dColumn != 0 ? -PosZ - centreZ : -PosX - centreX;
             EXPECT_FLOAT_EQ(across, 0.0f) << "a straight walk stays straight";
             if (piece.stopsWalking) {
