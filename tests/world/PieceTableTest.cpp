@@ -138,4 +138,35 @@ TEST(PieceTableDocs, TheLevelsPageShowsTheTable) {
         << PieceTableMarkdown();
 }
 
+// The README's and the man page's words on edit mode name every piece, as the
+// editor names it, in the table's order (backticks and line breaks aside).
+TEST(PieceTableDocs, TheReadmeAndTheManPageNameEveryPieceInKeyOrder) {
+    const auto plain = [](const std::string& text) {
+        std::string out;
+        for (char c : text) {
+            if (c == '`')
+                continue;
+            const char shown = c == '\n' || c == '\t' ? ' ' : c;
+            if (shown != ' ' || (!out.empty() && out.back() != ' '))
+                out += shown;
+        }
+        return out;
+    };
+    const struct {
+        const char* name;
+        const char* from; // where the words on the pieces start
+    } texts[] = {{"README.md", "The pieces"}, {"packaging/tolvara.6.in", "choose the piece:"}};
+    for (const auto& text : texts) {
+        SCOPED_TRACE(text.name);
+        const std::string page = plain(SourceFile(text.name));
+        size_t at = page.find(text.from);
+        ASSERT_NE(at, std::string::npos);
+        for (const Piece& piece : kPieces) {
+            const size_t found = page.find(piece.name, at);
+            ASSERT_NE(found, std::string::npos) << piece.name << " missing or out of order";
+            at = found + std::string(piece.name).size();
+        }
+    }
+}
+
 } // namespace
