@@ -7,6 +7,7 @@
 #include "world/LevelCheck.h"
 #include "world/Levels.h"
 #include "world/Viewer.h"
+#include "world/WorldReset.h"
 
 #include <gtest/gtest.h>
 
@@ -40,14 +41,8 @@ void ReadAsItsFile(const Piece& piece, const std::string& text) {
 
 class PieceTable : public ::testing::Test {
   protected:
-    void SetUp() override {
-        ClearItemLists();
-        ResetViewer();
-    }
-    void TearDown() override {
-        ClearItemLists();
-        ResetViewer();
-    }
+    void SetUp() override { ResetWorld(); }
+    void TearDown() override { ResetWorld(); }
 };
 
 TEST_F(PieceTable, EveryPieceIsReadIntoItsListWithItsMaterial) {
