@@ -281,7 +281,12 @@ int main(int argc, char** argv) {
         std::fputs(Usage().c_str(), stdout);
         return 0;
     }
-    if (command == "--list-data" && argc == 2) {
+    if (command == "--list-data") {
+        if (argc != 2) {
+            std::fprintf(stderr, "tolvara-level: --list-data takes no arguments\n");
+            std::fputs(Usage().c_str(), stderr);
+            return 2;
+        }
         for (const DataFile& file : kDataFiles)
             std::printf("%s %s\n", DataKindWord(file.kind), DataFileName(file));
         return 0;
