@@ -249,21 +249,18 @@ static StartupTimes TimeStartup() {
 // The pictures' share split: decoding the files, and making the mipmapped
 // textures from the decoded pixels.
 static void TimePictureSteps(double& decoding, double& texturing) {
-    const char* const files[] = {"Wall", "FR",   "BK",     "LF",     "RT",    "DN",
-                                 "UP",   "muro", "muro01", "muro02", "piso01"};
     OffscreenGL gl(640, 480);
-    std::vector<DecodedPicture> pictures(std::size(files));
-    std::vector<std::vector<uint8_t>> pixels(std::size(files));
+    std::vector<DecodedPicture> pictures(kStartupTextures.size());
+    std::vector<std::vector<uint8_t>> pixels(kStartupTextures.size());
     Clock::time_point start = Clock::now();
-    for (size_t n = 0; n < std::size(files); ++n) {
+    for (size_t n = 0; n < kStartupTextures.size(); ++n) {
         std::string error;
-        DecodeJpegFile(std::string("Data/") + files[n] + ".jpg", kMaxPictureSide, pictures[n],
-                       error);
+        DecodeJpegFile(kStartupTextures[n].path, kMaxPictureSide, pictures[n], error);
         pixels[n] = BottomUpRgba(pictures[n]);
     }
     decoding = MillisecondsSince(start);
     start = Clock::now();
-    for (size_t n = 0; n < std::size(files); ++n)
+    for (size_t n = 0; n < kStartupTextures.size(); ++n)
         MakeTexture(static_cast<uint16_t>(pictures[n].width),
                     static_cast<uint16_t>(pictures[n].height), pixels[n].data());
     glFinish();
@@ -289,7 +286,8 @@ static void PrintStartup() {
         std::printf("%-40s %10.1f %10.1f\n", step, first, typical);
     };
     line("drawing state and font", runs[0].font, median.font);
-    line("eleven pictures", runs[0].pictures, median.pictures);
+    line((std::to_string(kStartupTextureCount) + " pictures").c_str(), runs[0].pictures,
+         median.pictures);
     line("two level files", runs[0].levels, median.levels);
     line("world vertex buffers", runs[0].lists, median.lists);
     line("first frame", runs[0].firstFrame, median.firstFrame);

@@ -26,11 +26,9 @@
 
 namespace {
 
-static_assert(kPieceCount == kPiecesPerFile, "keys 1 to 4 choose a file's pieces");
-
-// The piece that key 1 + n chooses for a storey.
-const Piece& PieceFor(int storey, int n) {
-    return PiecesOf(storey == 0 ? LevelFileKind::One : LevelFileKind::Two)[n];
+// The level file a storey is edited in.
+LevelFileKind FileOf(int storey) {
+    return storey == 0 ? LevelFileKind::One : LevelFileKind::Two;
 }
 
 const char* const kFileNames[2] = {"Level.dat", "Level2.dat"};
@@ -54,8 +52,8 @@ struct CellChange {
 
 struct EditState {
     bool on = false;
-    int storey = 0; // EditStorey as an index
-    int piece[2] = {0, 0};
+    int storey = 0;                // EditStorey as an index
+    char pieceKey[2] = {'1', '1'}; // the edit key of the piece chosen in each storey
     EditedFile files[2];
     std::vector<CellChange> undo; // since the last save
     std::string message;          // what the last action said, shown above the bottom line
@@ -79,22 +77,16 @@ std::string PathOf(int storey) {
     return edit.folder + "/" + kFileNames[storey];
 }
 
-bool IsLetterOf(int storey, char letter) {
-    for (int n = 0; n < kPieceCount; ++n)
-        if (PieceFor(storey, n).letter == letter)
-            return true;
-    return false;
+// The piece chosen for a storey.
+const Piece& ChosenPiece(int storey) {
+    return *PieceOfKey(FileOf(storey), edit.pieceKey[storey]);
 }
 
 // The item lists of one storey made again from its edited cells, as the
 // level reader makes them (the same letters, the same order).
 void ItemsFromCells(int storey) {
     const LevelCells& cells = edit.files[storey].cells;
-    if (storey == 0) {
-        WallCount = BlockCount = FloorCount = 0;
-    } else {
-        SlabCount = RailCount = TowerCount = 0;
-    }
+    ClearCountsOf(FileOf(storey));
     for (int row = 1; row <= kLevelRows; ++row)
         for (int column = 1; column <= kLevelColumns; ++column) {
             const char letter = cells.At(column, row);
@@ -105,15 +97,33 @@ void ItemsFromCells(int storey) {
         }
 }
 
-bool SameItems(const std::vector<TMapItem>& one, int32_t oneCount,
-               const std::vector<TMapItem>& other, int32_t otherCount) {
-    if (oneCount != otherCount)
+// The valid items of each list a storey's file fills, in ItemList's order.
+std::vector<std::vector<TMapItem>> ItemsOfStorey(int storey) {
+    std::vector<std::vector<TMapItem>> lists;
+    for (ItemList list : kItemLists)
+        if (FileOfList(list) == FileOf(storey)) {
+            const ItemListRef items = ItemsOf(list);
+            const size_t valid =
+                std::min(items.items.size(), static_cast<size_t>(std::max(0, items.count)));
+            lists.emplace_back(items.items.begin(),
+                               items.items.begin() + static_cast<std::ptrdiff_t>(valid));
+        }
+    return lists;
+}
+
+bool SameItems(const std::vector<std::vector<TMapItem>>& one,
+               const std::vector<std::vector<TMapItem>>& other) {
+    if (one.size() != other.size())
         return false;
-    for (int32_t n = 0; n < oneCount; ++n) {
-        const TMapItem& a = one[static_cast<size_t>(n)];
-        const TMapItem& b = other[static_cast<size_t>(n)];
-        if (a.X != b.X || a.Y != b.Y || a.Z != b.Z || a.Tex != b.Tex)
+    for (size_t list = 0; list < one.size(); ++list) {
+        if (one[list].size() != other[list].size())
             return false;
+        for (size_t n = 0; n < one[list].size(); ++n) {
+            const TMapItem& a = one[list][n];
+            const TMapItem& b = other[list][n];
+            if (a.X != b.X || a.Y != b.Y || a.Z != b.Z || a.Tex != b.Tex)
+                return false;
+        }
     }
     return true;
 }
@@ -137,35 +147,20 @@ void LoadEditedFiles() {
         }
         file.loaded = true;
         file.savedCells = file.cells = CellsOfLevelText(file.saved);
-        const auto walls = Walls, blocks = Blocks, floors = Floors;
-        const auto slabs = Slabs, rails = Rails, towers = Towers;
-        const int32_t counts[6] = {WallCount, BlockCount, FloorCount,
-                                   SlabCount, RailCount,  TowerCount};
+        const auto before = ItemsOfStorey(storey);
         ItemsFromCells(storey);
-        worldChanged =
-            worldChanged || (storey == 0 ? !SameItems(walls, counts[0], Walls, WallCount) ||
-                                               !SameItems(blocks, counts[1], Blocks, BlockCount) ||
-                                               !SameItems(floors, counts[2], Floors, FloorCount)
-                                         : !SameItems(slabs, counts[3], Slabs, SlabCount) ||
-                                               !SameItems(rails, counts[4], Rails, RailCount) ||
-                                               !SameItems(towers, counts[5], Towers, TowerCount));
+        worldChanged = worldChanged || !SameItems(before, ItemsOfStorey(storey));
     }
     if (worldChanged)
         BuildWorldLists();
     edit.undo.clear();
 }
 
-// The eye stands within a blocking piece's reach of the cell's centre.
-bool EyeBlockedBy(int column, int row) {
-    return std::fabs(CellX(column) + PosX) < kCollisionHalf &&
-           std::fabs(CellZ(row) + PosZ) < kCollisionHalf;
-}
-
 std::string CellName(int column, int row) {
     return std::to_string(column) + "," + std::to_string(row);
 }
 
-// Sets one cell, the world's items and the display lists of that cell with it.
+// Sets one cell, the world's items and the vertex buffers of that cell's chunk with it.
 void SetCell(int storey, int column, int row, char letter) {
     edit.files[storey].cells.Set(column, row, letter);
     ItemsFromCells(storey);
@@ -195,14 +190,14 @@ void PlacePiece() {
     EditTarget target;
     if (!AimedEditTarget(target))
         return;
-    const Piece& piece = PieceFor(edit.storey, edit.piece[edit.storey]);
+    const Piece& piece = ChosenPiece(edit.storey);
     const int column = target.placeColumn, row = target.placeRow;
     const std::string where = CellName(column, row);
-    if (piece.blocks && column == kStartColumn && row == kStartRow) {
+    if (piece.stopsWalking && column == kStartColumn && row == kStartRow) {
         ShowEditMessage("refused: no " + std::string(piece.name) + " on the start cell " + where);
         return;
     }
-    if (piece.blocks && EyeBlockedBy(column, row)) {
+    if (piece.stopsWalking && EyeWithinReachOf(column, row)) {
         ShowEditMessage("refused: you stand at " + where + "; step away first");
         return;
     }
@@ -224,7 +219,7 @@ void ClearCell() {
     const int column = target.column, row = target.row;
     EditedFile& file = edit.files[edit.storey];
     const char before = file.cells.At(column, row);
-    if (!IsLetterOf(edit.storey, before)) {
+    if (PieceOf(FileOf(edit.storey), before) == nullptr) {
         ShowEditMessage("nothing to clear at " + CellName(column, row));
         return;
     }
@@ -239,8 +234,9 @@ void UndoEdit() {
         return;
     }
     const CellChange change = edit.undo.back();
-    if (change.storey == 0 && IsBlockingLetter(change.before) &&
-        EyeBlockedBy(change.column, change.row)) {
+    const Piece* putBack = PieceOf(FileOf(change.storey), change.before);
+    if (putBack != nullptr && putBack->stopsWalking &&
+        EyeWithinReachOf(change.column, change.row)) {
         ShowEditMessage("cannot undo yet: it puts a wall back at " +
                         CellName(change.column, change.row) + ", where you stand; step away first");
         return;
@@ -299,17 +295,15 @@ bool EditModeDo(EditCommand command) {
     }
     if (!edit.on)
         return false;
+    if (const char key = EditKeyOf(command)) {
+        if (PieceOfKey(FileOf(edit.storey), key) != nullptr)
+            edit.pieceKey[edit.storey] = key;
+        ShowEditMessage("");
+        return true;
+    }
     switch (command) {
     case EditCommand::SwitchStorey:
         edit.storey = 1 - edit.storey;
-        ShowEditMessage("");
-        break;
-    case EditCommand::ChoosePiece1:
-    case EditCommand::ChoosePiece2:
-    case EditCommand::ChoosePiece3:
-    case EditCommand::ChoosePiece4:
-        edit.piece[edit.storey] =
-            static_cast<int>(command) - static_cast<int>(EditCommand::ChoosePiece1);
         ShowEditMessage("");
         break;
     case EditCommand::PlacePiece:
@@ -325,6 +319,7 @@ bool EditModeDo(EditCommand command) {
         SaveEdits();
         break;
     case EditCommand::ToggleEditMode:
+    case EditCommand::ChoosePiece1: // taken above, as every piece key
     case EditCommand::Count:
         return false;
     }
@@ -332,18 +327,15 @@ bool EditModeDo(EditCommand command) {
 }
 
 EditTarget CurrentEditTarget() {
-    // What stops the ray is what the viewer sees and bumps into: the walls
-    // and blocks of the world as it is now.
+    // What stops the ray is what the viewer bumps into: the pieces that stop
+    // walking in the world as it is now, each in its cell.
     LevelCells solid;
-    for (const auto* list : {&Walls, &Blocks}) {
-        const int32_t count = list == &Walls ? WallCount : BlockCount;
-        for (int32_t n = 0; n < count && static_cast<size_t>(n) < list->size(); ++n) {
-            const TMapItem& item = (*list)[static_cast<size_t>(n)];
-            const int column = CellAlong(item.X), row = CellAlong(item.Z);
-            if (OnGrid(column, row))
-                solid.Set(column, row, 'R');
-        }
-    }
+    AnyItemThatStopsWalking([&](const TMapItem& item, ItemList list) {
+        const int column = CellAlong(item.X), row = CellAlong(item.Z);
+        if (OnGrid(column, row))
+            solid.Set(column, row, PieceOfItem(list, item.Tex).letter);
+        return false;
+    });
     return FindEditTarget(-PosX, -PosY, -PosZ, Yaw, Pitch, solid);
 }
 
@@ -358,12 +350,12 @@ static std::string Fitted(std::string text, int32_t width) {
 }
 
 std::string EditStatusLine(int32_t width) {
-    const Piece& piece = PieceFor(edit.storey, edit.piece[edit.storey]);
+    const Piece& piece = ChosenPiece(edit.storey);
     const EditTarget target = CurrentEditTarget();
     std::string line = std::string("Edit ") + kFileNames[edit.storey];
     if (edit.folder != kGameDataFolder)
         line += " (own copy)";
-    line += " | " + std::to_string(edit.piece[edit.storey] + 1) + " " + piece.name;
+    line += " | " + std::string(1, piece.editKey) + " " + piece.name;
     line += " | cell " + (target.found ? CellName(target.column, target.row) : std::string("-"));
     line += HasUnsavedEdits() ? " | unsaved" : " | saved";
     return Fitted(line, width);

@@ -6,35 +6,44 @@
 // since, the edits that can be undone, the message of the bottom line and the
 // folder the level files are saved in. Walking, looking and collision stay as
 // they are; an edit changes the world state's item lists and the world's
-// display lists at once (gfx/WorldLists), and is saved only on Ctrl+S
-// (edit/LevelSave). Reads the viewer and the item lists of the world state.
+// vertex buffers at once (gfx/WorldLists), and is saved only on Ctrl+S
+// (edit/LevelSave). Reads the viewer, the item lists of the world state and
+// the piece table (world/Grid.h): what each storey's keys choose, and which
+// pieces are refused where the player stands.
 #pragma once
 
 #include "gfx/Frame.h"
 #include "edit/EditTarget.h"
+#include "world/Grid.h"
 #include "world/LevelText.h"
 
 #include <cstdint>
 #include <string>
 
-// The pieces an author chooses from in each storey.
-constexpr int kPieceCount = 4;
-
 // What an author asks of edit mode; game/Controls says which key or mouse
-// button asks it.
+// button asks it. The piece keys come last, one for each edit key of the
+// piece table ('1' up), from ChoosePiece1 on.
 enum class EditCommand {
     ToggleEditMode,
     SwitchStorey,
-    ChoosePiece1,
-    ChoosePiece2,
-    ChoosePiece3,
-    ChoosePiece4,
     PlacePiece,
     ClearCell,
     Undo,
     Save,
-    Count,
+    ChoosePiece1,
+    Count = ChoosePiece1 + kMostPiecesPerFile,
 };
+
+// The command of a piece's edit key ('1' for ChoosePiece1).
+constexpr EditCommand ChoosePieceCommand(char editKey) {
+    return static_cast<EditCommand>(static_cast<int>(EditCommand::ChoosePiece1) + (editKey - '1'));
+}
+
+// The edit key a command chooses a piece with, or 0 for another command.
+constexpr char EditKeyOf(EditCommand command) {
+    const int n = static_cast<int>(command) - static_cast<int>(EditCommand::ChoosePiece1);
+    return n >= 0 && n < kMostPiecesPerFile ? static_cast<char>('1' + n) : '\0';
+}
 
 // The two storeys an author edits: the ground storey is Level.dat, the
 // storeys above are Level2.dat.

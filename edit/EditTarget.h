@@ -17,9 +17,10 @@ struct EditTarget {
 
 // Follows the view ray from the eye (world coordinates; yaw and pitch in
 // degrees as the view has them) through the ground storey for at most
-// kTargetReachCells cells of ground: the first cell whose letter in ground is
-// a wall or block ('R', 'B', 'I') gives a face, else the cell where the ray
-// meets the ground. Nothing is found when the ray leaves the storey or the
-// grid or goes farther first (looking up, looking level across open ground).
+// kTargetReachCells cells of ground: the first cell whose letter in ground
+// stops walking (the piece table's IsBlockingLetter: walls and invisible
+// blocks) gives a face, else the cell where the ray meets the ground.
+// Nothing is found when the ray leaves the storey or the grid or goes farther
+// first (looking up, looking level across open ground).
 EditTarget FindEditTarget(float eyeX, float eyeY, float eyeZ, float yaw, float pitch,
                           const LevelCells& ground);

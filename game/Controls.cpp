@@ -7,6 +7,7 @@
 #include "world/Viewer.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -179,19 +180,28 @@ struct EditKey {
     const char* label; // as the help names it
 };
 
-const EditKey kEditKeys[] = {
-    {EditCommand::ToggleEditMode, kKeyEditMode, WithControl::Either, "F2"},
-    {EditCommand::SwitchStorey, kKeyEditStorey, WithControl::Either, "Tab"},
-    {EditCommand::ChoosePiece1, kKeyFirstPiece, WithControl::Without, "1"},
-    {EditCommand::ChoosePiece2, kKeyFirstPiece + 1, WithControl::Without, "2"},
-    {EditCommand::ChoosePiece3, kKeyFirstPiece + 2, WithControl::Without, "3"},
-    {EditCommand::ChoosePiece4, kKeyFirstPiece + 3, WithControl::Without, "4"},
-    {EditCommand::PlacePiece, kKeyPlacePiece, WithControl::Either, "Return"},
-    {EditCommand::ClearCell, kKeyClearCell, WithControl::Either, "Delete"},
-    {EditCommand::Undo, kKeyUndo, WithControl::With, "Ctrl+Z"},
-    {EditCommand::Save, kKeySave, WithControl::With, "Ctrl+S"},
-};
-static_assert(std::size(kEditKeys) == 2 + kPieceCount + 4, "one key for every edit command");
+// The piece keys' labels: the digit keys '1' up.
+constexpr const char* kPieceKeyLabels[] = {"1", "2", "3", "4", "5", "6", "7", "8", "9"};
+static_assert(kMostPiecesPerFile <= static_cast<int>(std::size(kPieceKeyLabels)));
+
+// Edit mode's keys in the order the help lists them: a piece key for each
+// edit key of the piece table (world/Grid.h) after Tab.
+constexpr size_t kEditKeyCount = static_cast<size_t>(EditCommand::Count);
+constexpr std::array<EditKey, kEditKeyCount> EditKeysInOrder() {
+    std::array<EditKey, kEditKeyCount> keys{};
+    size_t at = 0;
+    keys[at++] = {EditCommand::ToggleEditMode, kKeyEditMode, WithControl::Either, "F2"};
+    keys[at++] = {EditCommand::SwitchStorey, kKeyEditStorey, WithControl::Either, "Tab"};
+    for (int n = 0; n < kMostPiecesPerFile; ++n)
+        keys[at++] = {ChoosePieceCommand(static_cast<char>('1' + n)), kKeyFirstPiece + n,
+                      WithControl::Without, kPieceKeyLabels[n]};
+    keys[at++] = {EditCommand::PlacePiece, kKeyPlacePiece, WithControl::Either, "Return"};
+    keys[at++] = {EditCommand::ClearCell, kKeyClearCell, WithControl::Either, "Delete"};
+    keys[at++] = {EditCommand::Undo, kKeyUndo, WithControl::With, "Ctrl+Z"};
+    keys[at++] = {EditCommand::Save, kKeySave, WithControl::With, "Ctrl+S"};
+    return at == kEditKeyCount ? keys : throw "one key for every edit command";
+}
+constexpr std::array<EditKey, kEditKeyCount> kEditKeys = EditKeysInOrder();
 
 struct EditMouseButton {
     EditCommand command;
@@ -206,14 +216,11 @@ const EditMouseButton kEditMouseButtons[] = {
 
 // What an edit command does, as the help says it.
 const char* EditCommandText(EditCommand command) {
+    if (EditKeyOf(command) != '\0')
+        return "choose the piece to place";
     switch (command) {
     case EditCommand::SwitchStorey:
         return "the other storey (Level.dat, Level2.dat)";
-    case EditCommand::ChoosePiece1:
-    case EditCommand::ChoosePiece2:
-    case EditCommand::ChoosePiece3:
-    case EditCommand::ChoosePiece4:
-        return "choose the piece to place";
     case EditCommand::PlacePiece:
         return "place the piece in the cell in aim";
     case EditCommand::ClearCell:
@@ -223,6 +230,7 @@ const char* EditCommandText(EditCommand command) {
     case EditCommand::Save:
         return "save the level files";
     case EditCommand::ToggleEditMode:
+    case EditCommand::ChoosePiece1: // as every piece key, above
     case EditCommand::Count:
         break;
     }

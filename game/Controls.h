@@ -143,7 +143,7 @@ ActionSet ActionsPressedBy(const PlatformMessage& message);
 // letter while the control key is held; the piece keys count only without it.
 constexpr int kKeyEditMode = kVkF2;
 constexpr int kKeyEditStorey = kVkTab;
-constexpr int kKeyFirstPiece = '1'; // '1' to '4'
+constexpr int kKeyFirstPiece = '1'; // up to the piece table's last edit key
 constexpr int kKeyPlacePiece = kVkEnter;
 constexpr int kKeyClearCell = kVkDelete;
 constexpr int kKeyControl = kVkControl;

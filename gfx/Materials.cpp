@@ -1,4 +1,4 @@
-// Materials: the texture slots, the start-up pictures and each material's texture.
+// Materials: the pictures' textures, their start-up and each material's texture.
 #include "gfx/Materials.h"
 
 #include "gfx/Textures.h"
@@ -7,40 +7,47 @@
 #include "platform/Files.h"
 
 #include <algorithm>
+#include <iterator>
 #include <atomic>
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
-uint32_t TexWall = 0, TexFront = 0, TexBack = 0, TexLeft = 0, TexRight = 0, TexDown = 0, TexUp = 0,
-         TexMuro = 0, TexMuro01 = 0, TexMuro02 = 0, TexPiso01 = 0;
+// Each picture's texture, in the data set's order.
+static uint32_t pictureTextures[kPictureCount] = {};
+
+// The slot of the picture at a path; one that is no picture's does not compile.
+template <int n> static constexpr int kPictureNumber = n;
+uint32_t& TexWall = pictureTextures[kPictureNumber<PictureAt("Data/Wall.jpg")>];
+uint32_t& TexFront = pictureTextures[kPictureNumber<PictureAt("Data/FR.jpg")>];
+uint32_t& TexBack = pictureTextures[kPictureNumber<PictureAt("Data/BK.jpg")>];
+uint32_t& TexLeft = pictureTextures[kPictureNumber<PictureAt("Data/LF.jpg")>];
+uint32_t& TexRight = pictureTextures[kPictureNumber<PictureAt("Data/RT.jpg")>];
+uint32_t& TexDown = pictureTextures[kPictureNumber<PictureAt("Data/DN.jpg")>];
+uint32_t& TexUp = pictureTextures[kPictureNumber<PictureAt("Data/UP.jpg")>];
+uint32_t& TexMuro = pictureTextures[kPictureNumber<PictureAt("Data/muro.jpg")>];
+uint32_t& TexMuro01 = pictureTextures[kPictureNumber<PictureAt("Data/muro01.jpg")>];
+uint32_t& TexMuro02 = pictureTextures[kPictureNumber<PictureAt("Data/muro02.jpg")>];
+uint32_t& TexPiso01 = pictureTextures[kPictureNumber<PictureAt("Data/piso01.jpg")>];
 
 void ResetTextureSlots() {
-    TexWall = TexFront = TexBack = TexLeft = TexRight = TexDown = TexUp = TexMuro = TexMuro01 =
-        TexMuro02 = TexPiso01 = 0;
+    std::fill(std::begin(pictureTextures), std::end(pictureTextures), 0u);
 }
 
 uint32_t TextureOf(Material material) {
-    switch (material) {
-    case Material::Muro01:
-        return TexMuro01;
-    case Material::Muro02:
-        return TexMuro02;
-    case Material::None:
-        break;
-    }
-    return 0;
+    const int n = PictureOfMaterial(material);
+    return n < 0 ? 0 : pictureTextures[n];
 }
 
-const StartupTexture kStartupTextures[kStartupTextureCount] = {
-    {"Data/Wall.jpg", &TexWall, false},     {"Data/FR.jpg", &TexFront, true},
-    {"Data/BK.jpg", &TexBack, true},        {"Data/LF.jpg", &TexLeft, true},
-    {"Data/RT.jpg", &TexRight, true},       {"Data/DN.jpg", &TexDown, false},
-    {"Data/UP.jpg", &TexUp, true},          {"Data/muro.jpg", &TexMuro, false},
-    {"Data/muro01.jpg", &TexMuro01, false}, {"Data/muro02.jpg", &TexMuro02, false},
-    {"Data/piso01.jpg", &TexPiso01, false},
-};
+template <size_t... n>
+static constexpr std::array<StartupTexture, kStartupTextureCount>
+StartupTexturesOf(std::index_sequence<n...>) {
+    return {{{PictureFile(n).path, &pictureTextures[n], PictureFile(n).sharp}...}};
+}
+const std::array<StartupTexture, kStartupTextureCount> kStartupTextures =
+    StartupTexturesOf(std::make_index_sequence<kStartupTextureCount>{});
 
 // The start-up pictures being prepared on threads of their own, each taking
 // the next picture not yet taken. Where no thread can start (a page without

@@ -38,8 +38,10 @@ void BeginMapPass(int32_t width, int32_t height) {
     CullFrontFaces(true);
 }
 
-// Each wall's point is the square of pixels a point of that size covers,
-// wound clockwise like the arrow: the map pass culls front faces.
+// Each point is the square of pixels a point of that size covers, wound
+// clockwise like the arrow: the map pass culls front faces. The points are
+// the items of the lists the piece table (world/Grid.h) shows on the map (the
+// walls), in the lists' order.
 void DrawMinimap() {
     const float mapTop = static_cast<float>(MapAreaHeight()) - kMapOrigin;
     UseShading(Shading::Colour);
@@ -56,14 +58,19 @@ void DrawMinimap() {
     SetDrawColour(kWallGrey, kWallGrey, kWallGrey);
     std::vector<DrawVertex> squares;
     const float h = kWallPointSize / 2.0f;
-    for (int32_t i = 0; i < WallCount && static_cast<size_t>(i) < Walls.size(); ++i) {
-        const TMapItem& wall = Walls[static_cast<size_t>(i)];
-        const float x = kMapOrigin + wall.X, y = mapTop - wall.Z;
-        const DrawVertex corners[4] = {{x - h, y - h, kMapDepth, 0.0f, 0.0f},
-                                       {x - h, y + h, kMapDepth, 0.0f, 0.0f},
-                                       {x + h, y + h, kMapDepth, 0.0f, 0.0f},
-                                       {x + h, y - h, kMapDepth, 0.0f, 0.0f}};
-        squares.insert(squares.end(), corners, corners + 4);
+    for (ItemList list : kItemLists) {
+        if (!ListOnMinimap(list))
+            continue;
+        const ItemListRef items = ItemsOf(list);
+        for (int32_t i = 0; i < items.count && static_cast<size_t>(i) < items.items.size(); ++i) {
+            const TMapItem& item = items.items[static_cast<size_t>(i)];
+            const float x = kMapOrigin + item.X, y = mapTop - item.Z;
+            const DrawVertex corners[4] = {{x - h, y - h, kMapDepth, 0.0f, 0.0f},
+                                           {x - h, y + h, kMapDepth, 0.0f, 0.0f},
+                                           {x + h, y + h, kMapDepth, 0.0f, 0.0f},
+                                           {x + h, y - h, kMapDepth, 0.0f, 0.0f}};
+            squares.insert(squares.end(), corners, corners + 4);
+        }
     }
     DrawQuads(squares.data(), squares.size() / 4);
     SetDrawColour(1.0f, 1.0f, 1.0f);

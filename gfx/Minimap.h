@@ -1,5 +1,6 @@
 // Minimap: the top-left map overlay, drawn in window pixels with y up before
-// the world. Reads the walls of world/Levels and the viewer's pose.
+// the world. Reads the item lists of world/Levels, the piece table's say of
+// which pieces the map shows (world/Grid.h: the walls) and the viewer's pose.
 #pragma once
 
 #include <cstdint>
@@ -31,5 +32,6 @@ int32_t MapAreaHeight();
 // culled. Depth testing stays as it is (on, in the frame).
 void BeginMapPass(int32_t width, int32_t height);
 
-// The top-left map overlay: grey points for the walls, a red arrow for the viewer.
+// The top-left map overlay: grey points for the pieces the map shows (the
+// walls), a red arrow for the viewer.
 void DrawMinimap();

@@ -48,8 +48,8 @@ class OffscreenGL {
 };
 
 // What the game's start-up loads once a context is current, with the level
-// files of levelFolder instead of Data/: the drawing state, the eleven
-// pictures (Data/ under the working directory), the two levels, the world
-// lists, and the eye on the start cell. No font: callers that draw the credit
-// line build it themselves. Throws LevelFileError.
+// files of levelFolder instead of Data/: the drawing state, the pictures
+// (Data/ under the working directory), the two levels, the world lists, and
+// the eye on the start cell. No font: callers that draw the credit line build
+// it themselves. Throws LevelFileError.
 void LoadSceneWithLevels(const std::string& levelFolder);

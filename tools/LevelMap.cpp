@@ -1,7 +1,6 @@
 // LevelMap: both level files drawn from above as one picture, for level authors.
 #include "tools/LevelMap.h"
 
-#include <iterator>
 #include <string>
 
 namespace {
@@ -17,7 +16,8 @@ constexpr int kGridTop = 60;
 constexpr int kLegendTop = kGridTop + kGridSide + 24;
 constexpr int kLegendLine = 22;
 constexpr int kPictureWidth = kLeftMargin + kGridSide + kGap + kGridSide + 24;
-constexpr int kPictureHeight = kLegendTop + 5 * kLegendLine + 12;
+// The legend: a line for each piece of the fuller file and one for open ground.
+constexpr int kPictureHeight = kLegendTop + (kMostPiecesPerFile + 1) * kLegendLine + 12;
 
 struct Colour {
     uint8_t rgb[3];
@@ -31,21 +31,10 @@ const Colour kUnreachable{{215, 0, 0}};
 const Colour kStrange{{230, 0, 200}};
 const Colour kStartFill{{255, 40, 20}};
 
-// The colour of each piece, in the order of kPieces (world/Grid.h).
-const Colour kPieceColours[std::size(kPieces)] = {
-    {{168, 66, 44}},   // R: red brick
-    {{92, 98, 118}},   // B: grey stone
-    {{40, 40, 40}},    // I: dark: nothing to see, but it stops you
-    {{206, 170, 96}},  // P: ochre tiles
-    {{130, 176, 214}}, // T: pale blue ceiling
-    {{86, 158, 86}},   // V: green rail
-    {{52, 66, 140}},   // L: dark blue tower
-    {{200, 110, 40}},  // Z: orange tower
-};
-
-const Colour* LetterColourOf(LevelFileKind kind, char letter) {
-    const Piece* piece = PieceOf(kind, letter);
-    return piece == nullptr ? nullptr : &kPieceColours[piece - kPieces];
+// A piece's colour on the map (world/Grid.h).
+Colour ColourOf(const Piece& piece) {
+    return {{static_cast<uint8_t>(piece.mapRgb >> 16), static_cast<uint8_t>(piece.mapRgb >> 8),
+             static_cast<uint8_t>(piece.mapRgb)}};
 }
 
 int GridLeft(LevelFileKind kind) {
@@ -83,10 +72,10 @@ void DrawGrid(RgbImage& image, LevelFileKind kind, const LevelGridText& grid,
         for (int column = 1; column <= kLevelColumns; ++column) {
             const MapCellPlace place = MapCellCorner(kind, column, row);
             const char c = grid.cells[row - 1][column - 1];
-            const Colour* colour = LetterColourOf(kind, c);
-            image.Fill(place.x, place.y, kMapCellPixels, kMapCellPixels,
-                       colour ? colour->rgb : kOpenGround.rgb);
-            if (!colour && c != '\0' && c != '.' && c != ' ')
+            const Piece* piece = PieceOf(kind, c);
+            const Colour colour = piece ? ColourOf(*piece) : kOpenGround;
+            image.Fill(place.x, place.y, kMapCellPixels, kMapCellPixels, colour.rgb);
+            if (!piece && c != '\0' && c != '.' && c != ' ')
                 Dot(image, place.x, place.y, kStrange);
             if (kind == LevelFileKind::One && reach.open[row - 1][column - 1] &&
                 !reach.reachable[row - 1][column - 1] && !reach.startBlocked)
@@ -127,10 +116,11 @@ void LegendEntry(RgbImage& image, int x, int line, const Colour& swatch, const s
 void DrawLegend(RgbImage& image) {
     for (LevelFileKind kind : {LevelFileKind::One, LevelFileKind::Two}) {
         int line = 0;
-        for (int n = 0; n < kPiecesPerFile; ++n) {
-            const Piece& piece = PiecesOf(kind)[n];
+        for (const Piece& piece : kPieces) {
+            if (piece.file != kind)
+                continue;
             const std::string text = std::string(1, piece.letter) + "  " + piece.meaning;
-            LegendEntry(image, GridLeft(kind), line++, *LetterColourOf(kind, piece.letter), text);
+            LegendEntry(image, GridLeft(kind), line++, ColourOf(piece), text);
         }
         LegendEntry(image, GridLeft(kind), line, kOpenGround,
                     kind == LevelFileKind::One ? ".  open ground" : ".  nothing above");

@@ -4,6 +4,7 @@
 //   tolvara-level check [DIR | --data DATA]        findings as FILE:ROW:COLUMN: text
 //   tolvara-level map [DIR | --data DATA] OUT.png  both levels from above, with a legend
 //   tolvara-level recover [DIR | --data DATA]      what the game's start does to a cut-short save
+//   tolvara-level --list-data                      the files of the data set, "KIND NAME" a line
 //
 // DIR is the folder that holds Data/. Without it the Data folder is looked for
 // the way the game looks for it (launch/DataFolder), and the folder read is
@@ -17,6 +18,7 @@
 #include "gfx/PngFile.h"
 #include "platform/Files.h"
 #include "tools/LevelMap.h"
+#include "world/DataFiles.h"
 #include "world/LevelCheck.h"
 
 #include <algorithm>
@@ -36,7 +38,8 @@ namespace fs = std::filesystem;
 static std::string Usage() {
     return "usage: tolvara-level check [DIR | --data DATA]\n"
            "       tolvara-level map [DIR | --data DATA] OUT.png\n"
-           "       tolvara-level recover [DIR | --data DATA]\n" +
+           "       tolvara-level recover [DIR | --data DATA]\n"
+           "       tolvara-level --list-data\n" +
            WrapWords("DIR is the folder that holds Data/Level.dat and Data/Level2.dat. Without it "
                      "the Data folder is looked for as the game looks for it, in this order: " +
                          DataSearchForHelp("the installed Data folder") +
@@ -50,7 +53,9 @@ static std::string Usage() {
            "         1 when OUT.png cannot be written, 2 when a file cannot be read.\n"
            "  recover  finishes or undoes a save the game could not finish, as the game's\n"
            "         next start would, and says what it did; exits 0 when done or nothing\n"
-           "         was to do, 1 when something was left as it is.\n";
+           "         was to do, 1 when something was left as it is.\n"
+           "  --list-data  prints the files of the game's Data folder, a line each: its\n"
+           "         kind (level or picture) and its name.\n";
 }
 
 // Findings of one kind in one file shown before the rest are only counted.
@@ -274,6 +279,16 @@ int main(int argc, char** argv) {
     const std::string& command = arguments.command;
     if (command == "--help" || command == "-h") {
         std::fputs(Usage().c_str(), stdout);
+        return 0;
+    }
+    if (command == "--list-data") {
+        if (argc != 2) {
+            std::fprintf(stderr, "tolvara-level: --list-data takes no arguments\n");
+            std::fputs(Usage().c_str(), stderr);
+            return 2;
+        }
+        for (const DataFile& file : kDataFiles)
+            std::printf("%s %s\n", DataKindWord(file.kind), DataFileName(file));
         return 0;
     }
     // check takes an optional DIR, map an optional DIR and OUT.png.

@@ -1,5 +1,6 @@
-// tolvara_make_textures: paints the game's eleven pictures and writes them as
-// JPEG files into the folder given on the command line.
+// tolvara_make_textures: paints the pictures of the game's data set
+// (world/DataFiles.h), a painter each, and writes them as JPEG files into the
+// folder given on the command line.
 //
 // Everything is procedural (lattice noise, cell noise, brick and stone
 // layouts) and seeded by constants, so every run writes the same bytes. The
@@ -7,6 +8,7 @@
 // fence only across), and the five sky faces are painted from the view
 // direction of each texel, so they meet without seams.
 #include "platform/Files.h"
+#include "world/DataFiles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -526,6 +529,24 @@ int main(int argc, char** argv) {
         {"muro02.jpg", [] { return Paint(512, 2, CutStone); }},
         {"piso01.jpg", [] { return Paint(512, 2, FloorTiles); }},
     };
+    // One painter for each picture of the data set (world/DataFiles.h), and no other.
+    bool painted[std::size(jobs)] = {};
+    for (int n = 0; n < kPictureCount; ++n) {
+        const std::string name = DataFileName(PictureFile(n));
+        size_t job = 0;
+        while (job < std::size(jobs) && name != jobs[job].file)
+            ++job;
+        if (job == std::size(jobs)) {
+            std::fprintf(stderr, "%s: no painter for %s\n", argv[0], name.c_str());
+            return 2;
+        }
+        painted[job] = true;
+    }
+    for (size_t job = 0; job < std::size(jobs); ++job)
+        if (!painted[job]) {
+            std::fprintf(stderr, "%s: %s is no picture of the data set\n", argv[0], jobs[job].file);
+            return 2;
+        }
     for (const Job& job : jobs) {
         const std::string path = folder + "/" + job.file;
         if (!WriteJpeg(path, job.paint()))

@@ -1,6 +1,6 @@
 // tolvara_screenshot: one frame of the game, drawn off-screen, saved as a PNG.
 //
-// Starts the scene the way the game does (font, the eleven textures and the
+// Starts the scene the way the game does (font, the pictures' textures and the
 // two levels from Data/ under the working directory) but on an off-screen
 // context instead of a window, puts the eye on a chosen cell with a chosen
 // heading, draws one frame with the game's own RenderFrame and writes it out.

@@ -24,10 +24,21 @@ static LevelFileKind OtherFile(LevelFileKind kind) {
     return kind == LevelFileKind::One ? LevelFileKind::Two : LevelFileKind::One;
 }
 
+std::string PieceTableMarkdown() {
+    std::string table = "| File | Letter | Piece | Stops the player | On the minimap | Edit key |\n"
+                        "|---|---|---|---|---|---|\n";
+    for (const Piece& piece : kPieces)
+        table += std::string("| `") + FileName(piece.file) + "` | `" + piece.letter + "` | " +
+                 piece.meaning + " | " + (piece.stopsWalking ? "yes" : "no") + " | " +
+                 (piece.onMinimap ? "yes" : "no") + " | " + piece.editKey + " |\n";
+    return table;
+}
+
 static std::string LetterList(LevelFileKind kind) {
     std::string list;
-    for (int n = 0; n < kPiecesPerFile; ++n)
-        list += std::string(list.empty() ? "" : " ") + PiecesOf(kind)[n].letter;
+    for (const Piece& piece : kPieces)
+        if (piece.file == kind)
+            list += std::string(list.empty() ? "" : " ") + piece.letter;
     return list;
 }
 

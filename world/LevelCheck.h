@@ -73,5 +73,9 @@ std::vector<LevelFinding> ReachabilityFindings(const Reachability& reach,
 // and column left out where they are 0), the path escaped for a message.
 std::string FindingLine(const std::string& path, const LevelFinding& finding);
 
+// The docs' table of letters (docs/levels.md), written from the piece table:
+// a row a piece, in the table's order.
+std::string PieceTableMarkdown();
+
 // What a letter means in a level file, e.g. "wall (muro01)"; nullptr when none.
 const char* LetterMeaning(LevelFileKind kind, char letter);

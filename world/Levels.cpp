@@ -33,6 +33,30 @@ void ClearItemLists() {
     WallCount = BlockCount = FloorCount = SlabCount = RailCount = TowerCount = 0;
 }
 
+ItemListRef ItemsOf(ItemList list) {
+    switch (list) {
+    case ItemList::Walls:
+        return {Walls, WallCount};
+    case ItemList::Blocks:
+        return {Blocks, BlockCount};
+    case ItemList::Floors:
+        return {Floors, FloorCount};
+    case ItemList::Slabs:
+        return {Slabs, SlabCount};
+    case ItemList::Rails:
+        return {Rails, RailCount};
+    case ItemList::Towers:
+        break;
+    }
+    return {Towers, TowerCount};
+}
+
+void ClearCountsOf(LevelFileKind file) {
+    for (ItemList list : kItemLists)
+        if (FileOfList(list) == file)
+            ItemsOf(list).count = 0;
+}
+
 // ---- Level files ----------------------------------------------------------
 
 void AppendItem(std::vector<TMapItem>& list, int32_t& count, const TMapItem& item) {
@@ -132,27 +156,8 @@ static void AddPieceAt(LevelFileKind file, int column, int row, char letter) {
     const Piece* piece = PieceOf(file, letter);
     if (piece == nullptr)
         return; // every other character is an empty cell
-    const TMapItem item{CellX(column), 0.0f, CellZ(row), piece->material};
-    switch (piece->list) {
-    case ItemList::Walls:
-        AppendItem(Walls, WallCount, item);
-        break;
-    case ItemList::Blocks:
-        AppendItem(Blocks, BlockCount, item);
-        break;
-    case ItemList::Floors:
-        AppendItem(Floors, FloorCount, item);
-        break;
-    case ItemList::Slabs:
-        AppendItem(Slabs, SlabCount, item);
-        break;
-    case ItemList::Rails:
-        AppendItem(Rails, RailCount, item);
-        break;
-    case ItemList::Towers:
-        AppendItem(Towers, TowerCount, item);
-        break;
-    }
+    const ItemListRef list = ItemsOf(piece->list);
+    AppendItem(list.items, list.count, TMapItem{CellX(column), 0.0f, CellZ(row), piece->material});
 }
 
 void AddLevelOneCell(int column, int row, char letter) {
@@ -160,9 +165,7 @@ void AddLevelOneCell(int column, int row, char letter) {
 }
 
 void ReadLevelOne(const std::string& path) {
-    WallCount = 0;
-    BlockCount = 0;
-    FloorCount = 0;
+    ClearCountsOf(LevelFileKind::One);
     ReadLevelGrid(path, AddLevelOneCell);
 }
 
@@ -171,8 +174,6 @@ void AddLevelTwoCell(int column, int row, char letter) {
 }
 
 void ReadLevelTwo(const std::string& path) {
-    SlabCount = 0;
-    RailCount = 0;
-    TowerCount = 0;
+    ClearCountsOf(LevelFileKind::Two);
     ReadLevelGrid(path, AddLevelTwoCell);
 }

@@ -41,6 +41,33 @@ extern int32_t TowerCount;
 // Empties the six item lists.
 void ClearItemLists();
 
+// One item list and its count, for what goes through the lists by the piece
+// table (world/Grid.h) rather than by name.
+struct ItemListRef {
+    std::vector<TMapItem>& items;
+    int32_t& count;
+};
+ItemListRef ItemsOf(ItemList list);
+
+// Whether test(item, list) holds for any item of a list that stops walking
+// (world/Grid.h: walls and invisible blocks), asked in ItemList's order and
+// each list's own order, until one does.
+template <typename Test> bool AnyItemThatStopsWalking(Test test) {
+    for (ItemList list : kItemLists) {
+        if (!ListStopsWalking(list))
+            continue;
+        const ItemListRef items = ItemsOf(list);
+        for (int32_t n = 0; n < items.count && static_cast<size_t>(n) < items.items.size(); ++n)
+            if (test(items.items[static_cast<size_t>(n)], list))
+                return true;
+    }
+    return false;
+}
+
+// Sets the counts of the lists a file's reader fills to 0; the arrays are
+// overwritten from the start as items are appended.
+void ClearCountsOf(LevelFileKind file);
+
 // ---- Level files ----------------------------------------------------------
 
 // A level file could not be opened or read. what() names the file and the cause.

@@ -97,23 +97,25 @@ void StepDelta(StepDirection direction, float& dx, float& dz) {
     dz = static_cast<float>(z);
 }
 
-static bool Overlaps(const std::vector<TMapItem>& list, int32_t count, float px, float pz) {
-    for (int32_t i = 0; i < count; ++i) {
-        const TMapItem& item = list[static_cast<size_t>(i)];
-        float offX = item.X + px;
-        float offZ = item.Z + pz;
-        if (-kCollisionHalf < offX && offX < kCollisionHalf && -kCollisionHalf < offZ &&
-            offZ < kCollisionHalf)
-            return true;
-    }
-    return false;
+// The eye at translation (px, pz) is within reach of a cell centred at (x, z).
+static bool WithinReach(float x, float z, float px, float pz) {
+    const float offX = x + px;
+    const float offZ = z + pz;
+    return -kCollisionHalf < offX && offX < kCollisionHalf && -kCollisionHalf < offZ &&
+           offZ < kCollisionHalf;
 }
 
-// True when the viewer standing at translation (px, pz) collides.
+// True when the viewer standing at translation (px, pz) collides: with an
+// item of a list that stops walking, or with the map bounds.
 static bool HitsAt(float px, float pz) {
-    if (Overlaps(Walls, WallCount, px, pz) || Overlaps(Blocks, BlockCount, px, pz))
+    if (AnyItemThatStopsWalking(
+            [&](const TMapItem& item, ItemList) { return WithinReach(item.X, item.Z, px, pz); }))
         return true;
     return px < kBoundLow || px > kBoundHigh || pz < kBoundLow || pz > kBoundHigh;
+}
+
+bool EyeWithinReachOf(int column, int row) {
+    return WithinReach(CellX(column), CellZ(row), PosX, PosZ);
 }
 
 bool HitsObstacle(int direction) {

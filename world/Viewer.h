@@ -2,7 +2,7 @@
 //
 // Owns the viewer's pose (PosX, PosY, PosZ, Pitch, Yaw), written only by the
 // turning, walking and placement below, and reads the item lists of
-// world/Levels for collision. FrameTime, the last frame's duration, is
+// world/Levels and the piece table for collision. FrameTime, the last frame's duration, is
 // written by the game's pacing and read here to scale each step.
 #pragma once
 
@@ -45,13 +45,18 @@ void StepDelta(StepDirection direction, float& dx, float& dz);
 // The current position, or one step in a direction: for HitsObstacle.
 constexpr int kHereNotAStep = -1;
 
-// True when the probe position collides with a wall, an invisible block or the
-// map bounds. direction is a StepDirection (as an int) for the position one
-// step that way, or kHereNotAStep (-1) for the current position.
+// True when the probe position collides with a piece that stops walking (the
+// piece table's, world/Grid.h: walls and invisible blocks) or the map bounds.
+// direction is a StepDirection (as an int) for the position one step that
+// way, or kHereNotAStep (-1) for the current position.
 bool HitsObstacle(int direction);
 
-// Moves the viewer by (dx, dz) on (PosX, PosZ), stopped by walls, invisible
-// blocks and the map bounds and sliding along them. A long move goes in equal
+// Whether the eye stands where a piece that stops walking in cell (column,
+// row) would hold it: within the collision reach of the cell's centre.
+bool EyeWithinReachOf(int column, int row);
+
+// Moves the viewer by (dx, dz) on (PosX, PosZ), stopped by the pieces that
+// stop walking and the map bounds and sliding along them. A long move goes in equal
 // probed pieces no longer than half the thinnest obstacle, so it never passes
 // through one; a move that short goes in one piece. Every way of walking
 // moves through here.

@@ -2,10 +2,10 @@
 # End-to-end tests of the real program on a private X server (Xvfb): every
 # data file damaged in every way, and every way out of a full-screen game.
 #
-# Data faults: each of the thirteen files in Data missing, empty, cut in half
+# Data faults: each file of the data set (tolvara-level --list-data) missing, empty, cut in half
 # or a folder in its place, and each level file as 30 MB with no line end. A
 # picture that cannot be loaded gives one "BMP Unit" box naming it and the
-# game runs on (the eleven pictures are damaged together, one run a fault); a
+# game runs on (the pictures are damaged together, one run a fault); a
 # level file that cannot be read gives one "Tolvara" box naming it and the
 # program exits with status 1 (Level.dat before the dialog: the search for
 # the Data folder passes over one without it). A level file's content is
@@ -33,8 +33,9 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 e2e_game_and_data "$@"
 
 MEMORY_LIMIT_MB=400 # the game takes about 100 MB here with the shipped data
-PICTURES="Wall.jpg FR.jpg BK.jpg LF.jpg RT.jpg DN.jpg UP.jpg muro.jpg muro01.jpg muro02.jpg piso01.jpg"
-LEVELS="Level.dat Level2.dat"
+PICTURES=$(e2e_data_files picture)
+LEVELS=$(e2e_data_files level)
+PICTURE_COUNT=$(echo $PICTURES | wc -w)
 peak_mb=0 # the largest peak memory seen in any run
 
 # ---- Helpers ------------------------------------------------------------------
@@ -73,8 +74,8 @@ stderr_lines() { grep -c "^$1" "$RUN/stderr"; }
 
 # ---- Data faults --------------------------------------------------------------
 
-# All eleven pictures damaged the same way in one run (a run per picture
-# would only repeat the same start-up eleven times): one box for each, naming
+# All the pictures damaged the same way in one run (a run per picture
+# would only repeat the same start-up for each): one box for each, naming
 # it, in start-up order, then the game.
 picture_faults() {
     local kind=$1 name="every picture $1: one \"BMP Unit\" box naming each, then the game"
@@ -92,11 +93,11 @@ picture_faults() {
     wait_for_exit
     local answered=$(($(cat "$WORK/boxes" | wc -l) - boxes_before))
     [ "$STATUS" = 0 ] || problem="exit status $STATUS after Escape"
-    [ "$answered" = 11 ] || add_problem "$answered boxes answered"
+    [ "$answered" = "$PICTURE_COUNT" ] || add_problem "$answered boxes answered"
     named=$(sed -n 's/^BMP Unit: Couldn.t load JPG - "Data\/\(.*\)"$/\1/p' "$RUN/stderr" | tr '\n' ' ')
     expected="$(echo $PICTURES) "
     [ "$named" = "$expected" ] || add_problem "the boxes named \"$named\""
-    [ "$(stderr_lines "BMP Unit: ")" = 11 ] ||
+    [ "$(stderr_lines "BMP Unit: ")" = "$PICTURE_COUNT" ] ||
         add_problem "$(stderr_lines "BMP Unit: ") box messages on stderr"
     [ "$PEAK_MB" -le "$MEMORY_LIMIT_MB" ] || add_problem "peak memory $PEAK_MB MB"
     verdict "$name" "$name ($PEAK_MB MB)"

@@ -26,8 +26,7 @@ TOLVARA="$BUILD/tolvara"
 
 APP_ID=org.example.tolvara
 ICON_SIZES="16 24 32 48 64 128 256"
-DATA_FILES="Level.dat Level2.dat FR.jpg BK.jpg LF.jpg RT.jpg UP.jpg DN.jpg muro.jpg muro01.jpg
-muro02.jpg piso01.jpg Wall.jpg"
+DATA_FILES="$(e2e_data_files level) $(e2e_data_files picture)"
 PREFIX="$WORK/prefix"
 # Where an install puts the programs and the data: /usr/games and
 # /usr/share/games/tolvara for a build for /usr, bin/ and share/tolvara/ for

@@ -95,6 +95,20 @@ e2e_game_and_data() {
     DATA=$(readlink -f "$2")
 }
 
+# e2e_data_files KIND: the names of the data set's files of KIND (level or
+# picture), in the game's order on one line, as the build's tolvara-level
+# --list-data prints them (tools/ beside the game TOLVARA; TOLVARA_LEVEL when
+# set). Ends the script when it cannot say.
+e2e_data_files() {
+    local tool=${TOLVARA_LEVEL:-$(dirname "$TOLVARA")/tools/tolvara-level} names
+    names=$("$tool" --list-data | awk -v kind="$1" '$1 == kind { print $2 }' | tr '\n' ' ')
+    if [ -z "$names" ]; then
+        echo "$0: $tool --list-data names no $1 file" >&2
+        exit 2
+    fi
+    echo "${names% }"
+}
+
 # ---- The X server -----------------------------------------------------------
 
 # Waits up to TRIES tenths of a second for the server XVFB_PID just started on

@@ -7,6 +7,7 @@
 #include "game/Controls.h"
 #include "platform/Platform.h"
 #include "tests/support/SourceFiles.h"
+#include "world/Grid.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -111,8 +112,14 @@ TEST(ControlsDocs, EveryControlIsInTheReadmeTheManPageAndTheHelp) {
         names.push_back(button.label);
     for (const TouchButton& button : TouchButtons())
         names.push_back(std::string(button.name) + " button");
-    for (const char* edit : {"Tab", "1, 2, 3 or 4", "Return", "Delete", "Ctrl+Z", "Ctrl+S",
-                             "left click", "right click", "Left thumb"})
+    // The piece keys, 1 up to the piece table's last edit key, as one row names them.
+    std::string pieceKeys = "1";
+    for (int n = 2; n <= kMostPiecesPerFile; ++n)
+        pieceKeys += (n == kMostPiecesPerFile ? " or " : ", ") + std::to_string(n);
+    for (const std::string& edit :
+         {std::string("Tab"), pieceKeys, std::string("Return"), std::string("Delete"),
+          std::string("Ctrl+Z"), std::string("Ctrl+S"), std::string("left click"),
+          std::string("right click"), std::string("Left thumb")})
         names.push_back(edit);
     size_t sectionRows = 0;
     for (const ControlSection& section : ControlSections(false))

@@ -107,6 +107,25 @@ TEST_F(MinimapTest, ArrowSitsOnTheEyeAndTurnsWithYaw) {
     }
 }
 
+// Every piece of the table, read from its file into cell (20, 20): a grey
+// square at its map point when the table shows it on the map, nothing else.
+TEST_F(MinimapTest, ThePiecesTheTableShowsAreOnTheMapAndNoOthers) {
+    for (const Piece& piece : kPieces) {
+        SCOPED_TRACE(piece.name);
+        ResetWorldState();
+        SizeWindow(640, 480);
+        PosX = -500; // the arrow well away from the piece
+        PosZ = -300;
+        (piece.file == LevelFileKind::One ? AddLevelOneCell : AddLevelTwoCell)(20, 20,
+                                                                               piece.letter);
+        BeginMapPass();
+        DrawMinimap();
+        const float x = kMapOrigin + CellX(20), y = 480 - kMapOrigin - CellZ(20);
+        EXPECT_EQ(IsGrey(At(x, y)), piece.onMinimap);
+        EXPECT_TRUE(IsGrey(At(x, y)) || IsBlack(At(x, y)));
+    }
+}
+
 // Only walls are mapped: with none, the arrow is all there is, and the
 // colour left for the world passes is white.
 TEST_F(MinimapTest, WithoutWallsOnlyTheArrowIsDrawn) {

@@ -1,4 +1,4 @@
-// The game's shipped data: the eleven pictures load at start-up, the sky
+// The game's shipped data: the pictures load at start-up, the sky
 // faces meet without seams, the repeated pictures tile, and the two levels
 // make a walkable place.
 #include "game/GameRuntime.h"
@@ -54,7 +54,7 @@ TEST_F(StartupTextures, ReportsEveryMissingPictureInTableOrderAndCarriesOn) {
     EXPECT_EQ(RecordedMessageBoxes(), expected);
 }
 
-TEST_F(StartupTextures, LoadsAllElevenShippedPicturesWithTheirFilters) {
+TEST_F(StartupTextures, LoadsEveryShippedPictureWithItsFilter) {
     std::filesystem::current_path(std::filesystem::path(ShippedDataDir()).parent_path());
     LoadStartupTextures();
     EXPECT_TRUE(RecordedMessageBoxes().empty());

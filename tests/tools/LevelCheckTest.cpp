@@ -3,6 +3,7 @@
 #include "game/GameRuntime.h"
 #include "offscreen/DataFolders.h"
 #include "tools/LevelMap.h"
+#include "world/DataFiles.h"
 #include "world/Grid.h"
 #include "world/LevelCheck.h"
 #include "world/Viewer.h"
@@ -532,6 +533,7 @@ TEST_F(LevelCheck, TheProgramSaysWhatIsWrongWithItsCommandLine) {
         {"check . --data Data", "give DIR or --data, not both"},
         {"map", "too many or too few arguments for map"},
         {"check a b", "too many or too few arguments for check"},
+        {"--list-data Data", "--list-data takes no arguments"},
     };
     for (const auto& c : cases) {
         std::string out, err;
@@ -539,6 +541,19 @@ TEST_F(LevelCheck, TheProgramSaysWhatIsWrongWithItsCommandLine) {
         EXPECT_NE(err.find(c.says), std::string::npos) << c.arguments << "\n" << err;
         EXPECT_NE(err.find("usage: tolvara-level"), std::string::npos) << c.arguments;
     }
+}
+
+// --list-data prints the data set, a line a file: its kind and its name, in
+// the table's order, for the scripts that name the files.
+TEST_F(LevelCheck, TheProgramListsTheDataSetForScripts) {
+    std::string out, err;
+    ASSERT_EQ(RunToolIn(dir.Path(), "", "--list-data", out, err), 0) << err;
+    std::string expected;
+    for (const DataFile& file : kDataFiles)
+        expected += std::string(file.kind == DataKind::Level ? "level " : "picture ") +
+                    DataFileName(file) + "\n";
+    EXPECT_EQ(out, expected);
+    EXPECT_EQ(err, "");
 }
 
 // The size of a PNG file and its RGB pixels, top row first.
