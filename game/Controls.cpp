@@ -20,11 +20,14 @@ bool ScanKeys[kScancodeCount] = {};
 std::vector<TPad> Pads;
 float MouseSensitivity = 1.0f;
 bool InvertMouse = false;
+// What this movement step walked so far.
+static WalkDone walkDone;
 
 void ResetControlState() {
     std::memset(Keys, 0, sizeof Keys);
     std::memset(ScanKeys, 0, sizeof ScanKeys);
     Pads.clear();
+    walkDone = WalkDone{};
     MouseSensitivity = 1.0f;
     InvertMouse = false;
 }
@@ -55,6 +58,7 @@ static const ActionKey kActionKeys[] = {
     {Action::Screenshot, kScanF12, kVkF12, "F12"},
     {Action::EditMode, kScanF2, kVkF2, "F2"},
     {Action::Help, kScanF1, kVkF1, "F1"},
+    {Action::Mute, kScanM, 0, "M"},
 };
 
 static constexpr int Button(PadButton button) {
@@ -71,6 +75,7 @@ static const ActionButton kActionButtons[] = {
     {Action::Run, Button(PadButton::RightShoulder), "RB"},
     {Action::Run, Button(PadButton::LeftStick), "left stick click"},
     {Action::Leave, Button(PadButton::Back), "Back"},
+    {Action::Mute, Button(PadButton::Y), "Y"},
 };
 
 Table<ActionKey> ActionKeys() {
@@ -109,6 +114,7 @@ const ActionWords kActionWords[] = {
      "download a screenshot (a PNG file)"},
     {Action::EditMode, "edit mode on or off (building the town)", nullptr},
     {Action::Help, "show the controls, then the next part", "show or hide the controls"},
+    {Action::Mute, "sound off, or on again", nullptr},
 };
 static_assert(std::size(kActionWords) == static_cast<size_t>(Action::Count),
               "words for every action");
@@ -340,9 +346,16 @@ static float Axis(const TPad& pad, PadAxis axis) {
     return pad.Axes[static_cast<int>(axis)];
 }
 
+WalkDone LastWalk() {
+    return walkDone;
+}
+
 // Walks by (dx, dz), as many times that far when running.
 static void Walk(float dx, float dz, float speed) {
+    const float beforeX = PosX, beforeZ = PosZ;
     MoveViewerBy(dx * speed, dz * speed);
+    walkDone.wanted += std::hypot(dx * speed, dz * speed);
+    walkDone.moved += std::hypot(PosX - beforeX, PosZ - beforeZ);
 }
 
 ViewPose CurrentViewPose() {
@@ -354,6 +367,7 @@ void ApplyMovement(const ActionSet& alsoPressed) {
         return alsoPressed.test(static_cast<size_t>(action)) || ActionHeld(action);
     };
     const float seconds = MovementFrameTime() / 1000.0f;
+    walkDone = WalkDone{};
 
     // Keyboard turning and looking, at a rate that does not depend on the frames.
     const float keyTurn =

@@ -29,6 +29,7 @@ constexpr int kVkF12 = 123;
 constexpr int kScanA = 4;
 constexpr int kScanD = 7;
 constexpr int kScanE = 8;
+constexpr int kScanM = 16;
 constexpr int kScanQ = 20;
 constexpr int kScanS = 22;
 constexpr int kScanW = 26;
