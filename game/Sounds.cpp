@@ -1,6 +1,7 @@
 // Sounds: the game's sound rules (see Sounds.h).
 #include "game/Sounds.h"
 
+#include "platform/Clock.h"
 #include "platform/SoundFile.h"
 #include "world/DataFiles.h"
 #include "world/Grid.h"
@@ -9,6 +10,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,8 @@ constexpr float kBedGain = 0.35f;
 constexpr float kEditFadeDistance = 4.0f * kCellSize;
 // A walk that goes less than this part of the way asked is held by a wall.
 constexpr float kHeldPart = 0.25f;
+// A cycle's walk this short says nothing about a wall (world units).
+constexpr float kTinyWalk = 0.02f;
 // Where the feet are, below the eye.
 constexpr float kFeetBelow = 1.5f;
 
@@ -124,6 +128,12 @@ void StartSounds() {
                      problem.c_str());
         return;
     }
+    // For the tests that capture the sound: where the capture starts on the
+    // monotonic clock.
+    const char* report = std::getenv("TOLVARA_REPORT_FRAMES");
+    if (report != nullptr && *report != '\0')
+        std::fprintf(stderr, "tolvara: sound started at %.3f ms\n",
+                     static_cast<double>(ClockNow()) / 1e6);
     SetAudioGain(PlayerGain());
     std::vector<std::string> problems;
     for (int n = 0; n < kSoundCount; ++n) {
@@ -165,6 +175,11 @@ void SoundsOfWalking(float wanted, float moved) {
             PlayFootstep();
         }
     }
+    // A cycle that asks next to nothing (a message right after another) can
+    // creep the last bit of the way to a wall: it neither starts nor ends a
+    // contact.
+    if (wanted > 0.0f && wanted < kTinyWalk)
+        return;
     const bool held = wanted > 0.0f && moved < wanted * kHeldPart;
     if (held && !state.againstWall) {
         SoundPlace ahead;

@@ -107,6 +107,12 @@ TEST_F(Sounds, TheFirstStepComesAtOnceAndAReleaseAndPressBumpsAgain) {
         SoundsOfWalking(0, 0); // let go
     }
     EXPECT_EQ(OneShots().size(), 3u) << "one bump each press against the wall";
+    // Held against it, cycles that ask next to nothing creep a hair on: still one contact.
+    for (int cycle = 0; cycle < 10; ++cycle) {
+        SoundsOfWalking(0.2f, 0);
+        SoundsOfWalking(0.001f, 0.001f);
+    }
+    EXPECT_EQ(OneShots().size(), 4u) << "one bump for the whole contact";
 }
 
 TEST_F(Sounds, TheSurfaceUnderTheViewerPicksTheStepsAndASlabBringsThemNearer) {
