@@ -251,6 +251,7 @@ const TouchButton kTouchButtons[] = {
     {"Remove", "clear the cell in aim"},
     {"Undo", "undo the last edit"},
     {"Save", "save the level files"},
+    {"Sound", "sound off, or on again"},
     {"Help", "show the controls"},
 };
 

@@ -228,7 +228,11 @@ void SoundOfEdit(const EditOutcome& outcome) {
 }
 
 void ToggleMute() {
-    SoundMuted = !SoundMuted;
+    SetSoundMuted(!SoundMuted);
+}
+
+void SetSoundMuted(bool muted) {
+    SoundMuted = muted;
     SetAudioGain(PlayerGain());
 }
 

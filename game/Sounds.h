@@ -46,6 +46,8 @@ void SoundOfEdit(const EditOutcome& outcome);
 
 // The M key: the sound off, or on again at the volume.
 void ToggleMute();
+// The sound off (true) or on at the volume: the page's sound button.
+void SetSoundMuted(bool muted);
 
 // Each cycle: a hidden window holds every sound.
 void SoundsWhileShown(bool shown);

@@ -285,6 +285,8 @@ EM_BOOL OnFocus(int eventType, const EmscriptenFocusEvent*, void*) {
 
 EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* event, void*) {
     Queue(PlatformMessage{MessageKind::Visible, event->hidden ? 0 : 1, 0});
+    // No cycle runs in a hidden tab to take the message: the sound holds now.
+    PauseAudio(event->hidden != 0);
     return EM_FALSE;
 }
 

@@ -14,6 +14,7 @@
 #include "game/Controls.h"
 #include "game/FramePacing.h"
 #include "game/GameRuntime.h"
+#include "game/Sounds.h"
 #include "gfx/Frame.h"
 #include "gfx/Projection.h"
 #include "gfx/ReadBack.h"
@@ -300,6 +301,14 @@ EMSCRIPTEN_KEEPALIVE void TolvaraTouchClick() {
         return;
     QueueMessage(PlatformMessage{MessageKind::MouseDown, kMouseButtonLeft, 0});
     QueueMessage(PlatformMessage{MessageKind::MouseUp, kMouseButtonLeft, 0});
+}
+
+// The sound off (1) or on (0), the page's sound button; -1 only asks.
+// Returns whether it is off now (M in the game turns it too).
+EMSCRIPTEN_KEEPALIVE int TolvaraSoundMuted(int muted) {
+    if (muted >= 0)
+        SetSoundMuted(muted != 0);
+    return SoundMuted ? 1 : 0;
 }
 
 // Whether edit mode is on (a tap then aims and places).
