@@ -127,10 +127,23 @@ case_steps_follow_the_walk() {
     verdict "$name" "$name: $still, $walk, $run, $wall$figures"
 }
 
-# The bed's level over one whole loop (6 s) from a second after the sound started.
+# The game's processor time over SECONDS, in cores.
+cores_over() {
+    local pid ticks0 ticks1
+    pid=$(game_process)
+    ticks0=$(awk '{ print $14 + $15 }' "/proc/$pid/stat" 2>/dev/null)
+    sleep "$1"
+    ticks1=$(awk '{ print $14 + $15 }' "/proc/$pid/stat" 2>/dev/null)
+    awk -v a="${ticks0:-0}" -v b="${ticks1:-0}" -v s="$1" -v hz="$(getconf CLK_TCK)" \
+        'BEGIN { printf "%.3f", (b - a) / hz / s }'
+}
+
+# The bed's level over one whole loop (6 s) from a second after the sound
+# started; sets STILL_CORES, the game's processor time meanwhile.
 bed_level() {
     local from=$((${SOUND_START%.*} + 1000))
-    sleep 7
+    sleep 1
+    STILL_CORES=$(cores_over 6)
     level "$from" "$((from + 6000))" | awk '{ printf "%.5f", ($1 + $2) / 2 }'
 }
 
@@ -150,7 +163,13 @@ case_volume_and_mute() {
     muted=$(level "$mute_from" "$((${mute_from%.*} + 1500))" | awk '{ printf "%.5f", ($1 + $2) / 2 }')
     end_run
     if sound_run half "volume = 50\n"; then
-        half=$(bed_level)
+        bed_level >"$RUN/level"
+        half=$(cat "$RUN/level")
+        xdotool windowminimize "$GAME"
+        sleep 1
+        HIDDEN_CORES=$(cores_over 4)
+        xdotool windowactivate "$GAME" 2>/dev/null
+        sleep 0.5
         end_run
     else
         add_problem "no second game"
@@ -162,6 +181,7 @@ case_volume_and_mute() {
     awk -v f="$full" -v m="$muted" 'BEGIN { exit !(m < 0.02 * f) }' ||
         add_problem "muted the level is $muted of $full"
     verdict "$name" "$name: $full at 100, ${half:-} at 50, $muted muted"
+    echo "FIGURE cores standing still with the bed playing: ${STILL_CORES:-?}; minimised: ${HIDDEN_CORES:-?}"
 }
 
 case_an_edit_sounds_from_its_cell() {

@@ -87,20 +87,34 @@ async function levelOver(page, ms) {
   return most;
 }
 
-// The processor time Chromium's processes take over ms, in cores.
-async function coresOver(page, ms) {
-  const session = await page.target().createCDPSession();
-  const { result } = await session.send("SystemInfo.getProcessInfo").catch(() => ({}));
-  await session.detach();
-  if (!result)
-    return null;
-  const total = (infos) => infos.reduce((sum, p) => sum + p.cpuTime, 0);
-  const before = total(result);
+// The processor time of Chromium and all its processes over ms, in cores
+// (from /proc: user and system ticks at 100 a second).
+async function coresOver(ms) {
+  const fs = await import("node:fs");
+  const ticks = () => {
+    const parents = new Map(), times = new Map();
+    for (const name of fs.readdirSync("/proc").filter((n) => /^[0-9]+$/.test(n))) {
+      try {
+        const fields = fs.readFileSync("/proc/" + name + "/stat", "utf8").replace(/^.*\) /, "")
+          .split(" ");
+        parents.set(Number(name), Number(fields[1]));
+        times.set(Number(name), Number(fields[11]) + Number(fields[12]));
+      } catch { /* gone meanwhile */ }
+    }
+    const root = browser.process().pid;
+    let sum = 0;
+    for (const [pid, time] of times) {
+      let at = pid;
+      while (at > 1 && at !== root)
+        at = parents.get(at) || 0;
+      if (at === root)
+        sum += time;
+    }
+    return sum;
+  };
+  const before = ticks();
   await sleep(ms);
-  const again = await page.target().createCDPSession();
-  const after = (await again.send("SystemInfo.getProcessInfo")).processInfo;
-  await again.detach();
-  return (total(after) - before) / (ms / 1000);
+  return (ticks() - before) / 100 / (ms / 1000);
 }
 
 const page = await browser.newPage();
@@ -170,17 +184,16 @@ const checksum = await page.evaluate((frames) => {
 check("bump.ogg decodes in the page to the desktop's samples", checksum === kBumpChecksum,
       String(checksum));
 
-const still = await coresOver(page, 3000);
+const still = await coresOver(5000);
 await page.evaluate(() => {
   Object.defineProperty(document, "visibilityState", { value: "hidden", configurable: true });
   Object.defineProperty(document, "hidden", { value: true, configurable: true });
   document.dispatchEvent(new Event("visibilitychange"));
 });
 await sleep(500);
-const hidden = await coresOver(page, 3000);
-console.log("FIGURE page cores standing still, the bed playing: " +
-            (still === null ? "unknown" : still.toFixed(3)));
-console.log("FIGURE page cores hidden: " + (hidden === null ? "unknown" : hidden.toFixed(3)));
+const hidden = await coresOver(5000);
+console.log("FIGURE the browser's cores standing still, the bed playing: " + still.toFixed(3));
+console.log("FIGURE the browser's cores with the tab hidden: " + hidden.toFixed(3));
 
 check("nothing on the console is an error", errors.length === 0, errors.slice(0, 3).join(" | "));
 await finish();
