@@ -53,10 +53,18 @@ bool running = false;
 bool inCycle = false;
 long frameRequest = 0; // a requested animation frame; 0: none
 long timeout = 0;      // a pending wake-up; 0: none
+// The loop stands still (the last cycle drew nothing) and since when it was
+// woken (a message arrived, or the timeout came), on the pacing clock; 0:
+// not yet. The pacing counts the next cycle from then, not from the
+// animation frame that runs it.
+bool standingStill = false;
+int64_t wokenAt = 0;
 
 EM_BOOL OnAnimationFrame(double, void*);
 
 void RequestCycle() {
+    if (standingStill && wokenAt == 0)
+        wokenAt = ClockNow();
     if (!running || inCycle || frameRequest != 0)
         return;
     frameRequest = emscripten_request_animation_frame(OnAnimationFrame, nullptr);
@@ -111,6 +119,10 @@ void RunOneCycle() {
         emscripten_clear_timeout(timeout);
         timeout = 0;
     }
+    if (standingStill)
+        WaitEndedAt(wokenAt != 0 ? wokenAt : ClockNow());
+    standingStill = false;
+    wokenAt = 0;
     bool done = false;
     inCycle = true;
     try {
@@ -129,6 +141,7 @@ void RunOneCycle() {
         RequestCycle();
         return;
     }
+    standingStill = true;
     const double wait = IdleWakeUp();
     if (wait >= 0)
         timeout = emscripten_set_timeout(OnTimeout, wait, nullptr);
@@ -207,6 +220,8 @@ EMSCRIPTEN_KEEPALIVE const char* TolvaraStartGame(int width, int height, int ful
         return result.c_str();
     }
     running = true;
+    standingStill = false;
+    wokenAt = 0;
     touchPadAdded = false;
     SetSavedFileWhereText(SavedInThePage);
     SetMessageArrivedHandler(RequestCycle);
