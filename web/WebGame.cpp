@@ -317,6 +317,22 @@ EMSCRIPTEN_KEEPALIVE void TolvaraTouchClick() {
     QueueMessage(PlatformMessage{MessageKind::MouseUp, kMouseButtonLeft, 0});
 }
 
+// A tap in edit mode at a point of the picture (across, down: fractions of
+// it from the top left): the view turns to aim at what the tap landed on,
+// and the click places the piece there, as a click does at the aim. Returns
+// 1 when a cell is then in aim; 0 outside edit mode (nothing done) or with
+// nothing in aim there (the game says so).
+EMSCRIPTEN_KEEPALIVE int TolvaraTouchPlaceAt(double across, double down) {
+    if (!running || !EditModeOn() || !std::isfinite(across) || !std::isfinite(down))
+        return 0;
+    float yaw = Yaw, pitch = Pitch;
+    ViewAnglesThrough(std::clamp(across, 0.0, 1.0), std::clamp(down, 0.0, 1.0), yaw, pitch);
+    TurnViewBy(yaw - Yaw, pitch - Pitch);
+    QueueMessage(PlatformMessage{MessageKind::MouseDown, kMouseButtonLeft, 0});
+    QueueMessage(PlatformMessage{MessageKind::MouseUp, kMouseButtonLeft, 0});
+    return CurrentEditTarget().found ? 1 : 0;
+}
+
 // Whether edit mode is on (a tap then aims and places).
 EMSCRIPTEN_KEEPALIVE int TolvaraEditModeOn() {
     return running && EditModeOn() ? 1 : 0;
