@@ -6,6 +6,9 @@
 
 const tolvaraHelp = (() => {
   let built = false;
+  // How walking and placing share the touch screen, under its table.
+  const kTouchSharing = "In edit mode a tap places the piece wherever it lands; a thumb " +
+                        "that moves walks (left half) or looks (right half).";
 
   function build(panel) {
     const sections = JSON.parse(Module.ccall("TolvaraControls", "string", [], []));
@@ -25,6 +28,12 @@ const tolvaraHelp = (() => {
         row.insertCell().textContent = action;
       }
       panel.append(title, table);
+      if (section.rows.some(([input]) => input === "Left thumb")) {
+        const sharing = document.createElement("p");
+        sharing.className = "touch-sharing";
+        sharing.textContent = kTouchSharing;
+        panel.append(sharing);
+      }
     }
     built = true;
   }
