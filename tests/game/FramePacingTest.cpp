@@ -405,7 +405,6 @@ TEST_F(PacedLoop, TheEditMessageRunningOutDrawsOneFrameOnTime) {
     ResetEditMode();
 }
 
-
 // The page's clock: its waits for messages and its sleeps return at once, for
 // the page's loop waits between animation frames instead; the test moves
 // the time as the browser would.
@@ -424,7 +423,7 @@ const PlatformClock kPageClock = {
 // second: 30 degrees).
 TEST_F(PacedLoop, AKeyTappedAfterStandingStillTurnsByItsHoldTimeInThePageAsOnTheDesktop) {
     constexpr int64_t kAnimationFrame = 1000 * kMs / 60;
-    constexpr int64_t kFrameAfterKey = 8 * kMs; // the next animation frame after the key came
+    constexpr int64_t kFrameAfterKey = 8 * kMs;      // the next animation frame after the key came
     constexpr double kDegreesPerMs = 120.0 / 1000.0; // a full turn in 3 s; looking as fast
     constexpr double kOrdinaryMs = 1000.0 / 60.0;
     struct Key {
