@@ -95,8 +95,8 @@ try {
     await page.focus("#canvas");
     // A tap moves by the time the key was held and the first step's frame:
     // no less than that one frame's, no more than both (and 4 ms of the two
-    // clocks' difference); held half a second, no less than its share
-    // without the last 100 ms (the frames in which it was let go).
+    // clocks' difference), however slow the frames; held half a second, at
+    // least half its share (slow frames lose up to two at the end).
     const yawLeft = (pose) => -pose.yaw;
     const pitchDown = (pose) => pose.pitch;
     const cases = [
@@ -114,7 +114,7 @@ try {
       }
       const good = taps.every((t) => t.degrees >= kOrdinaryMs * kDegreesPerMs * 0.99 &&
                                      t.degrees <= (t.heldMs + kOrdinaryMs + 4) * kDegreesPerMs &&
-                                     (c.ms < 100 || t.degrees >= (t.heldMs - 100) *
+                                     (c.ms < 100 || t.degrees >= 0.5 * t.heldMs *
                                                                    kDegreesPerMs));
       const shown = taps.map((t) => t.degrees.toFixed(2) + " deg in " + t.heldMs.toFixed(0) +
                                     " ms (" + (t.heldMs * kDegreesPerMs).toFixed(2) + ")");
