@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 bool Keys[256] = {};
@@ -79,41 +80,44 @@ Table<ActionButton> ActionButtons() {
     return {kActionButtons, std::size(kActionButtons)};
 }
 
-const char* ActionText(Action action) {
-    switch (action) {
-    case Action::WalkForward:
-        return "walk forward";
-    case Action::WalkBack:
-        return "walk back";
-    case Action::StepLeft:
-        return "step left";
-    case Action::StepRight:
-        return "step right";
-    case Action::TurnLeft:
-        return "turn left";
-    case Action::TurnRight:
-        return "turn right";
-    case Action::LookUp:
-        return "look up";
-    case Action::LookDown:
-        return "look down";
-    case Action::LevelView:
-        return "look straight ahead again";
-    case Action::Run:
-        return "run, twice as fast, while held";
-    case Action::Leave:
-        return "leave the game";
-    case Action::ReloadLevels:
-        return "read the level files again (you stay put)";
-    case Action::Screenshot:
-        return "save a screenshot in your pictures folder";
-    case Action::EditMode:
-        return "edit mode on or off (building the town)";
-    case Action::Help:
-        return "show the controls, then the next part";
-    case Action::Count:
-        break;
-    }
+namespace {
+
+// What an action does, as the help and the docs say it, and where the page
+// does it otherwise (the browser keeps Escape for the pointer lock first,
+// F12 downloads, F1 shows a panel), as the page's help says it.
+struct ActionWords {
+    Action action;
+    const char* text;
+    const char* pageText; // nullptr: the page's words are the same
+};
+
+const ActionWords kActionWords[] = {
+    {Action::WalkForward, "walk forward", nullptr},
+    {Action::WalkBack, "walk back", nullptr},
+    {Action::StepLeft, "step left", nullptr},
+    {Action::StepRight, "step right", nullptr},
+    {Action::TurnLeft, "turn left", nullptr},
+    {Action::TurnRight, "turn right", nullptr},
+    {Action::LookUp, "look up", nullptr},
+    {Action::LookDown, "look down", nullptr},
+    {Action::LevelView, "look straight ahead again", nullptr},
+    {Action::Run, "run, twice as fast, while held", nullptr},
+    {Action::Leave, "leave the game", "free the mouse; with the mouse free, leave the game"},
+    {Action::ReloadLevels, "read the level files again (you stay put)", nullptr},
+    {Action::Screenshot, "save a screenshot in your pictures folder",
+     "download a screenshot (a PNG file)"},
+    {Action::EditMode, "edit mode on or off (building the town)", nullptr},
+    {Action::Help, "show the controls, then the next part", "show or hide the controls"},
+};
+static_assert(std::size(kActionWords) == static_cast<size_t>(Action::Count),
+              "words for every action");
+
+} // namespace
+
+const char* ActionText(Action action, ControlsFor where) {
+    for (const ActionWords& words : kActionWords)
+        if (words.action == action)
+            return where == ControlsFor::Page && words.pageText ? words.pageText : words.text;
     return "";
 }
 
@@ -440,12 +444,12 @@ static const char* const kMouseText = "look around";
 static const char* const kLeftStickText = "walk, as fast as the stick is pushed";
 static const char* const kRightStickText = "turn and look around";
 
-static std::vector<ControlRow> KeyboardRows(bool fromLayout) {
+static std::vector<ControlRow> KeyboardRows(bool fromLayout, ControlsFor where) {
     std::vector<ControlRow> rows{{"Mouse", kMouseText}};
     for (Action action : ActionsInOrder()) {
         std::vector<std::string> labels = KeyLabels(action, fromLayout);
         if (!labels.empty())
-            rows.push_back({OrList(labels), ActionText(action)});
+            rows.push_back({OrList(labels), ActionText(action, where)});
     }
     return rows;
 }
@@ -503,12 +507,12 @@ static std::vector<ControlRow> TouchRows() {
     return rows;
 }
 
-std::vector<ControlSection> ControlSections(bool fromLayout) {
+std::vector<ControlSection> ControlSections(bool fromLayout, ControlsFor where) {
     return {{fromLayout ? "Controls (keys by their place on this keyboard):" : "Controls:",
-             "Key or mouse", KeyboardRows(fromLayout)},
-            {"In edit mode (F2):", "Edit mode key or mouse", EditRows()},
-            {"With a game controller:", "Game controller", ControllerRows()},
-            {"On a touch screen (in the page):", "Touch (in the page)", TouchRows()}};
+             "Key or mouse", KeyboardRows(fromLayout, where), false},
+            {"In edit mode (F2):", "Edit mode key or mouse", EditRows(), false},
+            {"With a game controller:", "Game controller", ControllerRows(), false},
+            {"On a touch screen (in the page):", "Touch (in the page)", TouchRows(), true}};
 }
 
 std::string ControlsHelp() {
@@ -530,11 +534,16 @@ std::string ControlsHelp() {
 
 std::vector<std::vector<std::string>> ControlsScreens() {
     std::vector<std::vector<std::string>> screens;
-    std::vector<ControlSection> sections = ControlSections(true);
-    sections.pop_back(); // the touch screen is the page's
+    std::vector<ControlSection> sections;
+    for (ControlSection& section : ControlSections(true))
+        if (!section.touch)
+            sections.push_back(std::move(section));
     for (const ControlSection& section : sections) {
+        // F1 on the last screen takes the help away.
+        const bool last = screens.size() + 1 == sections.size();
         std::vector<std::string> lines{section.heading + " (" + std::to_string(screens.size() + 1) +
-                                       "/" + std::to_string(sections.size()) + ", F1: next)"};
+                                       "/" + std::to_string(sections.size()) +
+                                       (last ? ", F1: close)" : ", F1: next)")};
         for (const ControlRow& row : section.rows)
             lines.push_back(row.input + ": " + row.action);
         screens.push_back(lines);

@@ -108,8 +108,13 @@ Table<ActionKey> ActionKeys();
 // Every game controller button the game answers to.
 Table<ActionButton> ActionButtons();
 
-// What an action does, as the help and the docs say it ("walk forward").
-const char* ActionText(Action action);
+// Where the controls are told: the desktop's game (its --help, F1, the README
+// and the man page) or the page, which does a few of the keys its own way.
+enum class ControlsFor { Desktop, Page };
+
+// What an action does, as the help and the docs say it ("walk forward"), in
+// the page's words where the page does it otherwise.
+const char* ActionText(Action action, ControlsFor where = ControlsFor::Desktop);
 
 // The label of a key under the current keyboard layout, or its US label when
 // the layout is not known.
@@ -199,12 +204,14 @@ struct ControlSection {
     std::string title;   // as --help heads it ("In edit mode (F2):")
     std::string heading; // as the README's table heads its first column
     std::vector<ControlRow> rows;
+    bool touch; // the touch screen's part: the page's alone
 };
 
 // Every control in sections, each key by its label under the current layout
-// (fromLayout) or its US label: what --help, F1, the page's help, the README
-// and the man page all show.
-std::vector<ControlSection> ControlSections(bool fromLayout);
+// (fromLayout) or its US label, each action in where's words: what --help,
+// F1, the page's help, the README and the man page all show.
+std::vector<ControlSection> ControlSections(bool fromLayout,
+                                            ControlsFor where = ControlsFor::Desktop);
 
 // The touch screen's buttons of the page, by the name each shows.
 struct TouchButton {
@@ -219,7 +226,7 @@ std::string ControlsHelp();
 
 // The controls as F1 shows them over the frame: one screen a section (the
 // touch screen's left out), each a heading and a line a row. F1 shows the
-// first, again the next, after the last none.
+// first, again the next, after the last none (the last says F1 closes).
 std::vector<std::vector<std::string>> ControlsScreens();
 
 // The README's controls table (Markdown) and the man page's (a tbl table),

@@ -70,7 +70,7 @@ void DrawEditOutline(int column, int row, bool groundStorey, bool face) {
 
 void DrawEditMapOutline(int column, int row) {
     const float x = kMapOrigin + CellX(column);
-    const float y = static_cast<float>(OverlayHeight()) - kMapOrigin - CellZ(row);
+    const float y = static_cast<float>(MapAreaHeight()) - kMapOrigin - CellZ(row);
     const float h = kMapOutlineHalf;
     const DrawVertex corners[4] = {{x - h, y - h, kMapDepth, 0.0f, 0.0f},
                                    {x + h, y - h, kMapDepth, 0.0f, 0.0f},

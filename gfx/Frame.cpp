@@ -65,17 +65,20 @@ static void DrawSkyLast() {
     SetDepthRange(0.0f, 1.0f);
 }
 
-// With overlays drawn larger, their passes draw into the window's top-left
-// area of whole overlay pixels; on, then off again for the world.
-static void UseOverlayViewport(bool on) {
-    if (OverlayWidth() == ScreenWidth && OverlayHeight() == ScreenHeight)
-        return;
-    const int32_t scale = ScreenWidth / std::max(1, OverlayWidth());
-    if (on)
-        glViewport(0, ScreenHeight - OverlayHeight() * scale, OverlayWidth() * scale,
-                   OverlayHeight() * scale);
-    else
+// With overlays drawn larger (scale window pixels a pixel of theirs), their
+// passes draw into the window's top-left area of whole such pixels; a scale
+// of 0 gives the world its whole window back. No call where nothing changes.
+static void UseOverlayViewport(int32_t scale) {
+    static bool narrowed = false;
+    const int32_t width = scale > 0 ? ScreenWidth / scale * scale : ScreenWidth;
+    const int32_t height = scale > 0 ? ScreenHeight / scale * scale : ScreenHeight;
+    if (width != ScreenWidth || height != ScreenHeight) {
+        glViewport(0, ScreenHeight - height, width, height);
+        narrowed = true;
+    } else if (narrowed) {
         glViewport(0, 0, ScreenWidth, ScreenHeight);
+        narrowed = false;
+    }
 }
 
 // The lines over the bottom of the frame: edit mode's status line, and above
@@ -120,15 +123,14 @@ void DrawFrame(const FrameOverlays& overlays) {
         DrawSkyFirst();
 
     // The minimap in window pixels, y up.
-    const int32_t overlayWidth = OverlayWidth(), overlayHeight = OverlayHeight();
-    UseOverlayViewport(true);
-    BeginMapPass(overlayWidth, overlayHeight);
+    UseOverlayViewport(MinimapScale());
+    BeginMapPass(MapAreaWidth(), MapAreaHeight());
     if ((FramePasses & kPassMinimap) != 0) {
         DrawMinimap();
         if (overlays.outlined)
             DrawEditMapOutline(overlays.column, overlays.row);
     }
-    UseOverlayViewport(false);
+    UseOverlayViewport(0);
 
     // The world, under white: each texel drawn as it is.
     // A window of height 0 gives an infinite or NaN aspect; GL takes it and
@@ -146,10 +148,11 @@ void DrawFrame(const FrameOverlays& overlays) {
         DrawSkyLast();
 
     if ((FramePasses & kPassText) != 0) {
-        UseOverlayViewport(true);
+        const int32_t overlayWidth = OverlayWidth(), overlayHeight = OverlayHeight();
+        UseOverlayViewport(ScreenWidth / std::max(1, overlayWidth));
         DrawText2D(overlayWidth / 2, kCreditLineY, overlayWidth, overlayHeight, kCreditLine);
         DrawOverlayLines(overlays, overlayWidth, overlayHeight);
-        UseOverlayViewport(false);
+        UseOverlayViewport(0);
     }
     EndShaderDrawing();
 #ifndef NDEBUG

@@ -8,12 +8,29 @@
 
 #include "gfx/GL.h"
 
+#include <algorithm>
 #include <vector>
 
 static constexpr float kWallPointSize = 6.0f;
 static constexpr float kWallGrey = 0.8f;
 static constexpr float kArrowHalfLength = 4.0f;
 static constexpr float kArrowHalfWidth = 2.5f;
+
+int32_t MinimapScale() {
+    const float shorter = static_cast<float>(std::min(ScreenWidth, ScreenHeight));
+    int32_t scale = std::max(OverlayScale, 1);
+    while (scale > 1 && kMapExtent * static_cast<float>(scale) > kMapMostOfView * shorter)
+        --scale;
+    return scale;
+}
+
+int32_t MapAreaWidth() {
+    return ScreenWidth / MinimapScale();
+}
+
+int32_t MapAreaHeight() {
+    return ScreenHeight / MinimapScale();
+}
 
 void BeginMapPass(int32_t width, int32_t height) {
     LoadMapProjection(width, height);
@@ -24,7 +41,7 @@ void BeginMapPass(int32_t width, int32_t height) {
 // Each wall's point is the square of pixels a point of that size covers,
 // wound clockwise like the arrow: the map pass culls front faces.
 void DrawMinimap() {
-    const float mapTop = static_cast<float>(OverlayHeight()) - kMapOrigin;
+    const float mapTop = static_cast<float>(MapAreaHeight()) - kMapOrigin;
     UseShading(Shading::Colour);
     SetDrawColour(1.0f, 0.0f, 0.0f);
     SetModelViewMatrix(MultiplyMatrices(

@@ -18,7 +18,8 @@ extern int32_t ScreenWidth, ScreenHeight; // client size of the game window, pix
 // or 2, 3 ... on a screen of many pixels an inch, where the page sets it),
 // each of their pixels a square of whole pixels: they stay sharp and
 // readable. They are laid out in an area of OverlayWidth() x OverlayHeight()
-// such pixels, at the window's top left.
+// such pixels, at the window's top left. The minimap may take a smaller
+// scale where this one would have it cover the window (MinimapScale).
 extern int32_t OverlayScale;
 int32_t OverlayWidth();
 int32_t OverlayHeight();

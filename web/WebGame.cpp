@@ -338,8 +338,9 @@ EMSCRIPTEN_KEEPALIVE int TolvaraEditModeOn() {
     return running && EditModeOn() ? 1 : 0;
 }
 
-// The controls as the page's help shows them, from the game's one table:
-// JSON [{"title", "rows": [[input, action], ...]}, ...].
+// The controls as the page's help shows them, from the game's one table in
+// the page's words: JSON [{"title", "touch", "rows": [[input, action], ...]},
+// ...], "touch" true for the touch screen's part.
 EMSCRIPTEN_KEEPALIVE const char* TolvaraControls() {
     static std::string json;
     auto text = [](const std::string& value) {
@@ -352,9 +353,9 @@ EMSCRIPTEN_KEEPALIVE const char* TolvaraControls() {
         return quoted + "\"";
     };
     json = "[";
-    for (const ControlSection& section : ControlSections(false)) {
+    for (const ControlSection& section : ControlSections(false, ControlsFor::Page)) {
         json += (json.size() > 1 ? ",{\"title\":" : "{\"title\":") + text(section.title) +
-                ",\"rows\":[";
+                ",\"touch\":" + (section.touch ? "true" : "false") + ",\"rows\":[";
         for (size_t n = 0; n < section.rows.size(); ++n)
             json += (n > 0 ? ",[" : "[") + text(section.rows[n].input) + "," +
                     text(section.rows[n].action) + "]";

@@ -1,24 +1,35 @@
 // help.js: the controls at hand. F1 or the Help button shows (and hides) a
 // panel over the page with every key, mouse, controller and touch control,
 // the game's own table (TolvaraControls, the one --help, the README and the
-// man page are made from).
+// man page are made from) in the page's words where the page does a key its
+// own way. On a touch screen the touch controls come first and the close
+// button names no key.
 "use strict";
 
 const tolvaraHelp = (() => {
-  let built = false;
+  let sections = null;
   // How walking and placing share the touch screen, under its table.
   const kTouchSharing = "In edit mode a tap places the piece wherever it lands; a thumb " +
                         "that moves walks (left half) or looks (right half).";
 
+  // The panel's contents for the screen in use: made again when touch mode
+  // has started since.
+  let builtForTouch = null;
   function build(panel) {
-    const sections = JSON.parse(Module.ccall("TolvaraControls", "string", [], []));
+    if (sections === null)
+      sections = JSON.parse(Module.ccall("TolvaraControls", "string", [], []));
+    const touch = Boolean(window.tolvaraTouch && window.tolvaraTouch.state.on);
+    if (builtForTouch === touch)
+      return;
     const close = document.createElement("button");
     close.type = "button";
     close.id = "help-close";
-    close.textContent = "Close (F1)";
+    close.textContent = touch ? "Close" : "Close (F1)";
     close.addEventListener("click", () => toggle(false));
-    panel.append(close);
-    for (const section of sections) {
+    const shown = touch ? [...sections.filter((s) => s.touch), ...sections.filter((s) => !s.touch)]
+                        : sections;
+    const parts = [close];
+    for (const section of shown) {
       const title = document.createElement("h2");
       title.textContent = section.title;
       const table = document.createElement("table");
@@ -27,23 +38,27 @@ const tolvaraHelp = (() => {
         row.insertCell().textContent = input;
         row.insertCell().textContent = action;
       }
-      panel.append(title, table);
-      if (section.rows.some(([input]) => input === "Left thumb")) {
+      parts.push(title, table);
+      if (section.touch) {
         const sharing = document.createElement("p");
         sharing.className = "touch-sharing";
         sharing.textContent = kTouchSharing;
-        panel.append(sharing);
+        parts.push(sharing);
       }
     }
-    built = true;
+    panel.replaceChildren(...parts);
+    builtForTouch = touch;
   }
 
   // Shows the panel (on true), hides it (false) or turns it over.
   function toggle(show) {
     const panel = document.getElementById("help");
-    if (!built)
+    const showing = show === undefined ? panel.hidden : show;
+    if (showing) {
       build(panel);
-    panel.hidden = show === undefined ? !panel.hidden : !show;
+      panel.scrollTop = 0;
+    }
+    panel.hidden = !showing;
     if (panel.hidden)
       document.getElementById("canvas").focus({ preventScroll: true });
   }

@@ -150,7 +150,6 @@ function askForFullScreen(canvas) {
 
 function start(choices) {
   const form = document.getElementById("setup");
-  document.getElementById("fit-label").hidden = true;
   document.getElementById("play-again").hidden = true;
   const fit = form.elements.size.value === kFitSize;
   document.getElementById("game").hidden = false;
@@ -309,7 +308,6 @@ function onWasmReady() {
   });
   document.getElementById("cancel").addEventListener("click", cancel);
   form.hidden = false;
-  document.getElementById("fit-label").hidden = false;
   showStatus("");
   setState("ready");
   document.getElementById("accept").focus();

@@ -148,4 +148,73 @@ TEST(ControlsDocs, TheHelpListsTheControlsWithinEightyColumns) {
         EXPECT_LE(line.size(), 79u) << line;
 }
 
+// The page's help is the same table in the page's words where the page does
+// a key its own way: F12 downloads, Escape first frees the mouse, F1 shows
+// and hides a panel. Every other row reads as the desktop's.
+TEST(ControlsDocs, ThePagesHelpSaysWhatThePagesKeysDo) {
+    struct Case {
+        const char* key;
+        const char* desktop; // words of the desktop's row
+        const char* page;    // words of the page's row
+        const char* notPage; // words the page's row must not have
+    };
+    const Case cases[] = {
+        {"F12", "pictures folder", "download", "pictures folder"},
+        {"Escape", "leave the game", "free the mouse", nullptr},
+        {"F1", "next part", "hide", "next part"},
+    };
+    const std::vector<ControlSection> desktop = ControlSections(false);
+    const std::vector<ControlSection> page = ControlSections(false, ControlsFor::Page);
+    ASSERT_EQ(desktop.size(), page.size());
+    const auto actionOf = [](const ControlSection& section, const std::string& input) {
+        for (const ControlRow& row : section.rows)
+            if (row.input == input)
+                return row.action;
+        return std::string();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        const std::string onDesktop = actionOf(desktop[0], c.key),
+                          inPage = actionOf(page[0], c.key);
+        EXPECT_NE(onDesktop.find(c.desktop), std::string::npos) << onDesktop;
+        EXPECT_NE(inPage.find(c.page), std::string::npos) << inPage;
+        if (c.notPage) {
+            EXPECT_EQ(inPage.find(c.notPage), std::string::npos) << inPage;
+        }
+    }
+    size_t differ = 0;
+    for (size_t n = 0; n < page.size(); ++n) {
+        EXPECT_EQ(page[n].title, desktop[n].title);
+        EXPECT_EQ(page[n].touch, desktop[n].touch);
+        ASSERT_EQ(page[n].rows.size(), desktop[n].rows.size());
+        for (size_t r = 0; r < page[n].rows.size(); ++r) {
+            EXPECT_EQ(page[n].rows[r].input, desktop[n].rows[r].input);
+            differ += page[n].rows[r].action != desktop[n].rows[r].action ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(differ, std::size(cases)) << "only the page's own keys read otherwise";
+    // The touch screen's part is one, marked so (the page shows it first on
+    // a touch screen), and F1's screens leave it out.
+    size_t touch = 0;
+    for (const ControlSection& section : page)
+        touch += section.touch ? 1 : 0;
+    EXPECT_EQ(touch, 1u);
+    EXPECT_TRUE(page.back().touch);
+    EXPECT_EQ(ControlsScreens().size(), page.size() - 1);
+}
+
+// F1 goes through the screens and, on the last, takes the help away: each
+// screen's heading says which F1 does there.
+TEST(ControlsDocs, EachHelpScreenSaysWhatF1DoesThere) {
+    const std::vector<std::vector<std::string>> screens = ControlsScreens();
+    ASSERT_GE(screens.size(), 2u);
+    for (size_t n = 0; n < screens.size(); ++n) {
+        ASSERT_FALSE(screens[n].empty());
+        const std::string& heading = screens[n][0];
+        const bool last = n + 1 == screens.size();
+        EXPECT_NE(heading.find(last ? "F1: close)" : "F1: next)"), std::string::npos) << heading;
+        EXPECT_EQ(heading.find(last ? "F1: next" : "F1: close"), std::string::npos) << heading;
+    }
+}
+
 } // namespace

@@ -182,4 +182,36 @@ TEST_F(MinimapTest, OnlyAWorldSurfaceVeryNearTheEyeCoversTheMap) {
     }
 }
 
+// Drawn larger, the map keeps to a modest share of a phone's picture: the
+// overlays' scale, lowered while the map's 240-pixel square would take more
+// than 30 % of the shorter side, never below 1.
+TEST(MinimapScale, KeepsTheMapToAShareOfTheShorterSide) {
+    struct Case {
+        int width, height, overlayScale;
+        int scale;
+    };
+    const Case cases[] = {
+        {640, 480, 1, 1},                       // the desktop's own size: as it always was
+        {1024, 768, 1, 1},  {640, 480, 0, 1},   // no scale set
+        {2189, 947, 3, 1},                      // a phone on its side, 844 x 390 at 2.6
+        {993, 2086, 3, 1},                      // the same phone upright
+        {3840, 2160, 2, 2},                     // a large screen at 2: the map still small in it
+        {3840, 2160, 4, 2}, {1600, 1200, 2, 1}, // 480 pixels would be 40 % of the height
+    };
+    const int32_t width = ScreenWidth, height = ScreenHeight, overlayScale = OverlayScale;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " at " +
+                     std::to_string(c.overlayScale));
+        ScreenWidth = c.width;
+        ScreenHeight = c.height;
+        OverlayScale = c.overlayScale;
+        EXPECT_EQ(MinimapScale(), c.scale);
+        EXPECT_EQ(MapAreaHeight(), c.height / c.scale);
+        EXPECT_EQ(MapAreaWidth(), c.width / c.scale);
+    }
+    ScreenWidth = width;
+    ScreenHeight = height;
+    OverlayScale = overlayScale;
+}
+
 } // namespace

@@ -83,7 +83,8 @@ try {
     check("captions of the form", same(form, {
       title: "Tolvara v0.1 BETA",
       legends: ["Color Depth", "Resolucion"],
-      labels: ["16 Bit", "32 Bit", "640 x 480", "800 x 600", "1024 x 768", "Pantalla Completa"],
+      labels: ["16 Bit", "32 Bit", "640 x 480", "800 x 600", "1024 x 768", "Fit the window",
+               "Pantalla Completa"],
       buttons: ["Aceptar", "Cancelar"],
       checked: ["16", "640x480"],
       tabOrder: ["depth", "size", "fullscreen", "accept", "cancel"],

@@ -7,8 +7,10 @@
 # is), and faults_test.mjs (a browser without WebGL, and the drawing
 # context lost in the middle of play), screens_test.mjs (a phone's touch, a
 # window of any size, mouse and focus, the help, playing offline),
-# input_test.mjs (keys tapped after standing still, the pointer taken by a
-# click, the touch stick let go, a tap placing where it lands). Skips them (exit
+# layout_test.mjs (the page laid out on a phone: the toolbar, the form's
+# sizes, the minimap's share, the help in the page's words), input_test.mjs
+# (keys tapped after standing still, the pointer taken by a click, the touch
+# stick let go, a tap placing where it lands). Skips them (exit
 # 77) when the page is not built (make web), Chromium is missing or
 # puppeteer-core is not installed (npm ci in tests/web).
 #
@@ -39,6 +41,7 @@ status=0
 timeout -k 10 150 node "$here/page_test.mjs" "$site" "$data" || status=1
 timeout -k 10 150 node "$here/play_test.mjs" "$site" "$data" $screenshot || status=1
 timeout -k 10 170 node "$here/screens_test.mjs" "$site" "$data" || status=1
+timeout -k 10 130 node "$here/layout_test.mjs" "$site" "$data" || status=1
 timeout -k 10 170 node "$here/input_test.mjs" "$site" "$data" || status=1
 for fault in no-webgl lost; do
     timeout -k 10 120 node "$here/faults_test.mjs" "$site" "$data" "$fault" || status=1
