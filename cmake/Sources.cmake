@@ -15,16 +15,22 @@ endfunction()
 # change.
 tolvara_layer_sources(TOLVARA_FILES_SOURCES platform Files.cpp SaveJournal.cpp SavedFiles.cpp)
 
-# What both platform backends share: the clock seam, the message box seam,
+# What every platform backend shares: the clock seam, the message box seam,
 # the OpenGL version check and the start-up step marks. The backends
-# themselves are desktop/SdlPlatform and web/BrowserPlatform.
+# themselves are desktop/Sdl*.cpp, web/BrowserPlatform and the null one below.
 tolvara_layer_sources(TOLVARA_PLATFORM_SOURCES platform Clock.cpp MessageBox.cpp OpenGLVersion.cpp
     StartupSteps.cpp)
+
+# The null backend of the platform contract, one file a seam: no window, no
+# input, a clock the test drives. What tests link where they need no window,
+# and where a new target starts.
+tolvara_layer_sources(TOLVARA_NULL_PLATFORM_SOURCES platform/null NullWindow.cpp NullInput.cpp
+    NullClock.cpp NullEnding.cpp NullTestHooks.cpp)
 
 # The rules: the grid, the level files, the viewer and its movement, level
 # text and checks. No OpenGL, SDL or FLTK.
 tolvara_layer_sources(TOLVARA_WORLD_SOURCES world Levels.cpp Viewer.cpp LevelCheck.cpp
-    LevelText.cpp)
+    LevelText.cpp WorldReset.cpp)
 
 # The command line, the settings and the search for the Data folder.
 tolvara_layer_sources(TOLVARA_LAUNCH_SOURCES launch CommandLine.cpp DataFolder.cpp Settings.cpp)
@@ -35,10 +41,18 @@ tolvara_layer_sources(TOLVARA_LAUNCH_SOURCES launch CommandLine.cpp DataFolder.c
 # the glyph atlas, the projection, the whole frame and its read-back. The
 # picture codecs are the targets' own (desktop/: libjpeg and libpng, web/:
 # stb).
-tolvara_layer_sources(TOLVARA_GFX_SOURCES gfx Matrix4.cpp DrawingLayer.cpp Projection.cpp
-    Materials.cpp CellShapes.cpp Surroundings.cpp Minimap.cpp Textures.cpp PictureLimits.cpp
-    JpegFile.cpp FontUnit.cpp PngFile.cpp CoarseDepth.cpp WorldLists.cpp EditOutline.cpp
-    FramePasses.cpp Frame.cpp ReadBack.cpp)
+# Of these, the JPEG pictures into textures (what the picture fuzzer links)
+# and the PNG files (what the tools write with) are libraries of their own.
+tolvara_layer_sources(TOLVARA_PICTURE_SOURCES gfx Textures.cpp PictureLimits.cpp JpegFile.cpp)
+tolvara_layer_sources(TOLVARA_PNG_FILE_SOURCES gfx PngFile.cpp)
+tolvara_layer_sources(TOLVARA_DRAWING_SOURCES gfx Matrix4.cpp DrawingLayer.cpp Projection.cpp
+    Materials.cpp CellShapes.cpp Surroundings.cpp Minimap.cpp FontUnit.cpp CoarseDepth.cpp
+    WorldLists.cpp EditOutline.cpp FramePasses.cpp Frame.cpp ReadBack.cpp)
+set(TOLVARA_GFX_SOURCES ${TOLVARA_PICTURE_SOURCES} ${TOLVARA_PNG_FILE_SOURCES}
+    ${TOLVARA_DRAWING_SOURCES})
+# The screen font from FreeType: the glyph atlas painter's (tools/), and the
+# reference of the font's test; the game draws from the atlas instead.
+tolvara_layer_sources(TOLVARA_FONT_GLYPHS_SOURCES gfx FontGlyphs.cpp)
 
 # Authoring: the edit target, edit mode and level saving.
 tolvara_layer_sources(TOLVARA_EDIT_SOURCES edit EditTarget.cpp EditMode.cpp LevelSave.cpp)
@@ -47,3 +61,13 @@ tolvara_layer_sources(TOLVARA_EDIT_SOURCES edit EditTarget.cpp EditMode.cpp Leve
 # too), pacing, F5, F12.
 tolvara_layer_sources(TOLVARA_GAME_SOURCES game Controls.cpp GameRuntime.cpp FramePacing.cpp
     LevelReload.cpp Screenshots.cpp)
+
+# What the desktop's target shares with the tools (tools/HostTools.cmake,
+# which the page's build also runs on the build machine): the program icon's
+# drawing and libpng's encoder.
+tolvara_layer_sources(TOLVARA_MAIN_ICON_SOURCES desktop MainIcon.cpp)
+tolvara_layer_sources(TOLVARA_PNG_ENCODER_SOURCES desktop PngEncoder.cpp)
+
+# The page's modules that build on the desktop too, where test_web runs them:
+# stb's JPEG decoder and PNG encoder, and the town's store.
+tolvara_layer_sources(TOLVARA_WEB_PORTABLE_SOURCES web StbJpeg.cpp StbPng.cpp TownStore.cpp)

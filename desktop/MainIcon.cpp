@@ -2,7 +2,6 @@
 // drawn from code so that it is part of the executable and can be drawn at
 // any size for the installed icon files.
 #include "desktop/MainIcon.h"
-#include "platform/Platform.h"
 
 #include <algorithm>
 #include <cmath>

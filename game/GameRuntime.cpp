@@ -23,6 +23,7 @@
 #include "world/Grid.h"
 #include "world/Levels.h"
 #include "world/Viewer.h"
+#include "world/WorldReset.h"
 
 #include <cstdio>
 #include <iterator>
@@ -51,8 +52,7 @@ static int helpScreen = 0;
 static bool firstFrameMarked = false;
 
 void ResetWorldState() {
-    ClearItemLists();
-    ResetViewer();
+    ResetWorld();
     ScreenWidth = ScreenHeight = 0;
     ResetControlState();
     ResetTextureSlots();

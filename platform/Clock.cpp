@@ -1,7 +1,8 @@
 // Clock: which clock the main loop paces itself by and waits on, for both
 // builds: the platform's own (kRealClock) or one a test installs. Owns only
 // the pointer to the clock in use.
-#include "platform/Platform.h"
+#include "platform/Clock.h"
+#include "platform/TestHooks.h"
 
 static const PlatformClock* platformClock = &kRealClock;
 

@@ -18,8 +18,9 @@ struct PlatformClock {
     void (*waitForMessage)(int64_t timeout); // until a message is pending, or timeout ns
 };
 // The platform's own clock: CLOCK_MONOTONIC and SDL's waits on the desktop
-// (desktop/SdlPlatform.cpp), performance.now() and no waits in the page
-// (web/BrowserPlatform.cpp). The functions below (platform/Clock.cpp)
+// (desktop/SdlClock.cpp), performance.now() and no waits in the page
+// (web/BrowserPlatform.cpp), the time a test sets in the null backend
+// (platform/null/NullClock.h). The functions below (platform/Clock.cpp)
 // go through it unless a test installs another.
 extern const PlatformClock kRealClock;
 // Nanoseconds on the monotonic clock.

@@ -1,9 +1,11 @@
 // MessageBox: the game's message boxes, for both builds: the handler a test
 // installs, else the text on stderr (so the reason survives in a terminal or
 // a log) and the platform's own box. Owns only the installed handler.
-#include "platform/Platform.h"
+#include "platform/Ending.h"
+#include "platform/TestHooks.h"
 
 #include <cstdio>
+#include <string>
 
 static MessageBoxHandler messageBoxHandler = nullptr;
 

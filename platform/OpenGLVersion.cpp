@@ -2,7 +2,7 @@
 // what the player is told when it is not. Plain text work, shared by the
 // desktop's platform (SDL) and the page's (WebGL 1, "OpenGL ES 2.0 (WebGL
 // 1.0 ...)"). Owns no state.
-#include "platform/Platform.h"
+#include "platform/OpenGLVersion.h"
 
 #include <cstdio>
 #include <cstring>

@@ -2,7 +2,7 @@
 // (kRealClock: a test's fake clock does not move at start-up). Owns nothing.
 #include "platform/StartupSteps.h"
 
-#include "platform/Platform.h"
+#include "platform/Clock.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -2,13 +2,17 @@
 // window's messages, the clock, the end of the program, the message boxes,
 // and the display-mode calls made so far. Each hook given nullptr puts the
 // platform's own back.
+//
+// The seams it hooks into are only named here, so that their modules can
+// include it without a loop; a caller includes the seam's own header for
+// PlatformMessage (platform/Input.h) and PlatformClock (platform/Clock.h).
 #pragma once
-
-#include "platform/Clock.h"
-#include "platform/Input.h"
 
 #include <string>
 #include <vector>
+
+struct PlatformClock;
+struct PlatformMessage;
 
 // Where TakeOneMessage gets the window's messages from once the platform's own
 // (a close signal, a posted quit, the first size) are taken: tests install a

@@ -26,7 +26,7 @@ bool townPrepared = false;
 
 // The last level file TolvaraLevelFile gave, or why it could not.
 std::string levelFile, levelFileProblem;
-// What the checker found in the last pair loaded that plays.
+// What the checker found in the last pair loaded or restored that plays.
 std::string loadFindings;
 
 // Ctrl+S saved the play folder: its pair goes to kSavingFolder, and town.js
@@ -106,8 +106,12 @@ std::string PrepareTown() {
         town::ChooseTown(kPlayData, link, kLinkTownFolder, kSavedTownFolder);
     if (!choice.problem.empty())
         std::fprintf(stderr, "tolvara: %s; the shipped town opens.\n", choice.problem.c_str());
-    EM_ASM({ Module.onTownChosen&& Module.onTownChosen(UTF8ToString($0), UTF8ToString($1)); },
-           SourceName(choice.source), choice.problem.c_str());
+    EM_ASM(
+        {
+            Module.onTownChosen&& Module.onTownChosen(UTF8ToString($0), UTF8ToString($1),
+                                                      UTF8ToString($2));
+        },
+        SourceName(choice.source), choice.problem.c_str(), choice.findings.c_str());
     return "";
 }
 
@@ -186,8 +190,9 @@ EMSCRIPTEN_KEEPALIVE const char* TolvaraLoadLevels(const char* folder) {
     return result.c_str();
 }
 
-// What the level checker found in the pair TolvaraLoadLevels last played
-// (findings that leave a level that plays), or "".
+// What the level checker found in the pair TolvaraLoadLevels last played or
+// TolvaraRestoreEdits last put back (findings that leave a level that
+// plays), or "".
 EMSCRIPTEN_KEEPALIVE const char* TolvaraLoadFindings() {
     return loadFindings.c_str();
 }
@@ -207,15 +212,25 @@ EMSCRIPTEN_KEEPALIVE void TolvaraTownKept(const char* text) {
     RedrawSoon();
 }
 
-// Puts back the unsaved edits of an earlier visit, the pair in folder (read
-// as a loaded pair is), as edits over the town being played: unsaved until
-// Ctrl+S. Returns "" or why not.
+// Puts back the unsaved edits of an earlier visit, the pair in folder
+// (read and checked as a loaded pair is: a record the store damaged is
+// refused with the checker's findings), as edits over the town being
+// played: unsaved until Ctrl+S. Returns "" or why not.
 EMSCRIPTEN_KEEPALIVE const char* TolvaraRestoreEdits(const char* folder) {
     static std::string result;
     town::LevelPair pair;
-    result = town::ReadLevelPair(folder, pair);
+    const town::PairCheck check = town::CheckLevelPair(folder, pair);
+    result = check.refusal;
+    loadFindings = result.empty() ? check.findings : "";
     if (result.empty())
         result = RestoreEdits(pair.bytes);
+    // The checker read the pair's Level.dat into the item lists: when the
+    // edits did not come back (RestoreEdits makes the lists from its cells),
+    // they are made from the town being played again.
+    std::string again;
+    if (!result.empty() && !HasUnsavedEdits() &&
+        ReloadLevels(kPlayData + "/Level.dat", kPlayData + "/Level2.dat", again))
+        BuildWorldLists();
     RedrawSoon();
     return result.c_str();
 }

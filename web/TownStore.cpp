@@ -143,11 +143,19 @@ TownChoice ChooseTown(const std::string& playFolder, LinkState link, const std::
     if (!fromLink && !HoldsLevelFiles(savedFolder))
         return choice;
     LevelPair pair;
-    std::string problem = ReadLevelPair(fromLink ? linkFolder : savedFolder, pair);
+    std::string problem;
+    if (fromLink) {
+        const PairCheck check = CheckLevelPair(linkFolder, pair);
+        problem = check.refusal;
+        choice.findings = check.findings;
+    } else {
+        problem = ReadLevelPair(savedFolder, pair);
+    }
     if (problem.empty())
         problem = WriteLevelPair(playFolder, pair);
     if (!problem.empty()) {
         choice.problem = problem;
+        choice.findings.clear();
         return choice;
     }
     choice.source = fromLink ? TownSource::Link : TownSource::Saved;

@@ -76,11 +76,14 @@ struct TownChoice {
     // Why the link's or the saved town was not taken (the shipped one then
     // is), or "".
     std::string problem;
+    // What the level checker found in a link's town that plays, or "".
+    std::string findings;
 };
 
 // Puts the town the page opens into playFolder, which holds the shipped
 // levels: the link's pair from linkFolder when the link was unpacked and its
-// files read well; else, when there was no link, the pair in savedFolder
+// pair passes CheckLevelPair, as a pair loaded from the disk must (a link is
+// anyone's file); else, when there was no link, the pair in savedFolder
 // when it holds one that reads well; else nothing is copied. A broken or bad
 // link opens the shipped town, not the saved one, and never touches it.
 TownChoice ChooseTown(const std::string& playFolder, LinkState link, const std::string& linkFolder,

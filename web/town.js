@@ -11,7 +11,14 @@
 // both are offered. Other tabs hear of a save (BroadcastChannel). Edits not
 // yet saved are kept in the store within a second as .unsaved, also when the
 // game ends, and the next visit offers them back; closing the tab with such
-// edits asks first. The toolbar's controls download the two level files as
+// edits asks first. The game does not wait long for the store: when it
+// answers late the game starts on the shipped (or the link's) town, saves
+// wait for the store, and the saved town is offered once it is read. A
+// store lost to a newer page in another tab is opened again where it can
+// be, else the page says a reload mends it; a failure to keep edits is said
+// once. Everything read back (a kept record, another tab's news) is checked
+// before use, and a kept pair is checked as Load checks a pair before it is
+// played or restored. The toolbar's controls download the two level files as
 // a save would write them, load a pair from the player's disk (as F5 reads
 // them, and checked as tolvara-level checks them: refused with unsaved
 // edits, and a bad file leaves the town as it was), make a link that opens
@@ -30,6 +37,13 @@
   // How often the page looks for edits to keep (ms): within a second of each.
   const kKeepEditsEveryMs = 400;
   const kChannelName = "tolvara-town";
+  // How long the game's start waits for the store (ms) before it starts
+  // without it: the store answers in a few milliseconds when it is well.
+  const kStoreWaitMs = 3000;
+  // The version of a tab that started before it could read the saved town:
+  // never the stored one, so its saves go beside the saved town as .mine.
+  const kUnreadVersion = -1;
+  const clause = window.TolvaraTownStore.clause;
 
   const town = {
     source: null,      // the town opened: "link", "saved" or "shipped"
@@ -63,6 +77,11 @@
   let tab = newTabName();
   const kTabLockPrefix = "tolvara-tab-";
   let store = null;         // the TownStore, once open
+  let storeAnswer = null;   // the store's open and first read: resolves with the store or rejects
+  let storeAnswered = false; // whether storeAnswer has settled
+  let gameStarted = false;  // whether the game chose its town (onTownChosen)
+  let savesInTurn = Promise.resolve(); // saves kept one after the other
+  let keepFailing = false;  // the last keeping of unsaved edits failed (said once)
   let kept = null;          // what the store held at the start (readAll)
   let keptEdits = null;     // the pair last kept as this tab's .unsaved
   let keepingEdits = false; // a keep of unsaved edits in flight
@@ -113,14 +132,56 @@
   // ---- Before main(): the store and the link --------------------------------
 
   async function readStore() {
-    store = await window.TolvaraTownStore.openTownStore();
-    const [all, held] = await Promise.all([store.readAll(), liveTabs()]);
-    kept = all;
-    town.version = all.version;
+    const opened = await window.TolvaraTownStore.openTownStore();
+    opened.onLost = storeLost;
+    const [all, held] = await Promise.all([opened.readAll(), liveTabs()]);
     // Other tabs still open keep their own unsaved edits.
-    kept.unsaved = all.unsaved.filter((record) => !held.has(kTabLockPrefix + record.tab));
-    if (all.saved)
-      writePair(kSavedFolder, all.saved.one, all.saved.two);
+    all.unsaved = all.unsaved.filter((record) => !held.has(kTabLockPrefix + record.tab));
+    return { opened, all };
+  }
+
+  // The store's answer: before the game chose its town, the saved town is
+  // there for it; after (the store answered late), it is offered.
+  function storeRead({ opened, all }) {
+    store = opened;
+    kept = all;
+    if (!gameStarted) {
+      town.version = all.version;
+      // A damaged record is not played (onTownChosen says why).
+      if (all.saved && !all.saved.problem)
+        writePair(kSavedFolder, all.saved.one, all.saved.two);
+      return;
+    }
+    // The game plays the shipped town or a link's: a save of it replaces
+    // the saved town only where the player could see that there was none.
+    town.version = all.saved && town.source !== "link" ? kUnreadVersion : all.version;
+    if (all.saved && !all.saved.problem)
+      offer("The town saved in this browser could be read only after the game started: " +
+            "the game plays " + (town.source === "link" ? "the link's town" : "the shipped town") +
+            (town.version === kUnreadVersion ? ", and a save of it is kept beside the saved town" +
+                                               " (.mine)" : "") + ".",
+            [{ label: "Open the saved town", name: "open-saved", run: openSaved }]);
+    offerWhatWasKept();
+  }
+
+  function storeFailed(error) {
+    store = null;
+    kept = null;
+    town.storageError = clause(error.message);
+    if (gameStarted)
+      sayStorageError();
+  }
+
+  function sayStorageError() {
+    say((town.message ? town.message + " " : "") + "Towns cannot be kept in this browser: " +
+        town.storageError + "; the game plays, and the level files can be downloaded.", true);
+  }
+
+  // The store was lost for good (a newer page took it): said plainly, once.
+  function storeLost(why) {
+    say("Your town and edits can no longer be kept in this browser: " + why + ". Until then " +
+        "they stay in the game; download the level files first, as a reload drops what this " +
+        "tab could not keep.", true);
   }
 
   // Takes this tab's lock, where the browser has Web Locks.
@@ -139,15 +200,25 @@
     return new Set(state.held.map((lock) => lock.name));
   }
 
+  // The game waits for the store at most kStoreWaitMs; a store that answers
+  // later catches up (storeRead).
   function openStore() {
     Module.FS.mkdir(kSavedFolder);
     Module.FS.mkdirTree(kSavingFolder);
     Module.addRunDependency("tolvara-saved-town");
-    readStore().catch((error) => {
-      store = null;
-      kept = null;
-      town.storageError = error.message;
-    }).finally(() => Module.removeRunDependency("tolvara-saved-town"));
+    let waiting = true;
+    const stopWaiting = () => {
+      if (waiting)
+        Module.removeRunDependency("tolvara-saved-town");
+      waiting = false;
+    };
+    const timer = setTimeout(stopWaiting, kStoreWaitMs);
+    storeAnswer = readStore().then(storeRead).then(() => store);
+    storeAnswer.catch(storeFailed).finally(() => {
+      storeAnswered = true;
+      clearTimeout(timer);
+      stopWaiting();
+    });
   }
 
   function unpackLink() {
@@ -173,23 +244,30 @@
   // ---- What the wasm tells --------------------------------------------------
 
   // The game is starting with this town in its play folder.
-  Module.onTownChosen = (source, problem) => {
+  Module.onTownChosen = (source, problem, findings) => {
     town.source = source;
+    gameStarted = true;
     if (town.linkError !== null)
       say("The link's town cannot be opened: " + town.linkError + ". The shipped town opens.",
           true);
     else if (problem !== "")
-      say("The " + (source === "link" ? "link's" : "saved") + " town cannot be opened: " +
+      say("The " + (Module.townLinkState === 1 ? "link's" : "saved") + " town cannot be opened: " +
           problem + ". The shipped town opens.", true);
     else if (source === "link")
       say("This is the town of the link" +
           (town.linkChecked ? "" : " (an old link: it carries no check that it came whole)") +
-          ". Your saved town stays as it is until you save (F2, Ctrl+S).");
+          ". Your saved town stays as it is until you save (F2, Ctrl+S)." +
+          (findings ? " The level check found: " + findings + "." : ""));
     else if (source === "saved")
       say("Your town, as saved in this browser.");
-    if (town.storageError !== null)
-      say((town.message ? town.message + " " : "") + "Towns cannot be kept in this browser: " +
-          town.storageError + "; the game plays, and the level files can be downloaded.", true);
+    else if (kept && kept.saved && kept.saved.problem)
+      say("The saved town cannot be opened: the record in this browser is damaged (" +
+          kept.saved.problem + "). The shipped town opens.", true);
+    if (!storeAnswered)
+      say((town.message ? town.message + " " : "") + "This browser's storage has not answered " +
+          "yet: the game starts without it, and a save waits for it.", true);
+    else if (town.storageError !== null)
+      sayStorageError();
     if (kept)
       offerWhatWasKept();
     setInterval(keepEdits, kKeepEditsEveryMs);
@@ -200,7 +278,7 @@
   Module.onTownSaved = (reason, startedAt) => {
     if (reason !== "")
       return notSaved(reason);
-    if (store === null)
+    if (storeAnswered && store === null)
       return notSaved("towns cannot be kept in this browser (" + town.storageError + ")");
     let one, two;
     try {
@@ -209,7 +287,21 @@
       return notSaved("the saved files cannot be read back (" + error + ")");
     }
     saving++;
-    store.save(tab, one, two, town.version).then((result) => {
+    if (!storeAnswered) {
+      // Kept once the store answers; until then the game holds the edits.
+      unkept = true;
+      tellGame("saved in the game; waiting for this browser's storage...");
+      say("Saved in the game. This browser's storage has not answered yet: the town is kept " +
+          "there once it does; until then your edits are only in the game.", true);
+    }
+    savesInTurn = savesInTurn.then(() => storeAnswer).then(() => keepSave(one, two, startedAt),
+      (error) => notSaved("towns cannot be kept in this browser (" + clause(error.message) + ")"))
+      .finally(() => saving--);
+  };
+
+  // Keeps a pair the game saved in the store: the saved town, or .mine.
+  function keepSave(one, two, startedAt) {
+    return store.save(tab, one, two, town.version).then((result) => {
       town.lastSaveMs = Math.round(performance.now() - startedAt);
       unkept = false;
       keptEdits = null;
@@ -224,15 +316,16 @@
         history.replaceState(null, "", window.location.pathname + window.location.search);
       tellGame("saved in this browser");
       say("Saved in this browser: the page opens this town next time.");
-    }, (error) => notSaved(error.message)).finally(() => saving--);
-  };
+    }, (error) => notSaved(error.message));
+  }
 
   // The game's own line says what became of its save.
   function tellGame(text) {
     Module.ccall("TolvaraTownKept", null, ["string"], [text]);
   }
 
-  function notSaved(why) {
+  function notSaved(reason) {
+    const why = clause(reason);
     town.failures++;
     unkept = true;
     tellGame("NOT saved in this browser: " + why);
@@ -282,8 +375,9 @@
 
   async function openSaved() {
     const all = await store.readAll();
-    if (!all.saved) {
-      say("No town is saved in this browser now.", true);
+    if (!all.saved || all.saved.problem) {
+      say(all.saved ? "The saved town cannot be opened: the record in this browser is damaged (" +
+                      all.saved.problem + ")." : "No town is saved in this browser now.", true);
       return true;
     }
     return openPair(all.saved.one, all.saved.two, "the saved town");
@@ -299,8 +393,13 @@
   }
   if (channel)
     channel.onmessage = (event) => {
-      const news = event.data || {};
-      if (news.tab === tab || typeof news.version !== "number" || news.version <= town.version)
+      // Anything may come on the channel: only a save's news as this page
+      // sends it is heard.
+      const news = event.data;
+      if (news === null || typeof news !== "object" || typeof news.tab !== "string" ||
+          news.tab === tab || !Number.isSafeInteger(news.version) ||
+          typeof news.savedAt !== "number" || Number.isNaN(new Date(news.savedAt).getTime()) ||
+          news.version <= town.version)
         return;
       town.otherSaves++;
       say("The saved town changed in another tab (" + when(news.savedAt) + "). This tab's " +
@@ -335,11 +434,20 @@
     keepUnsaved(pair).catch(() => {});
   }
 
+  // Keeps pair as this tab's .unsaved; a failure is said (once, until a
+  // keeping works again) and passed on.
   function keepUnsaved(pair) {
     keepingEdits = true;
     return store.keepUnsaved(tab, pair[0], pair[1], town.version).then(() => {
       keptEdits = pair;
+      keepFailing = false;
       town.unsavedKept = Date.now();
+    }, (error) => {
+      if (!keepFailing && store.lostReason === null)
+        say("Your unsaved edits cannot be kept in this browser: " + clause(error.message) +
+            ". They stay in the game: save them (F2, Ctrl+S) or download the level files.", true);
+      keepFailing = true;
+      throw error;
     }).finally(() => { keepingEdits = false; });
   }
 
@@ -351,8 +459,8 @@
       showStatus("The game has ended. " + text, isError);
     };
     if (store === null)
-      return where("Your unsaved edits cannot be kept in this browser (" + town.storageError +
-                   ").", true);
+      return where("Your unsaved edits cannot be kept in this browser (" +
+                   (town.storageError || "its storage has not answered") + ").", true);
     // Kept under this game's name, which the tab's next game no longer
     // uses: that game's keeping neither replaces nor drops them.
     const ended = { tab, one, two, base: town.version };
@@ -370,15 +478,36 @@
     }, (error) => {
       release();
       holdTabLock();
-      where("Your unsaved edits could not be kept in this browser: " + error.message + ".",
-            true);
+      where("Your unsaved edits could not be kept in this browser: " + clause(error.message) +
+            ".", true);
     });
   };
 
+  // Offers kept edits back: damaged ones only to discard, and edits made
+  // over another town than the saved one (another tab saved or removed it
+  // since) with the saved town beside them.
   function offerUnsaved(unsaved) {
-    offer("Unsaved edits from " + when(unsaved.savedAt) + ":", [
-      { label: "Restore", name: "restore", run: () => restore(unsaved) },
-      { label: "Discard", name: "discard", run: () => store.drop("unsaved", unsaved.tab) },
+    const discard = { label: "Discard", name: "discard",
+                      run: () => store.drop("unsaved", unsaved.tab) };
+    if (unsaved.problem)
+      return offer("Unsaved edits are kept in this browser, but cannot be restored: the record " +
+                   "is damaged (" + unsaved.problem + ").", [discard]);
+    const restoreThem = { label: "Restore", name: "restore", run: () => restore(unsaved) };
+    if (kept === null || unsaved.base === kept.version)
+      return offer("Unsaved edits from " + when(unsaved.savedAt) + ":", [restoreThem, discard]);
+    offer("Unsaved edits from " + when(unsaved.savedAt) + " were made over another town than " +
+          "the one saved in this browser now (another tab saved or removed it since): " +
+          "restored, they replace the town you see, and a save keeps them beside the saved " +
+          "town (.mine).", [
+      { label: "Open the saved town", name: "open-saved",
+        run: async () => (await openSaved(), true) },
+      restoreThem,
+      { label: "Download them", name: "download-unsaved", run: () => {
+        download(link.kFileNames[0], unsaved.one, "application/octet-stream");
+        download(link.kFileNames[1], unsaved.two, "application/octet-stream");
+        return true;
+      } },
+      discard,
     ]);
   }
 
@@ -397,18 +526,28 @@
   async function restore(unsaved) {
     if (!gameRunning())
       return true;
+    if (unsaved.problem) {
+      say("Cannot restore the unsaved edits: the record is damaged (" + unsaved.problem +
+          "); it stays kept.", true);
+      return true;
+    }
     writePair(kLoadedFolder, unsaved.one, unsaved.two);
-    const reason = Module.ccall("TolvaraRestoreEdits", "string", ["string"], [kLoadedFolder]);
+    const reason = Module.ccall("TolvaraRestoreEdits", "string", ["string"], [kLoadedFolder])
+                         .split(kLoadedFolder + "/").join("");
     if (reason !== "") {
       say("Cannot restore the unsaved edits: " + reason + "; they stay kept.", true);
       return true;
     }
+    const findings = Module.ccall("TolvaraLoadFindings", "string", [], []);
+    const overAnother = kept !== null && unsaved.base !== kept.version;
     town.version = unsaved.base;
     // Kept as this tab's before the other record goes.
     await keepUnsaved([levelFile(0), levelFile(1)]).catch(() => {});
     if (unsaved.tab !== tab)
       await store.drop("unsaved", unsaved.tab).catch(() => {});
-    say("The unsaved edits of " + when(unsaved.savedAt) + " are back; save them with Ctrl+S.");
+    say("The unsaved edits of " + when(unsaved.savedAt) + " are back; save them with Ctrl+S" +
+        (overAnother ? " (kept beside the saved town, .mine: they were made over another town)"
+                     : "") + "." + (findings ? " The level check found: " + findings + "." : ""));
     return false;
   }
 
@@ -461,7 +600,7 @@
     try {
       download(link.kFileNames[storey], levelFile(storey), "application/octet-stream");
     } catch (error) {
-      say("Cannot download " + link.kFileNames[storey] + ": " + error.message + ".", true);
+      say("Cannot download " + link.kFileNames[storey] + ": " + clause(error.message) + ".", true);
     }
   }
 
@@ -518,7 +657,7 @@
     try {
       fragment = await link.encodeTown(levelFile(0), levelFile(1));
     } catch (error) {
-      return say("Cannot make a link: " + error.message + ".", true);
+      return say("Cannot make a link: " + clause(error.message) + ".", true);
     }
     if (fragment.length > link.kMaxFragmentLength)
       return say("The town is too large for a link (" + fragment.length + " characters, the " +
@@ -552,7 +691,7 @@
     town.source = "shipped";
     if (store === null)
       return say("The shipped town; towns cannot be kept in this browser (" +
-                 town.storageError + ").", true);
+                 (town.storageError || "its storage has not answered") + ").", true);
     store.forget(town.version).then((result) => {
       town.version = result.version;
       if (!result.forgotten)
@@ -561,7 +700,7 @@
       tellOtherTabs(result);
       say("The shipped town; nothing is saved in this browser any more.");
     }, (error) => say("The shipped town is open, but the saved town cannot be removed from " +
-                      "this browser: " + error.message + ".", true));
+                      "this browser: " + clause(error.message) + ".", true));
   }
 
   function setUpControls() {

@@ -125,6 +125,32 @@ TEST_F(Controls, TheSamePhysicalKeysWalkAndTurnTheSameWayUnderEveryLayout) {
     }
 }
 
+// The arrows step along the view, whatever way it looks; left and right
+// together cancel.
+TEST_F(Controls, TheArrowKeysStepAlongTheView) {
+    struct Case {
+        float yaw;
+        std::vector<int> keys;
+        float eyeDx, eyeDz;
+    } cases[] = {
+        {0, {kVkUp}, 0, -1},         {0, {kVkDown}, 0, 1},       {0, {kVkLeft}, -1, 0},
+        {0, {kVkRight}, 1, 0},       {90, {kVkUp}, 1, 0},        {90, {kVkDown}, -1, 0},
+        {90, {kVkLeft}, 0, -1},      {90, {kVkRight}, 0, 1},     {180, {kVkUp}, 0, 1},
+        {270, {kVkUp}, -1, 0},       {30, {kVkLeft, kVkRight}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        PlaceViewer(20, 20);
+        Yaw = c.yaw;
+        for (int key : c.keys)
+            Keys[key] = true;
+        ApplyMovement();
+        for (int key : c.keys)
+            Keys[key] = false;
+        EXPECT_NEAR(EyeX() - 54, c.eyeDx, 1e-4) << "yaw " << c.yaw << " key " << c.keys[0];
+        EXPECT_NEAR(EyeZ() - 54, c.eyeDz, 1e-4) << "yaw " << c.yaw << " key " << c.keys[0];
+    }
+}
+
 TEST_F(Controls, WAndUpTogetherWalkOnceAndEitherAloneKeepsWalking) {
     KeyDown('W', kScanW);
     KeyDown(kVkUp, kScanUp);

@@ -27,10 +27,23 @@ std::string Read(const std::string& path) {
     return reason.empty() ? bytes : "(" + reason + ")";
 }
 
+// A 40 x 40 level of '.' with cells set, rows and columns from 1.
+std::string LevelWith(std::initializer_list<std::pair<int, int>> cells, char letter) {
+    std::string rows[40];
+    for (std::string& row : rows)
+        row = std::string(40, '.');
+    for (const auto& [column, row] : cells)
+        rows[row - 1][static_cast<size_t>(column - 1)] = letter;
+    std::string text;
+    for (const std::string& row : rows)
+        text += row + "\r\n";
+    return text;
+}
+
 // Three towns told apart by their first cell.
 const std::string kShipped[2] = {UniformLevel('.'), UniformLevel('.')};
 const std::string kSaved[2] = {UniformLevel('R'), UniformLevel('T')};
-const std::string kLinked[2] = {"B\n", "LZ\r\nV"};
+const std::string kLinked[2] = {LevelWith({{1, 1}}, 'B'), LevelWith({{1, 1}, {2, 1}}, 'L')};
 const std::string kTooLong = std::string(kLevelByteLimit + 1, 'R');
 
 // A play folder with the shipped pair, a link folder and a storage folder.
@@ -89,19 +102,6 @@ TEST(TownStore, ReadsAPairAsTheDesktopReadsALevelItEdits) {
             EXPECT_NE(reason.find(c.problem), std::string::npos) << reason;
         }
     }
-}
-
-// A 40 x 40 level of '.' with cells set, rows and columns from 1.
-std::string LevelWith(std::initializer_list<std::pair<int, int>> cells, char letter) {
-    std::string rows[40];
-    for (std::string& row : rows)
-        row = std::string(40, '.');
-    for (const auto& [column, row] : cells)
-        rows[row - 1][static_cast<size_t>(column - 1)] = letter;
-    std::string text;
-    for (const std::string& row : rows)
-        text += row + "\r\n";
-    return text;
 }
 
 TEST(TownStore, ALoadedPairIsCheckedAsTolvaraLevelChecksIt) {
@@ -202,6 +202,71 @@ TEST(TownStore, OpensTheLinkElseTheSavedTownElseTheShippedOne) {
             EXPECT_TRUE(folders.Holds(folders.saved, kSaved));
         }
         EXPECT_FALSE(fs::exists(folders.play + "/Level.dat.tmp"));
+    }
+}
+
+// A link is anyone's pair: it opens only as Load would play it, with the
+// checker's findings, and is refused (the shipped town opens, the saved one
+// untouched) where Load refuses.
+TEST(TownStore, ALinksTownIsCheckedAsALoadedPairIs) {
+    const std::string open = LevelWith({}, '.');
+    const std::string upper = LevelWith({{5, 5}}, 'T');
+    std::string binary(4096, '\0');
+    for (size_t n = 0; n < binary.size(); ++n)
+        binary[n] = static_cast<char>((n * 151 + 7) & 0xff);
+    std::string lines, emptyLines;
+    for (int n = 0; n < 500000; ++n) {
+        lines += "R\n";
+        emptyLines += "\n";
+    }
+    // The start cell (40, 19, at the east edge) walled in.
+    const std::string walledIn = LevelWith({{39, 19}, {40, 18}, {40, 20}}, 'R');
+    struct Case {
+        const char* name;
+        std::string one, two;
+        const char* refusal;  // in the problem; nullptr: the link's town opens
+        const char* findings; // in the findings shown when it opens
+    };
+    const Case kCases[] = {
+        {"binary bytes", binary, binary, "Level.dat:1:1: byte 0x07 means nothing in Level.dat",
+         nullptr},
+        {"1 MiB of NULs", std::string(kLevelByteLimit, '\0'), upper,
+         "Level.dat:1:1: byte 0x00 means nothing in Level.dat", nullptr},
+        {"the pair swapped", upper, open, "Level.dat:5:5: 'T'", nullptr},
+        {"empty files", "", "", "Level.dat:1: file is empty", nullptr},
+        {"half a million lines", lines, upper, "Level.dat:41: file has 500000 lines", nullptr},
+        // Lines past row 40 with nothing on them change nothing: an empty town.
+        {"half a million empty lines", emptyLines, upper, nullptr,
+         "Level.dat:1:1: line has 0 characters"},
+        {"1 MiB on one line", std::string(kLevelByteLimit, 'R'), upper,
+         "Level.dat:2: file has 1 lines", nullptr},
+        {"a start walled in", walledIn, upper, nullptr, "cannot be reached from the start"},
+        {"a clean pair", open, upper, nullptr, ""},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Folders folders;
+        Folders::Put(folders.saved, kSaved);
+        const std::string pair[2] = {c.one, c.two};
+        Folders::Put(folders.link, pair);
+        const town::TownChoice choice =
+            town::ChooseTown(folders.play, town::LinkState::Unpacked, folders.link, folders.saved);
+        if (c.refusal != nullptr) {
+            EXPECT_EQ(choice.source, town::TownSource::Shipped);
+            EXPECT_NE(choice.problem.find("not a level file as the game reads one: "),
+                      std::string::npos)
+                << choice.problem;
+            EXPECT_NE(choice.problem.find(c.refusal), std::string::npos) << choice.problem;
+            EXPECT_EQ(choice.findings, "");
+            EXPECT_TRUE(folders.Holds(folders.play, kShipped));
+        } else {
+            EXPECT_EQ(choice.source, town::TownSource::Link);
+            EXPECT_EQ(choice.problem, "");
+            EXPECT_NE(choice.findings.find(c.findings), std::string::npos) << choice.findings;
+            EXPECT_EQ(choice.findings.empty(), std::string(c.findings).empty());
+            EXPECT_TRUE(folders.Holds(folders.play, pair));
+        }
+        EXPECT_TRUE(folders.Holds(folders.saved, kSaved));
     }
 }
 

@@ -5,7 +5,9 @@
 # is there and puppeteer-core is installed (npm ci in tests/web),
 # town_page_test.mjs (the town's storage, files and links in the page) and
 # store_test.mjs (the page's store with several tabs, a full or missing
-# store, failed writes and unsaved edits). Exit 77 (skipped) when node is
+# store, failed writes and unsaved edits) and store_faults_test.mjs (what
+# the store did not write itself: hostile links, damaged records, a newer
+# page's store, an IndexedDB slow or silent, forged channel news). Exit 77 (skipped) when node is
 # missing.
 #
 #   run_town_test.sh SITE_DIR DATA_DIR WEB_DIR
@@ -37,4 +39,5 @@ for need in "$site/index.html" "$site/tolvara.wasm" "$site/tolvara.data" \
 done
 timeout -k 10 180 node "$here/town_page_test.mjs" "$site" "$data" "$web" || status=1
 timeout -k 10 210 node "$here/store_test.mjs" "$site" "$data" "$web" || status=1
+timeout -k 10 270 node "$here/store_faults_test.mjs" "$site" "$data" "$web" || status=1
 exit $status

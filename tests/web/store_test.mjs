@@ -12,8 +12,9 @@
 //   node store_test.mjs SITE_DIR DATA_DIR WEB_DIR
 import { deflateRawSync } from "node:zlib";
 import { aimEditModeAhead, check, kEnter, pressKey as press } from "./harness.mjs";
-import { click, levelFile, play, sameBytes, shippedPair, sleep, startTownRun, town,
-         unsavedEdits, until, withCell } from "./town_pages.mjs";
+import { click, inFreshProfile as inFreshProfileOf, levelFile, play, sameBytes, save,
+         shippedPair, sleep, startTownRun, town, unsavedEdits, until, withCell }
+  from "./town_pages.mjs";
 
 const kWholeRunMs = 200000; // the whole run, whatever hangs
 const { origin, browser, finish, dataDir, link } = await startTownRun(kWholeRunMs);
@@ -29,35 +30,12 @@ async function placeWallAhead(page) {
   await settle();
 }
 
-// Ctrl+S, and the town's state once the store has answered (a save, a
-// .mine or a failure more than before); with the milliseconds it took.
-async function save(page) {
-  await page.bringToFront(); // a hidden tab's game runs no cycles
-  const before = await town(page);
-  const answered = (t) => t.saves + t.mines + t.failures > before.saves + before.mines +
-                          before.failures;
-  const started = Date.now();
-  await page.evaluate(() => window.tolvara.pressKey("CtrlS"));
-  await until(page, answered);
-  const after = await town(page);
-  after.fromCtrlSMs = Date.now() - started;
-  return after;
-}
 const clickOffer = (page, action) => click(page, "#town-offers button[data-action=" + action + "]");
 const offered = (t, action) => t.offers.some((o) => o.actions.includes(action));
 // What the game wrote on stderr: the page sends it to the console.
 const log = (page) => page.console.join("\n");
 
-async function inFreshProfile(name, work) {
-  const context = await browser.createBrowserContext();
-  try {
-    await work(context);
-  } catch (error) {
-    check(name + ": the case ended early", false, String(error && error.stack || error));
-  } finally {
-    await context.close().catch(() => {});
-  }
-}
+const inFreshProfile = (name, work) => inFreshProfileOf(browser, name, work);
 
 try {
   // ---- Two tabs of one profile --------------------------------------------

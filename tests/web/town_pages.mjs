@@ -4,7 +4,7 @@
 // own).
 import fs from "node:fs";
 import path from "node:path";
-import { sleep, startRun } from "./harness.mjs";
+import { check, sleep, startRun } from "./harness.mjs";
 
 export { sleep };
 
@@ -89,4 +89,32 @@ export async function until(page, test) {
     await sleep(50);
   }
   return false;
+}
+
+// Ctrl+S, and the town's state once the store has answered (a save, a
+// .mine or a failure more than before); with the milliseconds it took.
+export async function save(page) {
+  await page.bringToFront(); // a hidden tab's game runs no cycles
+  const before = await town(page);
+  const answered = (t) => t.saves + t.mines + t.failures > before.saves + before.mines +
+                          before.failures;
+  const started = Date.now();
+  await page.evaluate(() => window.tolvara.pressKey("CtrlS"));
+  await until(page, answered);
+  const after = await town(page);
+  after.fromCtrlSMs = Date.now() - started;
+  return after;
+}
+
+// Runs work(context) in a browser context of its own (a fresh profile); a
+// case that throws fails, and the next one runs.
+export async function inFreshProfile(browser, name, work) {
+  const context = await browser.createBrowserContext();
+  try {
+    await work(context);
+  } catch (error) {
+    check(name + ": the case ended early", false, String(error && error.stack || error));
+  } finally {
+    await context.close().catch(() => {});
+  }
 }

@@ -1,8 +1,8 @@
 // Level files into item lists, and the viewer's start place.
-#include "game/GameRuntime.h"
 #include "offscreen/DataFolders.h"
 #include "world/Levels.h"
 #include "world/Viewer.h"
+#include "world/WorldReset.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +15,8 @@ namespace {
 
 class LevelFiles : public ::testing::Test {
   protected:
-    void SetUp() override { ResetWorldState(); }
-    void TearDown() override { ResetWorldState(); }
+    void SetUp() override { ResetWorld(); }
+    void TearDown() override { ResetWorld(); }
 
     // count lines of the same text joined by an end of line.
     static std::string Lines(const std::string& line, int count, const std::string& end = "\r\n") {
@@ -176,7 +176,7 @@ TEST_F(LevelFiles, TextInMemoryReadsAsTheSameTextInAFile) {
         const std::vector<TMapItem> towers(Towers.begin(), Towers.begin() + TowerCount);
         const int32_t counts[] = {WallCount, BlockCount, FloorCount,
                                   SlabCount, RailCount,  TowerCount};
-        ResetWorldState();
+        ResetWorld();
         ScanLevelText(text.data(), text.size(), AddLevelOneCell);
         ScanLevelText(text.data(), text.size(), AddLevelTwoCell);
         const int32_t scanned[] = {WallCount, BlockCount, FloorCount,
@@ -209,7 +209,7 @@ TEST(PlaceViewer, PutsTheEyeOnTheCellCentreAtHeightZero) {
         EXPECT_FLOAT_EQ(-PosX, CellX(c.column));
         EXPECT_FLOAT_EQ(-PosZ, CellZ(c.row));
     }
-    ResetWorldState();
+    ResetWorld();
 }
 
 } // namespace

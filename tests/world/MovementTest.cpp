@@ -1,11 +1,9 @@
-// Mouse look, walking with the arrow keys, and collision.
-#include "game/Controls.h"
-#include "game/GameRuntime.h"
-#include "platform/KeyCodes.h"
+// Mouse look, the steps the arrow keys take, and collision.
 #include "tests/support/WorldFixtures.h"
 #include "world/Grid.h"
 #include "world/Levels.h"
 #include "world/Viewer.h"
+#include "world/WorldReset.h"
 
 #include <gtest/gtest.h>
 
@@ -15,27 +13,32 @@
 
 namespace {
 
-constexpr int kLeft = kVkLeft, kUp = kVkUp, kRight = kVkRight, kDown = kVkDown;
+// The four steps, named after the arrows that take them (game/Controls walks
+// them for the keys held; tests/game ties the keys to them).
+constexpr StepDirection kLeft = StepDirection::Left, kUp = StepDirection::Forward,
+                        kRight = StepDirection::Right, kDown = StepDirection::Back;
 
 class Walking : public ::testing::Test {
   protected:
     void SetUp() override {
-        ResetWorldState();
+        ResetWorld();
         // The eye in open ground at cell (20, 20) = (54, 0, 54).
         PlaceViewer(20, 20);
         FrameTime = 80; // one unit per step
     }
-    void TearDown() override { ResetWorldState(); }
+    void TearDown() override { ResetWorld(); }
 
     static float EyeX() { return -PosX; }
     static float EyeZ() { return -PosZ; }
 
-    static void Press(std::initializer_list<int> keys) {
-        for (int key : keys)
-            Keys[key] = true;
-        ApplyMovement(); // the step the game runs each cycle
-        for (int key : keys)
-            Keys[key] = false;
+    // One cycle's walking with those arrows held: each step probed and
+    // taken in turn, as the game's movement does.
+    static void Press(std::initializer_list<StepDirection> steps) {
+        for (StepDirection step : steps) {
+            float dx = 0, dz = 0;
+            StepDelta(step, dx, dz);
+            MoveViewerBy(dx, dz);
+        }
     }
 };
 
@@ -53,20 +56,20 @@ TEST(TurnView, WrapsYawAndClampsPitch) {
         {0, 0, 3600, 0, 360, 0},    // exactly 360 is kept
     };
     for (const Case& c : cases) {
-        ResetWorldState();
+        ResetWorld();
         Yaw = c.yaw;
         Pitch = c.pitch;
         TurnView(c.dx, c.dy);
         EXPECT_NEAR(Yaw, c.wantYaw, 1e-4) << c.yaw << " + " << c.dx;
         EXPECT_NEAR(Pitch, c.wantPitch, 1e-4) << c.pitch << " + " << c.dy;
     }
-    ResetWorldState();
+    ResetWorld();
 }
 
 TEST_F(Walking, EachKeyMovesOneStepTheRightWay) {
     struct Case {
         float yaw;
-        int key;
+        StepDirection key;
         float eyeDx, eyeDz;
     } cases[] = {
         {0, kUp, 0, -1},  {0, kDown, 0, 1},   {0, kLeft, -1, 0},  {0, kRight, 1, 0},
@@ -77,8 +80,8 @@ TEST_F(Walking, EachKeyMovesOneStepTheRightWay) {
         PlaceViewer(20, 20);
         Yaw = c.yaw;
         Press({c.key});
-        EXPECT_NEAR(EyeX() - 54, c.eyeDx, 1e-4) << "yaw " << c.yaw << " key " << c.key;
-        EXPECT_NEAR(EyeZ() - 54, c.eyeDz, 1e-4) << "yaw " << c.yaw << " key " << c.key;
+        EXPECT_NEAR(EyeX() - 54, c.eyeDx, 1e-4) << "yaw " << c.yaw << " step " << int(c.key);
+        EXPECT_NEAR(EyeZ() - 54, c.eyeDz, 1e-4) << "yaw " << c.yaw << " step " << int(c.key);
     }
 }
 
@@ -125,7 +128,7 @@ static const struct Obstacle {
 TEST_F(Walking, HeadOnIntoAnObstacleGoesNowhere) {
     for (const Obstacle& obstacle : kObstacles) {
         SCOPED_TRACE(obstacle.name);
-        ResetWorldState();
+        ResetWorld();
         FrameTime = 80;
         PlaceViewer(20, 20);
         obstacle.add(54, 54 - 6);                 // the next cell ahead (toward -Z)
@@ -156,7 +159,7 @@ TEST_F(Walking, DiagonallyIntoAnObstacleSlidesAlongIt) {
     for (const Obstacle& obstacle : kObstacles)
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(obstacle.name) + ", " + c.name);
-            ResetWorldState();
+            ResetWorld();
             FrameTime = 80;
             obstacle.add(c.obstacleX, c.obstacleZ);
             PosX = -c.eyeX;
@@ -195,7 +198,7 @@ TEST_F(Walking, TheObstacleEdgeAndTheMapBoundsAreFreeExactlyOnTheLine) {
         {"past the high bound", -54, 61.01f, false, true},
     };
     for (const Case& c : cases) {
-        ResetWorldState();
+        ResetWorld();
         if (c.wall)
             AddWall(54, 54);
         PosX = c.posX;
@@ -222,7 +225,7 @@ TEST_F(Walking, NoFrameIsLongEnoughToPassThroughAnObstacle) {
     for (const Obstacle& obstacle : kObstacles)
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(obstacle.name) + ", " + c.name);
-            ResetWorldState();
+            ResetWorld();
             PlaceViewer(20, 20);
             obstacle.add(54, kWallZ);
             FrameTime = c.frameTime;
@@ -274,7 +277,7 @@ TEST_F(Walking, ALongMoveIsProbedAllTheWay) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ResetWorldState();
+        ResetWorld();
         if (c.wall)
             AddWall(54, 42);
         PosX = -c.eyeX;
