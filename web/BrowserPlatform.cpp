@@ -217,10 +217,18 @@ bool pressOnCanvas = false;
 // The browser refused the pointer lock: clicks then act as clicks, since no
 // lock will ever take the first one.
 bool lockRefused = false;
+// The pointer lock was taken or let go since the last move: Chromium's first
+// movement after that is the jump from where the pointer was to where the
+// lock holds it, not a move of the mouse, and would swing the view.
+bool lockJustChanged = false;
 
 EM_BOOL OnMouseMove(int, const EmscriptenMouseEvent* event, void*) {
     if (event->buttons == 0)
         pressOnCanvas = false;
+    if (lockJustChanged) {
+        lockJustChanged = false;
+        return EM_TRUE;
+    }
     if (!PointerLocked() && !(pressOnCanvas && canvasFocused))
         return EM_FALSE;
     const int32_t dx = static_cast<int32_t>(event->movementX);
@@ -270,6 +278,11 @@ EM_BOOL OnMouseButton(int eventType, const EmscriptenMouseEvent* event, void*) {
                                                                   : MessageKind::MouseUp,
                           button, 0});
     return EM_TRUE;
+}
+
+EM_BOOL OnPointerLockChange(int, const EmscriptenPointerlockChangeEvent*, void*) {
+    lockJustChanged = true;
+    return EM_FALSE;
 }
 
 EM_BOOL OnPointerLockError(int, const void*, void*) {
@@ -420,6 +433,8 @@ void SetEventHandlers(bool on) {
     emscripten_set_mousemove_callback(kCanvas, nullptr, EM_TRUE, use(OnMouseMove));
     emscripten_set_mousedown_callback(kCanvas, nullptr, EM_TRUE, use(OnMouseButton));
     emscripten_set_mouseup_callback(kCanvas, nullptr, EM_TRUE, use(OnMouseButton));
+    emscripten_set_pointerlockchange_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE,
+                                              use(OnPointerLockChange));
     emscripten_set_pointerlockerror_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE,
                                              use(OnPointerLockError));
     emscripten_set_focus_callback(kCanvas, nullptr, EM_TRUE, use(OnFocus));
@@ -462,6 +477,7 @@ void CreateGameWindow(const std::string& title, int32_t width, int32_t height, b
     canvasFocused = false;
     pressOnCanvas = false;
     pressesForTheLock = 0;
+    lockJustChanged = false;
 }
 
 void GetClientSize(int32_t& width, int32_t& height) {

@@ -53,10 +53,18 @@ bool running = false;
 bool inCycle = false;
 long frameRequest = 0; // a requested animation frame; 0: none
 long timeout = 0;      // a pending wake-up; 0: none
+// The loop stands still (the last cycle drew nothing) and since when it was
+// woken (a message arrived, or the timeout came), on the pacing clock; 0:
+// not yet. The pacing counts the next cycle from then, not from the
+// animation frame that runs it.
+bool standingStill = false;
+int64_t wokenAt = 0;
 
 EM_BOOL OnAnimationFrame(double, void*);
 
 void RequestCycle() {
+    if (standingStill && wokenAt == 0)
+        wokenAt = ClockNow();
     if (!running || inCycle || frameRequest != 0)
         return;
     frameRequest = emscripten_request_animation_frame(OnAnimationFrame, nullptr);
@@ -111,6 +119,10 @@ void RunOneCycle() {
         emscripten_clear_timeout(timeout);
         timeout = 0;
     }
+    if (standingStill)
+        WaitEndedAt(wokenAt != 0 ? wokenAt : ClockNow());
+    standingStill = false;
+    wokenAt = 0;
     bool done = false;
     inCycle = true;
     try {
@@ -129,6 +141,7 @@ void RunOneCycle() {
         RequestCycle();
         return;
     }
+    standingStill = true;
     const double wait = IdleWakeUp();
     if (wait >= 0)
         timeout = emscripten_set_timeout(OnTimeout, wait, nullptr);
@@ -207,6 +220,8 @@ EMSCRIPTEN_KEEPALIVE const char* TolvaraStartGame(int width, int height, int ful
         return result.c_str();
     }
     running = true;
+    standingStill = false;
+    wokenAt = 0;
     touchPadAdded = false;
     SetSavedFileWhereText(SavedInThePage);
     SetMessageArrivedHandler(RequestCycle);
@@ -300,6 +315,22 @@ EMSCRIPTEN_KEEPALIVE void TolvaraTouchClick() {
         return;
     QueueMessage(PlatformMessage{MessageKind::MouseDown, kMouseButtonLeft, 0});
     QueueMessage(PlatformMessage{MessageKind::MouseUp, kMouseButtonLeft, 0});
+}
+
+// A tap in edit mode at a point of the picture (across, down: fractions of
+// it from the top left): the view turns to aim at what the tap landed on,
+// and the click places the piece there, as a click does at the aim. Returns
+// 1 when a cell is then in aim; 0 outside edit mode (nothing done) or with
+// nothing in aim there (the game says so).
+EMSCRIPTEN_KEEPALIVE int TolvaraTouchPlaceAt(double across, double down) {
+    if (!running || !EditModeOn() || !std::isfinite(across) || !std::isfinite(down))
+        return 0;
+    float yaw = Yaw, pitch = Pitch;
+    ViewAnglesThrough(std::clamp(across, 0.0, 1.0), std::clamp(down, 0.0, 1.0), yaw, pitch);
+    TurnViewBy(yaw - Yaw, pitch - Pitch);
+    QueueMessage(PlatformMessage{MessageKind::MouseDown, kMouseButtonLeft, 0});
+    QueueMessage(PlatformMessage{MessageKind::MouseUp, kMouseButtonLeft, 0});
+    return CurrentEditTarget().found ? 1 : 0;
 }
 
 // Whether edit mode is on (a tap then aims and places).

@@ -144,8 +144,6 @@ function askForFullScreen(canvas) {
   ask.onclick = () => {
     ask.hidden = true;
     canvas.requestFullscreen().catch((error) => console.warn("tolvara: no full screen: " + error));
-    if (canvas.requestPointerLock)
-      canvas.requestPointerLock();
     canvas.focus();
   };
 }
@@ -189,14 +187,9 @@ function start(choices) {
      s.mouseSensitivity, s.invertMouse ? 1 : 0]);
   if (why !== "")
     return fail("The game could not start: " + why);
-  // The mouse looks around once the pointer is the game's (a click also
-  // asks); a touch screen has no pointer to lock.
-  if (canvas.requestPointerLock && !tolvaraTouch.state.on)
-    try {
-      const asked = canvas.requestPointerLock();
-      if (asked && asked.catch)
-        asked.catch(() => {});
-    } catch (error) { /* refused: moves over the focused canvas still turn */ }
+  // The mouse is the game's from a click on the canvas (the game asks for
+  // the lock then), not from this one: the pointer stays the player's until
+  // they click the picture.
 }
 
 function onFirstFrame() {

@@ -13,6 +13,7 @@
 
 #include "gfx/GL.h"
 
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <vector>
@@ -402,6 +403,102 @@ TEST_F(PacedLoop, TheEditMessageRunningOutDrawsOneFrameOnTime) {
     EXPECT_FALSE(Cycle({}));
     EXPECT_EQ(fake.waitedFor, std::vector<int64_t>{kNoTimeout});
     ResetEditMode();
+}
+
+// The page's clock: its waits for messages and its sleeps return at once, for
+// the page's loop waits between animation frames instead; the test moves
+// the time as the browser would.
+const PlatformClock kPageClock = {
+    [] { return fake.now; },
+    [](int64_t) {},
+    [](int64_t timeout) { fake.waitedFor.push_back(timeout); },
+};
+
+// A key tapped after standing still turns or tilts the view by the time it
+// was held, as on the desktop, where the wait for the key ends when it comes:
+// in the page, whose loop slept outside the cycle meanwhile, the pacing is
+// told when the key came (WaitEndedAt) and counts from then. Without that,
+// the first cycle's length ran from the last frame seconds before, and the
+// second step of a 30 ms tap was the longest a step may be (a quarter
+// second: 30 degrees).
+TEST_F(PacedLoop, AKeyTappedAfterStandingStillTurnsByItsHoldTimeInThePageAsOnTheDesktop) {
+    constexpr int64_t kAnimationFrame = 1000 * kMs / 60;
+    constexpr int64_t kFrameAfterKey = 8 * kMs;      // the next animation frame after the key came
+    constexpr double kDegreesPerMs = 120.0 / 1000.0; // a full turn in 3 s; looking as fast
+    constexpr double kOrdinaryMs = 1000.0 / 60.0;
+    struct Key {
+        const char* name;
+        int scancode;
+        float* angle;
+        double sign; // the angle grows (1) or falls (-1) while held
+    } keys[] = {{"Q", kScanQ, &Yaw, -1.0}, {"Page Down", kScanPageDown, &Pitch, 1.0}};
+    const int64_t holds[] = {0, 30, 50, 500}; // ms; 0: pressed and let go between two frames
+
+    // Runs the tap from a still picture; returns the degrees it turned.
+    auto tap = [&](const Key& key, int64_t holdMs, bool page) {
+        ResetWorldState();
+        PlaceViewer(20, 20);
+        Pitch = 0.0f;
+        Yaw = 180.0f;
+        fake = FakeClock{};
+        pending.clear();
+        SetPlatformClock(page ? &kPageClock : &kFakeClock);
+        ResetFramePacing();
+        StartFramePacing();
+        const PlatformMessage down{MessageKind::KeyDown, 0, key.scancode};
+        const PlatformMessage up{MessageKind::KeyUp, 0, key.scancode};
+        EXPECT_TRUE(Cycle({{MessageKind::Size, 640, 480}}));
+        const float before = *key.angle;
+        bool released = false;
+        int64_t keyCame = 0;
+        if (page) {
+            EXPECT_FALSE(Cycle({})); // the picture stands still; the loop sleeps
+            fake.now += kStandingStill;
+            keyCame = fake.now;
+            pending.push_back(down);
+            WaitEndedAt(keyCame);
+            fake.now += kFrameAfterKey;
+        } else {
+            fake.arrivingDuringWait.push_back(down); // ends the wait for messages
+            EXPECT_FALSE(Cycle({}));
+            keyCame = fake.now;
+        }
+        if (holdMs == 0) {
+            pending.push_back(up);
+            released = true;
+        }
+        int64_t frameStart = fake.now;
+        for (int n = 0; n < 200; ++n) {
+            if (!released && fake.now + 4 * kMs >= keyCame + holdMs * kMs) {
+                pending.push_back(up);
+                released = true;
+            }
+            if (!Cycle({}) && released)
+                break;
+            if (page) { // the next animation frame
+                frameStart += kAnimationFrame;
+                fake.now = std::max(fake.now, frameStart);
+            }
+        }
+        EXPECT_TRUE(released);
+        SetPlatformClock(&kFakeClock);
+        return key.sign * (*key.angle - before);
+    };
+    for (const Key& key : keys)
+        for (int64_t holdMs : holds) {
+            SCOPED_TRACE(std::string(key.name) + " held " + std::to_string(holdMs) + " ms");
+            const double desktop = tap(key, holdMs, false);
+            const double inPage = tap(key, holdMs, true);
+            // One ordinary frame's step at least; at most the hold time and
+            // the first step's frame, with a frame of slack for the work.
+            const double least = kOrdinaryMs * kDegreesPerMs;
+            const double most = (static_cast<double>(holdMs) + 2 * kOrdinaryMs) * kDegreesPerMs;
+            EXPECT_GE(desktop, least - 1e-3);
+            EXPECT_LE(desktop, most);
+            EXPECT_GE(inPage, least - 1e-3);
+            EXPECT_LE(inPage, most);
+            EXPECT_NEAR(inPage, desktop, kOrdinaryMs * kDegreesPerMs);
+        }
 }
 
 } // namespace
