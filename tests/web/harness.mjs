@@ -95,7 +95,8 @@ export async function startRun(siteDir, wholeRunMs, renderer = "swiftshader", ex
     userDataDir: path.join(profile, "profile"),
     env: browserEnv,
     handleSIGINT: false,
-    args: ["--no-sandbox", ...kRenderers[renderer], "--disable-quic", "--no-first-run", "--disable-background-networking",
+    // Chromium will not start its sandbox as root; anyone else keeps it.
+    args: [...(process.getuid?.() === 0 ? ["--no-sandbox"] : []), ...kRenderers[renderer], "--disable-quic", "--no-first-run", "--disable-background-networking",
            "--disable-component-update", "--disable-sync",
            "--crash-dumps-dir=" + path.join(profile, "crashes"), ...extraArgs],
   });
