@@ -27,16 +27,16 @@ bool SameFolder(const std::string& one, const std::string& other) {
     return fs::equivalent(one, other, error) && !error;
 }
 
-// What a file holds now: false when there is none. Fails (reason set) when
-// it cannot be read whole.
-static bool ReadOldFile(const std::string& path, std::string& old, std::string& reason) {
-    std::error_code error;
-    if (!fs::exists(fs::symlink_status(path, error)))
+// What the target's file holds now, read from the file opened when it was found: false when
+// there is none. Fails (reason set) when it cannot be read whole.
+static bool ReadOldFile(const SaveTarget& target, std::string& old, std::string& reason) {
+    if (target.file < 0)
         return false;
-    bool cutShort = false;
-    reason = ReadRegularFile(path, kMaxEditableLevelBytes, old, &cutShort);
-    if (reason.empty() && cutShort)
-        reason = path + ": larger than the game edits";
+    reason = ReadUpTo(target.file, kMaxEditableLevelBytes + 1, old);
+    if (!reason.empty())
+        reason = EscapeForMessage(target.real) + ": " + reason;
+    else if (old.size() > kMaxEditableLevelBytes)
+        reason = target.real + ": larger than the game edits";
     return true;
 }
 
@@ -91,14 +91,16 @@ static std::string WriteBesideAsMine(const std::vector<std::string>& paths,
 std::string WriteLevelFiles(const std::string& folder, const std::vector<LevelFileWrite>& files,
                             std::set<std::string>& backedUp, std::vector<std::string>* mine) {
     struct Target {
-        std::string path; // the name in the folder
-        std::string real; // the file written: the path, or where its link leads
+        std::string name;   // the level file's name in the folder
+        std::string path;   // and its path
+        SaveTarget written; // the file written: the path, or where its link leads; held
         bool existed = false;
         std::string old;
         int mode = kDefaultFileMode;
         bool changed = false; // not what this run read or last saved
     };
-    // One save at a time in the folder, from the comparison to the last rename.
+    // One save at a time in the folder, from the comparison to the last rename. The folder
+    // is opened once, here; every file of the save is found and written from it.
     const SaveLock lock(folder);
     if (!lock.Problem().empty())
         return lock.Problem();
@@ -107,17 +109,17 @@ std::string WriteLevelFiles(const std::string& folder, const std::vector<LevelFi
     bool changedMeanwhile = false;
     for (const LevelFileWrite& file : files) {
         Target target;
+        target.name = file.name;
         target.path = (fs::path(folder) / file.name).string();
         // Through a link only to the player's own file, in a folder the player may write.
-        std::string reason = FollowToOwnFile(target.path, target.real);
+        std::string reason = FollowToOwnFile(lock.Folder(), file.name, target.written);
         if (!reason.empty())
             return "cannot save over " + reason;
-        target.existed = ReadOldFile(target.real, target.old, reason);
+        target.existed = ReadOldFile(target.written, target.old, reason);
         if (!reason.empty())
             return "cannot read the old file: " + reason;
-        struct stat status;
-        if (target.existed && ::stat(target.real.c_str(), &status) == 0)
-            target.mode = static_cast<int>(status.st_mode & 07777);
+        if (target.existed)
+            target.mode = static_cast<int>(target.written.status.st_mode & 07777);
         target.changed = file.expected && (!target.existed || target.old != *file.expected);
         changedMeanwhile = changedMeanwhile || target.changed;
         if (target.existed && backedUp.count(target.path) == 0) {
@@ -146,15 +148,16 @@ std::string WriteLevelFiles(const std::string& folder, const std::vector<LevelFi
     for (const Target& target : targets) {
         if (!target.existed || backedUp.count(target.path) != 0)
             continue;
-        std::string reason = WriteFileReplacing(target.path + ".bak", target.old, target.mode);
+        std::string reason =
+            WriteFileReplacingIn(lock.Folder(), target.name + ".bak", target.old, target.mode);
         if (!reason.empty())
             return "cannot keep a backup: " + reason;
         backedUp.insert(target.path);
     }
     std::vector<JournalFile> change;
     for (size_t n = 0; n < files.size(); ++n)
-        change.push_back({files[n].name, targets[n].real, files[n].bytes, targets[n].mode});
-    return ReplaceFilesTogether(folder, change);
+        change.push_back({files[n].name, &targets[n].written, files[n].bytes, targets[n].mode});
+    return ReplaceFilesTogether(lock.Folder(), change);
 }
 
 // The files a save or an exit leaves beside the level files.

@@ -17,6 +17,8 @@
 // step hook for tests.
 #pragma once
 
+#include "platform/Files.h"
+
 #include <string>
 #include <vector>
 
@@ -29,6 +31,8 @@ constexpr int kSaveLockWaitMilliseconds = 2000;
 
 // The folder's save lock, held from construction (waiting up to
 // kSaveLockWaitMilliseconds) to destruction; the lock file goes with it.
+// The folder is opened once and held: everything the save does in it goes
+// through Folder().
 class SaveLock {
   public:
     explicit SaveLock(const std::string& folder);
@@ -38,19 +42,20 @@ class SaveLock {
 
     // Why the lock is not held ("another save into Data is running: ..."), or empty.
     const std::string& Problem() const { return problem_; }
+    const HeldFolder& Folder() const { return folder_; }
 
   private:
-    std::string path_;
+    HeldFolder folder_;
     int fd_ = -1;
     std::string problem_;
 };
 
 // One file of a change: the level file's name in the folder, the file
-// written (that name, or where its link leads: FollowToOwnFile), its new
-// bytes and the new file's mode (kDefaultFileMode: the old file's).
+// written (found by FollowToOwnFile: the folder held, its name there), its
+// new bytes and the new file's mode (kDefaultFileMode: the old file's).
 struct JournalFile {
     std::string name;
-    std::string target;
+    const SaveTarget* target;
     std::string bytes;
     int mode;
 };
@@ -58,14 +63,13 @@ struct JournalFile {
 // Replaces every target with its bytes as one change, the journal kept in
 // folder while the renames run; the caller holds the folder's SaveLock.
 // Returns why not (nothing replaced, no temporary file left), or empty.
-std::string ReplaceFilesTogether(const std::string& folder, const std::vector<JournalFile>& files);
+std::string ReplaceFilesTogether(const HeldFolder& folder, const std::vector<JournalFile>& files);
 
 // Finishes or undoes a change in folder that was cut short, and removes the
-// temporary files of killed saves (those of running games stay), holding the
-// folder's save lock. Returns what it did, one line each, for the player;
-// empty when there was nothing to do. leftAlone, when given, tells whether
-// something was refused or could not be done (a journal not trusted, a lock
-// not had, a rename that failed).
+// temporary files of killed saves (those of running games stay) and a save
+// lock file no one holds, holding the folder's save lock. Returns what it did, one line each, for
+// the player; empty when there was nothing to do. leftAlone, when given, tells whether something
+// was refused or could not be done (a journal not trusted, a lock not had, a rename that failed).
 std::vector<std::string> RecoverInterruptedSave(const std::string& folder,
                                                 bool* leftAlone = nullptr);
 
@@ -73,8 +77,10 @@ std::vector<std::string> RecoverInterruptedSave(const std::string& folder,
 // nothing; empty when it would do nothing.
 std::vector<std::string> DescribeInterruptedSave(const std::string& folder);
 
-// Called after each step of ReplaceFilesTogether with the step's number from 1
-// (each temporary file written, the journal written, each rename, the journal
-// removed); tests stop a save there. nullptr for none.
+// Called after each step of ReplaceFilesTogether with the step's number: 0
+// before anything of the change is written (the files found and checked),
+// then from 1 each temporary file written, the journal written, each rename,
+// the journal removed; tests stop a save there, or change the folders under
+// it. nullptr for none.
 using SaveStepHook = void (*)(int step);
 void SetSaveStepHook(SaveStepHook hook);
