@@ -256,6 +256,15 @@ static void SplitPath(const std::string& path, std::string& folder, std::string&
 
 // ---- Held folders and the walk to a save's file ------------------------------
 
+// A second descriptor for the file fd is open on, not inherited by programs this one starts.
+static int CopyDescriptor(int fd) {
+#ifdef TOLVARA_WEB_BUILD // the page's file system knows only the plain F_DUPFD, and runs nothing
+    return ::fcntl(fd, F_DUPFD, 0);
+#else
+    return ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+#endif
+}
+
 HeldFolder::HeldFolder(int fd, std::string shown, std::string real)
     : fd_(fd), shown_(std::move(shown)), real_(std::move(real)) {}
 
@@ -265,7 +274,7 @@ HeldFolder::~HeldFolder() {
 }
 
 HeldFolder::HeldFolder(const HeldFolder& other)
-    : fd_(other.fd_ >= 0 ? ::fcntl(other.fd_, F_DUPFD_CLOEXEC, 0) : -1), shown_(other.shown_),
+    : fd_(other.fd_ >= 0 ? CopyDescriptor(other.fd_) : -1), shown_(other.shown_),
       real_(other.real_) {}
 
 HeldFolder& HeldFolder::operator=(HeldFolder other) {
@@ -352,7 +361,7 @@ static bool ReadLinkIn(int fd, const std::string& name, std::string& text) {
 // folder is; -1 with errno set when the walk cannot go on.
 static int WalkParts(int from, std::string& real, std::deque<std::string> parts, bool followLast,
                      std::string& name) {
-    int fd = ::fcntl(from, F_DUPFD_CLOEXEC, 0);
+    int fd = CopyDescriptor(from);
     if (fd < 0)
         return -1;
     auto fail = [&fd](int error) {

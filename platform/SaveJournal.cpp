@@ -48,12 +48,21 @@ static void StepDone(int step) {
 // ---- The save lock ---------------------------------------------------------
 
 SaveLock::SaveLock(const std::string& folder) {
-    const std::string path = EscapeForMessage(folder + "/" + kSaveLockName);
-    std::string reason = OpenFolder(folder, folder_);
+    const std::string reason = OpenFolder(folder, folder_);
     if (!reason.empty()) {
-        problem_ = "cannot take the save lock " + path + ": " + reason;
+        problem_ = "cannot take the save lock " + EscapeForMessage(folder + "/" + kSaveLockName) +
+                   ": " + reason;
         return;
     }
+    Take();
+}
+
+SaveLock::SaveLock(const HeldFolder& folder) : folder_(folder) {
+    Take();
+}
+
+void SaveLock::Take() {
+    const std::string path = EscapeForMessage(folder_.ShownPath(kSaveLockName));
 #ifndef TOLVARA_WEB_BUILD                         // the page's file system has one program only
     constexpr int kSaveLockPollMilliseconds = 10; // how often a waiting save looks again
     const auto deadline =
@@ -90,7 +99,7 @@ SaveLock::SaveLock(const std::string& folder) {
             return;
         }
         if (std::chrono::steady_clock::now() >= deadline) {
-            problem_ = "another program is saving into " + EscapeForMessage(folder) +
+            problem_ = "another program is saving into " + EscapeForMessage(folder_.Shown()) +
                        " (its lock " + path + " held for over " +
                        std::to_string(kSaveLockWaitMilliseconds / 1000) + " s)";
             return;
@@ -253,13 +262,15 @@ static bool ParseJournalText(const std::string& text, const std::string& folder,
     return parsed && std::getline(in, end) && end == "end" && in.peek() == EOF;
 }
 
-std::string ReplaceFilesTogether(const HeldFolder& folder, const std::vector<JournalFile>& files) {
-    std::vector<Entry> entries;
-    std::vector<std::string> temporaries;
-    auto removeTemporaries = [&files, &temporaries] {
-        for (size_t n = 0; n < temporaries.size(); ++n)
-            ::unlinkat(files[n].target->folder.Fd(), temporaries[n].c_str(), 0);
-    };
+void RemoveTemporaries(const std::vector<JournalFile>& files,
+                       const std::vector<std::string>& temporaries) {
+    for (size_t n = 0; n < temporaries.size() && n < files.size(); ++n)
+        ::unlinkat(files[n].target->folder.Fd(), temporaries[n].c_str(), 0);
+}
+
+std::string WriteTemporaries(const std::vector<JournalFile>& files,
+                             std::vector<std::string>& temporaries) {
+    temporaries.clear();
     int step = 0;
     StepDone(step);
     for (const JournalFile& file : files) {
@@ -269,19 +280,28 @@ std::string ReplaceFilesTogether(const HeldFolder& folder, const std::vector<Jou
             WriteTemporaryIn(target.folder, target.name, file.bytes, file.mode,
                              target.file >= 0 ? &target.status : nullptr, temporary);
         if (!reason.empty()) {
-            removeTemporaries();
+            RemoveTemporaries(files, temporaries);
+            temporaries.clear();
             return reason;
         }
-        entries.push_back({file.name, file.bytes.size(), Digest(file.bytes)});
         temporaries.push_back(temporary);
         StepDone(++step);
     }
+    return "";
+}
+
+std::string PutTemporariesInPlace(const HeldFolder& folder, const std::vector<JournalFile>& files,
+                                  const std::vector<std::string>& temporaries) {
+    int step = static_cast<int>(files.size());
     // One file needs no journal: its rename is the whole change.
-    const bool journalled = entries.size() > 1;
+    const bool journalled = files.size() > 1;
     if (journalled) {
+        std::vector<Entry> entries;
+        for (const JournalFile& file : files)
+            entries.push_back({file.name, file.bytes.size(), Digest(file.bytes)});
         std::string reason = WriteFileReplacingIn(folder, kSaveJournalName, JournalText(entries));
         if (!reason.empty()) {
-            removeTemporaries();
+            RemoveTemporaries(files, temporaries);
             return "cannot write the save's journal: " + reason;
         }
         StepDone(++step);
@@ -292,7 +312,7 @@ std::string ReplaceFilesTogether(const HeldFolder& folder, const std::vector<Jou
         if (!reason.empty()) {
             // The journal still names them all: the next start finishes the change.
             if (n == 0) {
-                removeTemporaries();
+                RemoveTemporaries(files, temporaries);
                 if (journalled)
                     ::unlinkat(folder.Fd(), kSaveJournalName, 0);
                 return reason;

@@ -372,6 +372,20 @@ TEST_F(LevelSaveTest, EveryFailedSaveLeavesTheOldFilesAndTheEditsAndSaysWhy) {
              return true;
          },
          "a symlink loop", false},
+        {"Level.dat a link to nothing",
+         [](LevelSaveTest&, std::string&) {
+             fs::remove("Data/Level.dat");
+             fs::create_symlink("../gone/Level.dat", "Data/Level.dat");
+             return true;
+         },
+         "cannot follow its link: no such file or folder", false},
+        {"Level.dat a link through a file as if it were a folder",
+         [](LevelSaveTest&, std::string&) {
+             fs::remove("Data/Level.dat");
+             fs::create_symlink("Level2.dat/Level.dat", "Data/Level.dat");
+             return true;
+         },
+         "cannot follow its link: a part of the path is not a folder", false},
         {"another program's save holding the folder's lock",
          [](LevelSaveTest& test, std::string&) {
              test.heldLock_ = open("Data/.tolvara-save-lock", O_RDONLY | O_CREAT, 0644);
@@ -651,8 +665,9 @@ TEST_F(LevelSaveTest, AFolderSwappedDuringTheSaveNeverSendsItToAnotherUsersFile)
         {"Data/Level.dat", "share/dir/Level.dat", "other/dir/Level.dat"},
         {"share", "share.moved/dir/Level.dat", "other"},
         {"share/dir", "share/dir.moved/Level.dat", "other/dir"},
-        // The link put in place of the file is replaced, not followed.
-        {"share/dir/Level.dat", "share/dir/Level.dat", "other/dir/Level.dat",
+        // A link put in place of the file is another file than the one read: the save goes
+        // beside the level file, as after any change by another program.
+        {"share/dir/Level.dat", "Data/Level.dat.mine", "other/dir/Level.dat",
          "share/dir/Level.dat.moved"},
         {"Data", "share/dir/Level.dat", "otherData"},
     };
@@ -731,7 +746,8 @@ TEST_F(LevelSaveTest, AFolderSwappedDuringTheSaveNeverSendsItToAnotherUsersFile)
                 const bool theirsKept = Read("other/dir/Level.dat") == theirs;
                 intoTheirs += !theirsKept;
                 std::printf("%s: %s; the other user's file %s\n", name.c_str(),
-                            reason.empty() ? "saved" : ("refused: " + reason).c_str(),
+                            reason.empty() ? ("saved into " + std::string(c.moved)).c_str()
+                                           : ("refused: " + reason).c_str(),
                             theirsKept ? "untouched" : "REPLACED");
             }
     std::printf("%d swaps: %d saved, %d refused, %d into the other user's file\n",
@@ -783,15 +799,16 @@ TEST_F(LevelSaveTest, ASaveOfBothFilesKilledAtEveryStepEndsAsOnePair) {
             EXPECT_TRUE(old || fresh) << one << " / " << now;
             // Once the journal is written the save goes through.
             EXPECT_EQ(fresh, step >= 3);
-            // The first save of a run keeps the old files as .bak; nothing else is new.
-            EXPECT_EQ(Names("Data"), (std::vector<std::string>{"Level.dat", "Level.dat.bak",
-                                                               "Level2.dat", "Level2.dat.bak"}));
+            // The first save of a run keeps the old files as .bak, once it holds the lock
+            // (before the journal); nothing else is new.
+            const std::vector<std::string> levels{"Level.dat", "Level2.dat"},
+                withBackups{"Level.dat", "Level.dat.bak", "Level2.dat", "Level2.dat.bak"};
+            EXPECT_EQ(Names("Data"), step >= 3 ? withBackups : levels);
             if (linked) {
                 EXPECT_EQ(Names("other"), std::vector<std::string>{"Level2.dat"});
             }
-            if (step <= 5) {
-                EXPECT_FALSE(said.empty()) << "the recovery says what it did";
-            }
+            // Killed before anything was written, it leaves nothing to do.
+            EXPECT_EQ(said.empty(), step == 0 || step == 7) << "the recovery says what it did";
             EXPECT_TRUE(RecoverInterruptedSave("Data").empty()) << "nothing left to do";
         }
     }
