@@ -374,15 +374,13 @@ TEST_F(LevelSaveTest, EveryFailedSaveLeavesTheOldFilesAndTheEditsAndSaysWhy) {
          "a symlink loop", false},
         {"Level.dat a link to nothing",
          [](LevelSaveTest&, std::string&) {
-             fs::remove("Data/Level.dat");
-             fs::create_symlink("../gone/Level.dat", "Data/Level.dat");
+             linkLevelTo("../gone/Level.dat", false);
              return true;
          },
          "cannot follow its link: no such file or folder", false},
         {"Level.dat a link through a file as if it were a folder",
          [](LevelSaveTest&, std::string&) {
-             fs::remove("Data/Level.dat");
-             fs::create_symlink("Level2.dat/Level.dat", "Data/Level.dat");
+             linkLevelTo("Level2.dat/Level.dat", false);
              return true;
          },
          "cannot follow its link: a part of the path is not a folder", false},
