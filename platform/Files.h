@@ -4,7 +4,9 @@
 // device named like a data file is refused at once instead of waiting for
 // another process or never ending. Writing: a temporary file beside the
 // target, flushed to disk and renamed over it only when complete, so that a
-// failed write leaves the old file as it was. Plain POSIX; no SDL, no state
+// failed write leaves the old file as it was. A save works in folders it holds
+// open and finds its files in them once, part by part, so that nothing swapped
+// on the way while it runs can send it elsewhere. Plain POSIX; no SDL, no state
 // between calls except the write seam for tests.
 #pragma once
 
@@ -59,7 +61,6 @@ class HeldFolder {
     HeldFolder(const HeldFolder& other);
     HeldFolder& operator=(HeldFolder other);
 
-    bool IsOpen() const { return fd_ >= 0; }
     int Fd() const { return fd_; }
     // The folder as the caller named it ("Data"), for messages; where it is, with no link in it.
     const std::string& Shown() const { return shown_; }

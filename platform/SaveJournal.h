@@ -11,10 +11,11 @@
 // left by a killed save and finishes it when every new file is whole (in a
 // temporary file of the game's own name beside its file, or already in
 // place), else removes those temporary files; either way the pair ends from
-// one save. A lock file a killed save left, that no one holds, goes too. Every path it touches comes from the folder itself; a
-// journal it does not trust is named and left alone, and then nothing is
-// touched. Plain POSIX through platform/Files; no state between calls but the
-// step hook for tests.
+// one save. A lock file a killed save left, that no one holds, goes too.
+// Every path it touches comes from the folder itself, held open; a journal it
+// does not trust is named and left alone, and then nothing is touched. Plain
+// POSIX through platform/Files; no state between calls but the step hook for
+// tests.
 #pragma once
 
 #include "platform/Files.h"
