@@ -38,6 +38,7 @@ dpkg-dev file
 # a real X server with display modes, for the display-mode watcher's tests.
 # libstb-dev: the page's JPEG decoder, compared with the desktop's.
 # libegl-mesa0: Mesa's EGL, for the page drawn by llvmpipe in Chromium.
+# strace: slows the game's fsync calls, so that a test acts while a save runs.
 TEST_PACKAGES="
 libosmesa6-dev libgtest-dev libbenchmark-dev
 xvfb xfonts-base xdotool x11-utils x11-xkb-utils imagemagick
@@ -45,7 +46,7 @@ xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
 clang-14 libclang-rt-14-dev valgrind
 desktop-file-utils appstream man-db
 lintian devscripts
-libstb-dev libegl-mesa0
+libstb-dev libegl-mesa0 strace
 "
 
 # The page: emscripten (which brings Debian's python3, nodejs and clang),
