@@ -17,7 +17,7 @@ tolvara_layer_sources(TOLVARA_FILES_SOURCES platform Files.cpp SaveJournal.cpp S
 
 # What every platform backend shares: the clock seam, the message box seam,
 # the OpenGL version check and the start-up step marks. The backends
-# themselves are desktop/Sdl*.cpp, web/BrowserPlatform and the null one below.
+# themselves are desktop/Sdl*.cpp, web/Browser*.cpp and the null one below.
 tolvara_layer_sources(TOLVARA_PLATFORM_SOURCES platform Clock.cpp MessageBox.cpp OpenGLVersion.cpp
     StartupSteps.cpp)
 
@@ -55,7 +55,8 @@ set(TOLVARA_GFX_SOURCES ${TOLVARA_PICTURE_SOURCES} ${TOLVARA_PNG_FILE_SOURCES}
 tolvara_layer_sources(TOLVARA_FONT_GLYPHS_SOURCES gfx FontGlyphs.cpp)
 
 # Authoring: the edit target, edit mode and level saving.
-tolvara_layer_sources(TOLVARA_EDIT_SOURCES edit EditTarget.cpp EditMode.cpp LevelSave.cpp)
+tolvara_layer_sources(TOLVARA_EDIT_SOURCES edit EditTarget.cpp EditMode.cpp EditSaving.cpp
+    LevelSave.cpp)
 
 # The game: the window procedure and the loop, controls (edit mode's keys
 # too), pacing, F5, F12.
