@@ -70,5 +70,6 @@ tolvara_layer_sources(TOLVARA_MAIN_ICON_SOURCES desktop MainIcon.cpp)
 tolvara_layer_sources(TOLVARA_PNG_ENCODER_SOURCES desktop PngEncoder.cpp)
 
 # The page's modules that build on the desktop too, where test_web runs them:
-# stb's JPEG decoder and PNG encoder, and the town's store.
-tolvara_layer_sources(TOLVARA_WEB_PORTABLE_SOURCES web StbJpeg.cpp StbPng.cpp TownStore.cpp)
+# stb's JPEG decoder and PNG encoder, the town's store and the key table.
+tolvara_layer_sources(TOLVARA_WEB_PORTABLE_SOURCES web StbJpeg.cpp StbPng.cpp TownStore.cpp
+    BrowserKeys.cpp)
