@@ -17,7 +17,7 @@ tolvara_layer_sources(TOLVARA_FILES_SOURCES platform Files.cpp SaveJournal.cpp S
 
 # What every platform backend shares: the clock seam, the message box seam,
 # the OpenGL version check and the start-up step marks. The backends
-# themselves are desktop/Sdl*.cpp, web/BrowserPlatform and the null one below.
+# themselves are desktop/Sdl*.cpp, web/Browser*.cpp and the null one below.
 tolvara_layer_sources(TOLVARA_PLATFORM_SOURCES platform Clock.cpp MessageBox.cpp OpenGLVersion.cpp
     StartupSteps.cpp)
 
@@ -55,12 +55,13 @@ set(TOLVARA_GFX_SOURCES ${TOLVARA_PICTURE_SOURCES} ${TOLVARA_PNG_FILE_SOURCES}
 tolvara_layer_sources(TOLVARA_FONT_GLYPHS_SOURCES gfx FontGlyphs.cpp)
 
 # Authoring: the edit target, edit mode and level saving.
-tolvara_layer_sources(TOLVARA_EDIT_SOURCES edit EditTarget.cpp EditMode.cpp LevelSave.cpp)
+tolvara_layer_sources(TOLVARA_EDIT_SOURCES edit EditTarget.cpp EditMode.cpp EditSaving.cpp
+    LevelSave.cpp)
 
 # The game: the window procedure and the loop, controls (edit mode's keys
 # too), pacing, F5, F12.
-tolvara_layer_sources(TOLVARA_GAME_SOURCES game Controls.cpp GameRuntime.cpp FramePacing.cpp
-    LevelReload.cpp Screenshots.cpp)
+tolvara_layer_sources(TOLVARA_GAME_SOURCES game Controls.cpp ControlsMovement.cpp GameRuntime.cpp
+    FramePacing.cpp LevelReload.cpp Screenshots.cpp)
 
 # What the desktop's target shares with the tools (tools/HostTools.cmake,
 # which the page's build also runs on the build machine): the program icon's
@@ -69,5 +70,6 @@ tolvara_layer_sources(TOLVARA_MAIN_ICON_SOURCES desktop MainIcon.cpp)
 tolvara_layer_sources(TOLVARA_PNG_ENCODER_SOURCES desktop PngEncoder.cpp)
 
 # The page's modules that build on the desktop too, where test_web runs them:
-# stb's JPEG decoder and PNG encoder, and the town's store.
-tolvara_layer_sources(TOLVARA_WEB_PORTABLE_SOURCES web StbJpeg.cpp StbPng.cpp TownStore.cpp)
+# stb's JPEG decoder and PNG encoder, the town's store and the key table.
+tolvara_layer_sources(TOLVARA_WEB_PORTABLE_SOURCES web StbJpeg.cpp StbPng.cpp TownStore.cpp
+    BrowserKeys.cpp)

@@ -24,18 +24,6 @@ const kQueryOptions = {
 // No address of the page needs more; a longer query is refused unread.
 const kMaxQueryLength = 1000;
 
-// The keys the page's toolbar and touch buttons press: virtual-key code,
-// scancode, with Control.
-const kToolbarKeys = {
-  F5: [116, 62, false],
-  F12: [123, 69, false],
-  CtrlS: [83, 22, true],
-  Escape: [27, 41, false],
-  F2: [113, 59, false],
-  Enter: [13, 40, false],
-  Delete: [46, 76, false],
-  CtrlZ: [90, 29, true],
-};
 // The size choice the page makes itself: the canvas fits the window.
 const kFitSize = "fit";
 
@@ -62,11 +50,21 @@ const tolvara = {
     return { width: canvas.width, height: canvas.height,
              rgb: Array.from(Module.HEAPU8.subarray(at, at + size)) };
   },
+  // The key a toolbar or touch button names (its data-key or data-touch):
+  // a KeyboardEvent.code or the key's label, "Ctrl" before it for Control
+  // held ("F5", "Escape", "CtrlS"); the game knows them all.
   pressKey: (name) => {
-    const [virtualKey, scancode, control] = kToolbarKeys[name];
-    Module.ccall("TolvaraPressKey", null, ["number", "number", "number"],
-                 [virtualKey, scancode, control ? 1 : 0]);
+    if (Module.ccall("TolvaraPressNamedKey", "number", ["string"], [name]) !== 1)
+      throw new Error(`The page's button names no key the game knows: ${name}`);
   },
+  // The game's constants the page computes with (TolvaraPageConstants):
+  // mousePixelsPerDegree, fieldOfView.
+  constants: () => {
+    if (!tolvara.constantsRead)
+      tolvara.constantsRead = JSON.parse(Module.ccall("TolvaraPageConstants", "string", [], []));
+    return tolvara.constantsRead;
+  },
+  constantsRead: null,
 };
 window.tolvara = tolvara;
 
