@@ -9,7 +9,9 @@
 // vertex buffers at once (gfx/WorldLists), and is saved only on Ctrl+S
 // (edit/LevelSave). Reads the viewer, the item lists of the world state and
 // the piece table (world/Grid.h): what each storey's keys choose, and which
-// pieces are refused where the player stands.
+// pieces are refused where the player stands. Its state and commands are
+// edit/EditMode.cpp's, saving, restoring and keeping the edits
+// edit/EditSaving.cpp's.
 #pragma once
 
 #include "gfx/Frame.h"

@@ -4,6 +4,7 @@
 #include "platform/SaveJournal.h"
 #include "platform/Files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <unistd.h>
@@ -27,17 +28,29 @@ bool SameFolder(const std::string& one, const std::string& other) {
     return fs::equivalent(one, other, error) && !error;
 }
 
-// What a file holds now: false when there is none. Fails (reason set) when
-// it cannot be read whole.
-static bool ReadOldFile(const std::string& path, std::string& old, std::string& reason) {
-    std::error_code error;
-    if (!fs::exists(fs::symlink_status(path, error)))
+// What the target's file holds now, read from the file opened when it was found: false when
+// there is none. Fails (reason set) when it cannot be read whole.
+static bool ReadOldFile(const SaveTarget& target, std::string& old, std::string& reason) {
+    if (target.file < 0)
         return false;
-    bool cutShort = false;
-    reason = ReadRegularFile(path, kMaxEditableLevelBytes, old, &cutShort);
-    if (reason.empty() && cutShort)
-        reason = path + ": larger than the game edits";
+    reason = ReadUpTo(target.file, kMaxEditableLevelBytes + 1, old);
+    if (!reason.empty())
+        reason = EscapeForMessage(target.real) + ": " + reason;
+    else if (old.size() > kMaxEditableLevelBytes)
+        reason = target.real + ": larger than the game edits";
     return true;
+}
+
+// Whether the target's name still leads to the file found (or still to none), holding old.
+static bool StillAsRead(const SaveTarget& target, const std::string& old) {
+    struct stat now;
+    if (::fstatat(target.folder.Fd(), target.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT && target.file < 0;
+    if (target.file < 0 || now.st_dev != target.status.st_dev ||
+        now.st_ino != target.status.st_ino || ::lseek(target.file, 0, SEEK_SET) != 0)
+        return false;
+    std::string bytes;
+    return ReadUpTo(target.file, old.size() + 1, bytes).empty() && bytes == old;
 }
 
 // Why a name beside the level files cannot take a copy (not a regular file), or empty.
@@ -91,33 +104,35 @@ static std::string WriteBesideAsMine(const std::vector<std::string>& paths,
 std::string WriteLevelFiles(const std::string& folder, const std::vector<LevelFileWrite>& files,
                             std::set<std::string>& backedUp, std::vector<std::string>* mine) {
     struct Target {
-        std::string path; // the name in the folder
-        std::string real; // the file written: the path, or where its link leads
+        std::string name;   // the level file's name in the folder
+        std::string path;   // and its path
+        SaveTarget written; // the file written: the path, or where its link leads; held
         bool existed = false;
         std::string old;
         int mode = kDefaultFileMode;
         bool changed = false; // not what this run read or last saved
     };
-    // One save at a time in the folder, from the comparison to the last rename.
-    const SaveLock lock(folder);
-    if (!lock.Problem().empty())
-        return lock.Problem();
+    // The folder is opened once, here; every file of the save is found and written from it.
+    HeldFolder held;
+    std::string reason = OpenFolder(folder, held);
+    if (!reason.empty())
+        return "cannot save into " + reason;
     // Every check first: nothing is written unless all pass.
     std::vector<Target> targets;
     bool changedMeanwhile = false;
     for (const LevelFileWrite& file : files) {
         Target target;
+        target.name = file.name;
         target.path = (fs::path(folder) / file.name).string();
         // Through a link only to the player's own file, in a folder the player may write.
-        std::string reason = FollowToOwnFile(target.path, target.real);
+        reason = FollowToOwnFile(held, file.name, target.written);
         if (!reason.empty())
             return "cannot save over " + reason;
-        target.existed = ReadOldFile(target.real, target.old, reason);
+        target.existed = ReadOldFile(target.written, target.old, reason);
         if (!reason.empty())
             return "cannot read the old file: " + reason;
-        struct stat status;
-        if (target.existed && ::stat(target.real.c_str(), &status) == 0)
-            target.mode = static_cast<int>(status.st_mode & 07777);
+        if (target.existed)
+            target.mode = static_cast<int>(target.written.status.st_mode & 07777);
         target.changed = file.expected && (!target.existed || target.old != *file.expected);
         changedMeanwhile = changedMeanwhile || target.changed;
         if (target.existed && backedUp.count(target.path) == 0) {
@@ -127,9 +142,31 @@ std::string WriteLevelFiles(const std::string& folder, const std::vector<LevelFi
         }
         targets.push_back(std::move(target));
     }
+    std::vector<JournalFile> change;
+    for (size_t n = 0; n < files.size(); ++n)
+        change.push_back({files[n].name, &targets[n].written, files[n].bytes, targets[n].mode});
+
+    // The new files are written whole before the lock is taken: it is held, and its file is
+    // in the folder, only for the short rest of the save.
+    std::vector<std::string> temporaries;
+    if (!changedMeanwhile) {
+        reason = WriteTemporaries(change, temporaries);
+        if (!reason.empty())
+            return reason;
+    }
+    // One save at a time in the folder, from the comparison to the last rename.
+    const SaveLock lock(held);
+    if (!lock.Problem().empty()) {
+        RemoveTemporaries(change, temporaries);
+        return lock.Problem();
+    }
+    // Compared again under the lock: still the file read, holding what it held.
+    for (size_t n = 0; n < files.size() && !changedMeanwhile; ++n)
+        changedMeanwhile = files[n].expected && !StillAsRead(targets[n].written, targets[n].old);
 
     if (changedMeanwhile) {
         // Another program changed a file since this run read it: theirs stays.
+        RemoveTemporaries(change, temporaries);
         std::vector<std::string> paths, bytes, written;
         std::vector<int> modes;
         for (size_t n = 0; n < files.size(); ++n) {
@@ -137,7 +174,7 @@ std::string WriteLevelFiles(const std::string& folder, const std::vector<LevelFi
             bytes.push_back(files[n].bytes);
             modes.push_back(targets[n].mode);
         }
-        std::string reason = WriteBesideAsMine(paths, bytes, modes, written);
+        reason = WriteBesideAsMine(paths, bytes, modes, written);
         if (reason.empty() && mine != nullptr)
             *mine = written;
         return reason;
@@ -146,15 +183,14 @@ std::string WriteLevelFiles(const std::string& folder, const std::vector<LevelFi
     for (const Target& target : targets) {
         if (!target.existed || backedUp.count(target.path) != 0)
             continue;
-        std::string reason = WriteFileReplacing(target.path + ".bak", target.old, target.mode);
-        if (!reason.empty())
+        reason = WriteFileReplacingIn(held, target.name + ".bak", target.old, target.mode);
+        if (!reason.empty()) {
+            RemoveTemporaries(change, temporaries);
             return "cannot keep a backup: " + reason;
+        }
         backedUp.insert(target.path);
     }
-    std::vector<JournalFile> change;
-    for (size_t n = 0; n < files.size(); ++n)
-        change.push_back({files[n].name, targets[n].real, files[n].bytes, targets[n].mode});
-    return ReplaceFilesTogether(folder, change);
+    return PutTemporariesInPlace(held, change, temporaries);
 }
 
 // The files a save or an exit leaves beside the level files.

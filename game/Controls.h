@@ -125,6 +125,11 @@ enum class ControlsFor { Desktop, Page };
 // the page's words where the page does it otherwise.
 const char* ActionText(Action action, ControlsFor where = ControlsFor::Desktop);
 
+// Who does an action: a key and a controller's button or stick (the tests
+// hold every such action to both tables), or a key alone.
+enum class ActionReach { KeyboardAndController, KeyboardOnly };
+ActionReach ReachOf(Action action);
+
 // The label of a key under the current keyboard layout, or its US label when
 // the layout is not known.
 std::string KeyLabel(const ActionKey& key);

@@ -26,6 +26,8 @@ static bool swapPaces = false;   // the swap is taken to wait for the display
 static uint32_t shortCycles = 0; // one bit a cycle, newest lowest: it was short
 static int cyclesWatched = 0;
 static bool waitedForChange = false; // the last cycle drew nothing and waited
+static int64_t lastCycle = 0;        // the last cycle's length, before any cap
+static bool waitEndTaken = false;    // WaitEndedAt has ended the last cycle's wait
 
 void SetLimiterInterval(FrameLimiter& l, int64_t interval) {
     if (interval == l.interval)
@@ -66,6 +68,8 @@ void ResetFramePacing() {
     shortCycles = 0;
     cyclesWatched = 0;
     waitedForChange = false;
+    lastCycle = 0;
+    waitEndTaken = false;
 }
 
 void StartFramePacing() {
@@ -77,14 +81,16 @@ void StartFramePacing() {
     shortCycles = 0;
     cyclesWatched = 0;
     waitedForChange = false;
+    lastCycle = 0;
+    waitEndTaken = false;
     WaitForNextCycle(limiter);
 }
 
 void NoteWindowMessage(const PlatformMessage& message) {
     if (message.kind == MessageKind::Visible)
-        windowShown = message.a != 0;
+        windowShown = message.shown;
     else if (message.kind == MessageKind::Focus)
-        windowFocused = message.a != 0;
+        windowFocused = message.focused;
 }
 
 bool GameWindowShown() {
@@ -126,14 +132,32 @@ static void WaitForChange(int64_t wakeAt) {
         WaitForMessage(left);
 }
 
+// The display's rate, and the rate chosen (0: no cap).
+static int32_t DisplayRate() {
+    const int32_t display = DisplayRefreshRate();
+    return display > 0 ? display : kDefaultRefreshRate;
+}
+
+static int32_t ChosenRate(int32_t display) {
+    return FramePacing.Fps == kFpsDisplay ? display : FramePacing.Fps;
+}
+
+// One ordinary frame: what a step may count after a cycle without moving.
+static int64_t OrdinaryFrame() {
+    const int32_t display = DisplayRate();
+    const int32_t chosen = ChosenRate(display);
+    return chosen > 0 ? IntervalOf(chosen) : IntervalOf(display);
+}
+
+static void SetFrameTime(int64_t cycle) {
+    FrameTime = static_cast<float>(static_cast<double>(cycle) / kNanosecondsPerMillisecond);
+}
+
 void EndGameCycle(bool drew, int64_t wakeAt) {
-    int32_t display = DisplayRefreshRate();
-    if (display <= 0)
-        display = kDefaultRefreshRate;
+    const int32_t display = DisplayRate();
     const int64_t refresh = IntervalOf(display);
-    const int32_t chosen = FramePacing.Fps == kFpsDisplay ? display : FramePacing.Fps;
-    // One ordinary frame: what a step may count after a cycle without moving.
-    const int64_t ordinary = chosen > 0 ? IntervalOf(chosen) : refresh;
+    const int32_t chosen = ChosenRate(display);
+    const int64_t ordinary = OrdinaryFrame();
 
     int64_t cycle = 0;
     if (!drew) {
@@ -159,10 +183,24 @@ void EndGameCycle(bool drew, int64_t wakeAt) {
         cycle = WaitForNextCycle(limiter);
     }
     waitedForChange = !drew;
+    waitEndTaken = false;
+    lastCycle = cycle;
     const bool moved = drew && windowShown && windowFocused;
     if (!moved)
         cycle = std::min(cycle, ordinary);
-    FrameTime = static_cast<float>(static_cast<double>(cycle) / kNanosecondsPerMillisecond);
+    SetFrameTime(cycle);
+}
+
+void WaitEndedAt(int64_t when) {
+    // Only a wait after a cycle that drew nothing, and only once: the cycle
+    // then began when EndGameCycle returned.
+    if (!waitedForChange || waitEndTaken || when <= limiter.cycleStart)
+        return;
+    waitEndTaken = true;
+    lastCycle += when - limiter.cycleStart;
+    limiter.cycleStart = when;
+    limiter.deadline = when + limiter.interval;
+    SetFrameTime(std::min(lastCycle, OrdinaryFrame()));
 }
 
 int64_t PacingInterval() {

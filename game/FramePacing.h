@@ -19,7 +19,11 @@
 //   once most of a few cycles come in well inside one.
 // Then FrameTime becomes the length of the whole cycle, the wait included;
 // after a wait for messages, at most one ordinary frame's, so the first step
-// after standing still is an ordinary one.
+// after standing still is an ordinary one. Where the platform cannot block
+// (the page, whose loop sleeps between animation frames instead), the loop
+// says when the wait really ended (WaitEndedAt), and the cycles count from
+// then just the same: a key held 30 ms turns the view as far as it does on
+// the desktop, however long the picture stood still before.
 #pragma once
 
 #include <cstdint>
@@ -73,6 +77,12 @@ bool DrawsEveryCycle();
 // FrameTime to the whole cycle's length; after a cycle in which nothing could
 // move, or that waited for messages, to at most one ordinary frame's.
 void EndGameCycle(bool drew, int64_t wakeAt = 0);
+// For a loop whose waits for messages return at once and which waits outside
+// the cycle instead: after a cycle that drew nothing, when that wait ended
+// (the arrival of the message, or the timeout, that woke the loop). The next
+// cycle counts from then, and FrameTime becomes what a wait in EndGameCycle
+// ending then gives. Later calls before the next cycle change nothing.
+void WaitEndedAt(int64_t when);
 // The interval the limiter slept the last cycle to, in nanoseconds; 0 when it
 // did not sleep (tests).
 int64_t PacingInterval();

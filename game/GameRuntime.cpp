@@ -179,7 +179,7 @@ static void ReloadLevelsKey() {
                      reason.c_str());
         return;
     }
-    BuildWorldLists(); // the display lists are compiled from the item lists
+    BuildWorldLists(); // the world's vertex buffers are built again from the item lists
     ReadEditedFilesAgain();
     SayInEditMode("F5: the levels were read again from " + folder + "/");
     std::fprintf(stderr, "tolvara: F5: the levels were read again from %s/.\n", folder.c_str());
@@ -244,7 +244,7 @@ static bool ActOnEditCommands(const EditCommandSet& pressed) {
 void GameWndProc(const PlatformMessage& message) {
     switch (message.kind) {
     case MessageKind::Size:
-        ResizeView(message.a, message.b);
+        ResizeView(message.width, message.height);
         pictureChanged = true;
         break;
     case MessageKind::Close:
@@ -263,12 +263,12 @@ void GameWndProc(const PlatformMessage& message) {
         break;
     case MessageKind::MouseMove:
         if (GameWindowFocused()) // no mouse look in the background
-            LookWithMouse(message.a, message.b);
+            LookWithMouse(message.dx, message.dy);
         break;
     case MessageKind::Visible:
         NoteWindowMessage(message);
         // Shown again, restored or exposed: what was on the screen is gone.
-        if (message.a != 0)
+        if (message.shown)
             pictureChanged = true;
         break;
     case MessageKind::Focus:

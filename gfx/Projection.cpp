@@ -4,6 +4,8 @@
 #include "gfx/DrawingLayer.h"
 #include "world/Viewer.h"
 
+#include <cmath>
+
 int32_t ScreenWidth = 0, ScreenHeight = 0;
 int32_t OverlayScale = 1;
 
@@ -44,6 +46,28 @@ Matrix4 ViewRotationMatrix() {
 
 Matrix4 ViewMatrix() {
     return TranslatedMatrix(ViewRotationMatrix(), PosX, PosY, PosZ);
+}
+
+void ViewAnglesThrough(double across, double down, float& yaw, float& pitch) {
+    constexpr double kDegrees = 180.0 / M_PI;
+    const double aspect = ScreenHeight > 0 ? static_cast<double>(ScreenWidth) / ScreenHeight : 1.0;
+    const double halfHeight = std::tan(kWorldFieldOfView / 2.0 / kDegrees);
+    // The point on the plane one unit in front of the eye, in the view's
+    // frame (x right, y up, looking along -z) ...
+    const double view[3] = {(2.0 * across - 1.0) * halfHeight * aspect,
+                            (1.0 - 2.0 * down) * halfHeight, -1.0};
+    // ... turned back into the world's by the view turn's transpose.
+    const Matrix4 turn = ViewRotationMatrix();
+    double world[3] = {0.0, 0.0, 0.0};
+    for (int axis = 0; axis < 3; ++axis)
+        for (int n = 0; n < 3; ++n)
+            world[axis] += static_cast<double>(turn.m[axis * 4 + n]) * view[n];
+    // Yaw 0 looks along -Z and turns toward +X; a positive pitch looks down.
+    double yawDegrees = std::atan2(world[0], -world[2]) * kDegrees;
+    if (yawDegrees < 0.0)
+        yawDegrees += 360.0;
+    yaw = static_cast<float>(yawDegrees);
+    pitch = static_cast<float>(std::atan2(-world[1], std::hypot(world[0], world[2])) * kDegrees);
 }
 
 void LoadViewRotation() {

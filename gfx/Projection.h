@@ -58,3 +58,10 @@ void LoadViewRotation();
 // the world's model-view matrix.
 Matrix4 ViewRotationMatrix();
 Matrix4 ViewMatrix();
+
+// The ray from the eye through a point of the picture, back through the
+// world's perspective at ScreenWidth x ScreenHeight and the current view: as
+// the view angles (degrees, as Yaw and Pitch) whose centre ray it is. across
+// and down are fractions of the picture from its top left (0.5, 0.5: the
+// centre, the current angles).
+void ViewAnglesThrough(double across, double down, float& yaw, float& pitch);

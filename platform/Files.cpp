@@ -7,7 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <dirent.h>
 #include <fcntl.h>
+#include <algorithm>
+#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -166,39 +170,6 @@ static bool InSystemFolder(const std::string& real) {
     return real.find('/', 1) == std::string::npos; // right in "/"
 }
 
-std::string FollowToOwnFile(const std::string& path, std::string& real) {
-    real = path;
-    struct stat status;
-    if (::lstat(path.c_str(), &status) != 0)
-        return errno == ENOENT ? "" : Named(path, SystemReason(errno));
-    if (S_ISLNK(status.st_mode)) {
-        char* resolved = ::realpath(path.c_str(), nullptr);
-        if (resolved == nullptr)
-            return Named(path, "cannot follow its link: " + SystemReason(errno));
-        real = resolved;
-        std::free(resolved);
-        if (InSystemFolder(real))
-            return Named(path, "its link leads into a system folder (" + EscapeForMessage(real) +
-                                   "); not saved through it");
-        if (::stat(real.c_str(), &status) != 0)
-            return Named(path, "cannot follow its link: " + SystemReason(errno));
-    }
-    if (!S_ISREG(status.st_mode))
-        return Named(path, NotRegular(status.st_mode));
-    // The owner itself, not access(): root may write anyone's file, but a save must not.
-    if (status.st_uid != ::geteuid())
-        return Named(path, "owned by another user (uid " + std::to_string(status.st_uid) +
-                               "); a save replaces only your own files");
-    const std::size_t slash = real.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "."
-                               : slash == 0               ? "/"
-                                                          : real.substr(0, slash);
-    if (::access(folder.c_str(), W_OK | X_OK) != 0)
-        return Named(path, "its folder " + EscapeForMessage(folder) +
-                               " cannot be written: " + SystemReason(errno));
-    return "";
-}
-
 int OpenRegularFile(const std::string& path, std::string& problem) {
     const int fd = OpenRegularFileWithReason(path, problem);
     if (fd < 0) {
@@ -283,18 +254,289 @@ static void SplitPath(const std::string& path, std::string& folder, std::string&
     }
 }
 
-// A temporary file beside path that did not exist before: its descriptor, or -1 with errno set.
-static int CreateTemporaryBeside(const std::string& path, std::string& temporary) {
-    std::string folder, name;
-    SplitPath(path, folder, name);
+// ---- Held folders and the walk to a save's file ------------------------------
+
+// A second descriptor for the file fd is open on, not inherited by programs this one starts.
+static int CopyDescriptor(int fd) {
+#ifdef TOLVARA_WEB_BUILD // the page's file system knows only the plain F_DUPFD, and runs nothing
+    return ::fcntl(fd, F_DUPFD, 0);
+#else
+    return ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+#endif
+}
+
+HeldFolder::HeldFolder(int fd, std::string shown, std::string real)
+    : fd_(fd), shown_(std::move(shown)), real_(std::move(real)) {}
+
+HeldFolder::~HeldFolder() {
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+HeldFolder::HeldFolder(const HeldFolder& other)
+    : fd_(other.fd_ >= 0 ? CopyDescriptor(other.fd_) : -1), shown_(other.shown_),
+      real_(other.real_) {}
+
+HeldFolder& HeldFolder::operator=(HeldFolder other) {
+    std::swap(fd_, other.fd_);
+    std::swap(shown_, other.shown_);
+    std::swap(real_, other.real_);
+    return *this;
+}
+
+static std::string Joined(const std::string& folder, const std::string& name) {
+    return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+std::string HeldFolder::ShownPath(const std::string& name) const {
+    return shown_ == "." ? name : Joined(shown_, name);
+}
+
+SaveTarget::~SaveTarget() {
+    if (file >= 0)
+        ::close(file);
+}
+
+SaveTarget::SaveTarget(SaveTarget&& other) noexcept
+    : folder(std::move(other.folder)), name(std::move(other.name)), real(std::move(other.real)),
+      file(other.file), status(other.status) {
+    other.file = -1;
+}
+
+SaveTarget& SaveTarget::operator=(SaveTarget&& other) noexcept {
+    if (this != &other) {
+        if (file >= 0)
+            ::close(file);
+        folder = std::move(other.folder);
+        name = std::move(other.name);
+        real = std::move(other.real);
+        file = other.file;
+        status = other.status;
+        other.file = -1;
+    }
+    return *this;
+}
+
+// As many links as the system itself follows in one path.
+static constexpr int kMaxLinksFollowed = 40;
+
+// The parts of a path, "/" first when it is absolute; empty parts and "." left out.
+static std::deque<std::string> PathParts(const std::string& path) {
+    std::deque<std::string> parts;
+    if (!path.empty() && path[0] == '/')
+        parts.push_back("/");
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t slash = path.find('/', start);
+        if (slash == std::string::npos)
+            slash = path.size();
+        const std::string part = path.substr(start, slash - start);
+        if (!part.empty() && part != ".")
+            parts.push_back(part);
+        start = slash + 1;
+    }
+    return parts;
+}
+
+// The text of the link name in folder fd; false with errno set.
+static bool ReadLinkIn(int fd, const std::string& name, std::string& text) {
+    char buffer[4096];
+    const ssize_t length = ::readlinkat(fd, name.c_str(), buffer, sizeof buffer);
+    if (length < 0)
+        return false;
+    if (static_cast<std::size_t>(length) == sizeof buffer) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    text.assign(buffer, static_cast<std::size_t>(length));
+    return true;
+}
+
+// Walks parts from the folder fd (a copy is taken), which is at real: every part but the last
+// must lead to a folder; a link is read and its text walked in its place (from "/" when
+// absolute), at most kMaxLinksFollowed of them, the last part's too when followLast. Each step
+// opens one name in the folder reached, with O_NOFOLLOW, so nothing is followed that the walk
+// has not read itself. Returns the folder that holds the last part (the caller closes it), with
+// name set to that part (empty when the walk ends on a folder itself) and real to where the
+// folder is; -1 with errno set when the walk cannot go on.
+static int WalkParts(int from, std::string& real, std::deque<std::string> parts, bool followLast,
+                     std::string& name) {
+    int fd = CopyDescriptor(from);
+    if (fd < 0)
+        return -1;
+    auto fail = [&fd](int error) {
+        ::close(fd);
+        errno = error;
+        return -1;
+    };
+    int links = 0;
+    name.clear();
+    while (!parts.empty()) {
+        const std::string part = parts.front();
+        parts.pop_front();
+        const bool last = parts.empty();
+        if (part == "/" || part == "..") {
+            const int next = part == "/" ? ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                                         : ::openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (next < 0)
+                return fail(errno);
+            ::close(fd);
+            fd = next;
+            if (part == "/")
+                real = "/";
+            else if (real != "/")
+                real = real.substr(0, std::max<std::size_t>(real.find_last_of('/'), 1));
+            continue;
+        }
+        if (last && !followLast) {
+            name = part;
+            return fd;
+        }
+        struct stat status;
+        if (::fstatat(fd, part.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (last && errno == ENOENT) {
+                name = part; // no file there yet
+                return fd;
+            }
+            return fail(errno);
+        }
+        if (S_ISLNK(status.st_mode)) {
+            std::string text;
+            if (++links > kMaxLinksFollowed)
+                return fail(ELOOP);
+            if (!ReadLinkIn(fd, part, text))
+                return fail(errno);
+            const std::deque<std::string> more = PathParts(text);
+            parts.insert(parts.begin(), more.begin(), more.end());
+            continue;
+        }
+        if (last) {
+            name = part;
+            return fd;
+        }
+        // A folder swapped for a link since the look above is refused here (ELOOP, ENOTDIR).
+        const int next =
+            ::openat(fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0)
+            return fail(errno);
+        ::close(fd);
+        fd = next;
+        real = Joined(real, part);
+    }
+    return fd;
+}
+
+std::string OpenFolder(const std::string& folder, HeldFolder& held) {
+    held = HeldFolder();
+    std::string path = folder, real = "/";
+    if (path.empty() || path[0] != '/') {
+        char* here = ::getcwd(nullptr, 0);
+        if (here == nullptr)
+            return Named(folder, SystemReason(errno));
+        path = Joined(here, folder);
+        std::free(here);
+    }
+    const int root = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (root < 0)
+        return Named(folder, SystemReason(errno));
+    std::string name;
+    int fd = WalkParts(root, real, PathParts(path), true, name);
+    int error = errno;
+    ::close(root);
+    if (fd >= 0 && !name.empty()) { // the folder itself, its links followed by the walk
+        const int inside =
+            ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        error = errno;
+        ::close(fd);
+        fd = inside;
+        real = Joined(real, name);
+    }
+    if (fd < 0)
+        return Named(folder, SystemReason(error));
+    held = HeldFolder(fd, folder, real);
+    return "";
+}
+
+std::string FollowToOwnFile(const HeldFolder& folder, const std::string& name, SaveTarget& target) {
+    const std::string path = folder.ShownPath(name);
+    target = SaveTarget();
+    target.folder = folder;
+    target.name = name;
+    target.real = path;
+    struct stat status;
+    if (::fstatat(folder.Fd(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? "" : Named(path, SystemReason(errno));
+    if (S_ISLNK(status.st_mode)) {
+        // The link is read once and its text walked from the held folder: a folder on the
+        // way swapped meanwhile is seen by the walk or refuses it, never followed unseen.
+        std::string text, real = folder.Real(), last;
+        int fd = -1;
+        if (ReadLinkIn(folder.Fd(), name, text))
+            fd = WalkParts(folder.Fd(), real, PathParts(text), true, last);
+        if (fd < 0)
+            return Named(path, "cannot follow its link: " + SystemReason(errno));
+        target.folder = HeldFolder(fd, real, real);
+        target.name = last;
+        target.real = last.empty() ? real : Joined(real, last);
+        if (InSystemFolder(target.real))
+            return Named(path, "its link leads into a system folder (" +
+                                   EscapeForMessage(target.real) + "); not saved through it");
+        if (last.empty())
+            return Named(path, NotRegular(S_IFDIR));
+        if (::fstatat(fd, last.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+            return Named(path, "cannot follow its link: " + SystemReason(errno));
+    }
+    if (!S_ISREG(status.st_mode))
+        return Named(path, NotRegular(status.st_mode));
+    // The checks below are made on the file opened, which is the one read and replaced.
+    target.file = ::openat(target.folder.Fd(), target.name.c_str(),
+                           O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (target.file < 0 || ::fstat(target.file, &target.status) != 0)
+        return Named(path, SystemReason(errno));
+    if (!S_ISREG(target.status.st_mode))
+        return Named(path, NotRegular(target.status.st_mode));
+    // The owner itself, not access(): root may write anyone's file, but a save must not.
+    if (target.status.st_uid != ::geteuid())
+        return Named(path, "owned by another user (uid " + std::to_string(target.status.st_uid) +
+                               "); a save replaces only your own files");
+    if (::faccessat(target.folder.Fd(), ".", W_OK | X_OK, 0) != 0)
+        return Named(path, "its folder " + EscapeForMessage(target.folder.Shown()) +
+                               " cannot be written: " + SystemReason(errno));
+    return "";
+}
+
+std::vector<std::string> NamesIn(const HeldFolder& folder) {
+    std::vector<std::string> names;
+    const int fd = ::openat(folder.Fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* listing = fd >= 0 ? ::fdopendir(fd) : nullptr;
+    if (listing == nullptr) {
+        if (fd >= 0)
+            ::close(fd);
+        return names;
+    }
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    ::closedir(listing);
+    return names;
+}
+
+// ---- Writing through a temporary file ----------------------------------------
+
+// A temporary file beside name in folder that did not exist before: its descriptor, or -1 with
+// errno set; temporary is its name in the folder.
+static int CreateTemporaryIn(const HeldFolder& folder, const std::string& name,
+                             std::string& temporary) {
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
         char suffix[64];
         std::snprintf(suffix, sizeof suffix, ".%ld.%u.tmp", static_cast<long>(::getpid()),
                       counter.fetch_add(1));
-        temporary = (folder == "/" ? "/" : folder + "/") + "." + name + suffix;
-        const int fd =
-            ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        temporary = "." + name + suffix;
+        const int fd = ::openat(folder.Fd(), temporary.c_str(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
@@ -321,23 +563,11 @@ static std::string WriteAllAndSync(int fd, const std::string& bytes) {
     return "";
 }
 
-// Flushes the folder that holds path, so that a rename into it survives a crash. Best effort:
-// some file systems refuse it, and the file itself is already complete.
-static void SyncFolderOf(const std::string& path) {
-    std::string folder, name;
-    SplitPath(path, folder, name);
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-// Makes the complete temporary file, leaving it in place; empty, or why not. mode, when not
-// kDefaultFileMode, is given to it as it is (no umask); else the old file's, when there is one.
-static std::string WriteTemporary(const std::string& path, const std::string& bytes,
-                                  const struct stat* old, int mode, std::string& temporary) {
-    const int fd = CreateTemporaryBeside(path, temporary);
+std::string WriteTemporaryIn(const HeldFolder& folder, const std::string& name,
+                             const std::string& bytes, int mode, const struct stat* old,
+                             std::string& temporary) {
+    const std::string path = folder.ShownPath(name);
+    const int fd = CreateTemporaryIn(folder, name, temporary);
     if (fd < 0) {
         temporary.clear();
         return Named(path, "cannot create a temporary file beside it: " + SystemReason(errno));
@@ -351,78 +581,128 @@ static std::string WriteTemporary(const std::string& path, const std::string& by
     if (::close(fd) != 0 && reason.empty())
         reason = SystemReason(errno);
     if (!reason.empty()) {
-        ::unlink(temporary.c_str());
+        ::unlinkat(folder.Fd(), temporary.c_str(), 0);
         temporary.clear();
         return Named(path, reason);
     }
     return "";
 }
 
-std::string WriteTemporaryBeside(const std::string& path, const std::string& bytes, int mode,
-                                 std::string& temporary) {
-    struct stat status;
-    const bool exists = ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
-    return WriteTemporary(path, bytes, exists ? &status : nullptr, mode, temporary);
+// Flushes a held folder, so that a rename in it survives a crash. Best effort: some file
+// systems refuse it, and the file itself is already complete.
+static void SyncFolder(const HeldFolder& folder) {
+    ::fsync(folder.Fd());
 }
 
-std::string PutTemporaryInPlace(const std::string& temporary, const std::string& path) {
-    if (::rename(temporary.c_str(), path.c_str()) != 0)
-        return Named(path, SystemReason(errno));
-    SyncFolderOf(path);
+std::string PutTemporaryInPlaceIn(const HeldFolder& folder, const std::string& temporary,
+                                  const std::string& name) {
+    if (::renameat(folder.Fd(), temporary.c_str(), folder.Fd(), name.c_str()) != 0)
+        return Named(folder.ShownPath(name), SystemReason(errno));
+    SyncFolder(folder);
     return "";
 }
 
-std::string WriteFileReplacing(const std::string& path, const std::string& bytes, int mode) {
+std::string WriteFileReplacingIn(const HeldFolder& folder, const std::string& name,
+                                 const std::string& bytes, int mode) {
+    const std::string path = folder.ShownPath(name);
     struct stat status;
-    const bool exists = ::lstat(path.c_str(), &status) == 0;
+    const bool exists = ::fstatat(folder.Fd(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
     if (!exists && errno != ENOENT)
         return Named(path, SystemReason(errno));
     if (exists && !S_ISREG(status.st_mode))
         return Named(path, NotRegular(status.st_mode) + "; left as it is");
     std::string temporary;
-    std::string problem = WriteTemporary(path, bytes, exists ? &status : nullptr, mode, temporary);
+    std::string problem =
+        WriteTemporaryIn(folder, name, bytes, mode, exists ? &status : nullptr, temporary);
     if (!problem.empty())
         return problem;
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+    if (::renameat(folder.Fd(), temporary.c_str(), folder.Fd(), name.c_str()) != 0) {
         const int error = errno;
-        ::unlink(temporary.c_str());
+        ::unlinkat(folder.Fd(), temporary.c_str(), 0);
         return Named(path, SystemReason(error));
     }
-    SyncFolderOf(path);
+    SyncFolder(folder);
     return "";
+}
+
+// The folder of path held, and the name in it; why not, or empty.
+static std::string HoldFolderOf(const std::string& path, HeldFolder& folder, std::string& name) {
+    std::string folderPath;
+    SplitPath(path, folderPath, name);
+    const std::string problem = OpenFolder(folderPath, folder);
+    return problem.empty() ? "" : Named(path, "its folder: " + problem);
+}
+
+std::string WriteTemporaryBeside(const std::string& path, const std::string& bytes, int mode,
+                                 std::string& temporary) {
+    HeldFolder folder;
+    std::string name;
+    std::string problem = HoldFolderOf(path, folder, name);
+    if (!problem.empty())
+        return problem;
+    struct stat status;
+    const bool exists =
+        ::fstatat(folder.Fd(), name.c_str(), &status, 0) == 0 && S_ISREG(status.st_mode);
+    problem = WriteTemporaryIn(folder, name, bytes, mode, exists ? &status : nullptr, temporary);
+    if (problem.empty())
+        temporary = folder.ShownPath(temporary);
+    return problem;
+}
+
+std::string PutTemporaryInPlace(const std::string& temporary, const std::string& path) {
+    if (::rename(temporary.c_str(), path.c_str()) != 0)
+        return Named(path, SystemReason(errno));
+    HeldFolder folder;
+    std::string name;
+    if (HoldFolderOf(path, folder, name).empty())
+        SyncFolder(folder);
+    return "";
+}
+
+std::string WriteFileReplacing(const std::string& path, const std::string& bytes, int mode) {
+    HeldFolder folder;
+    std::string name;
+    const std::string problem = HoldFolderOf(path, folder, name);
+    return problem.empty() ? WriteFileReplacingIn(folder, name, bytes, mode) : problem;
 }
 
 std::string WriteNewFile(const std::string& path, const std::string& bytes, bool* exists,
                          int mode) {
     if (exists != nullptr)
         *exists = false;
+    HeldFolder folder;
+    std::string name;
+    std::string problem = HoldFolderOf(path, folder, name);
+    if (!problem.empty())
+        return problem;
     struct stat status;
-    if (::lstat(path.c_str(), &status) == 0) {
+    if (::fstatat(folder.Fd(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
         if (exists != nullptr)
             *exists = true;
         return Named(path, "a file of that name already exists");
     }
     std::string temporary;
-    std::string problem = WriteTemporary(path, bytes, nullptr, mode, temporary);
+    problem = WriteTemporaryIn(folder, name, bytes, mode, nullptr, temporary);
     if (!problem.empty())
         return problem;
-        // Put it in place only if the name is still free, whatever came in meanwhile.
+    const int fd = folder.Fd();
+    // Put it in place only if the name is still free, whatever came in meanwhile.
 #ifdef TOLVARA_WEB_BUILD
     // The page's file system has neither renameat2 nor hard links, and no
     // other program writes to it: the name found free above is free still.
-    int result = ::rename(temporary.c_str(), path.c_str());
+    int result = ::renameat(fd, temporary.c_str(), fd, name.c_str());
 #else
-    int result = ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE);
+    int result = ::renameat2(fd, temporary.c_str(), fd, name.c_str(), RENAME_NOREPLACE);
 #endif
     if (result != 0 && (errno == EINVAL || errno == ENOSYS)) {
-        result = ::link(temporary.c_str(), path.c_str());
+        result = ::linkat(fd, temporary.c_str(), fd, name.c_str(), 0);
         const int error = errno;
-        ::unlink(temporary.c_str());
+        ::unlinkat(fd, temporary.c_str(), 0);
         errno = error;
     }
     if (result != 0) {
         const int error = errno;
-        ::unlink(temporary.c_str());
+        ::unlinkat(fd, temporary.c_str(), 0);
         if (error == EEXIST) {
             if (exists != nullptr)
                 *exists = true;
@@ -430,6 +710,6 @@ std::string WriteNewFile(const std::string& path, const std::string& bytes, bool
         }
         return Named(path, SystemReason(error));
     }
-    SyncFolderOf(path);
+    SyncFolder(folder);
     return "";
 }

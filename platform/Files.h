@@ -4,13 +4,17 @@
 // device named like a data file is refused at once instead of waiting for
 // another process or never ending. Writing: a temporary file beside the
 // target, flushed to disk and renamed over it only when complete, so that a
-// failed write leaves the old file as it was. Plain POSIX; no SDL, no state
+// failed write leaves the old file as it was. A save works in folders it holds
+// open and finds its files in them once, part by part, so that nothing swapped
+// on the way while it runs can send it elsewhere. Plain POSIX; no SDL, no state
 // between calls except the write seam for tests.
 #pragma once
 
 #include <cstddef>
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <vector>
 
 // Reads a regular file (O_NONBLOCK open, then fstat; anything else refused) up to `limit` bytes.
 // Returns what went wrong (file name + the system's reason, e.g. "Data/muro.jpg: not a regular
@@ -47,12 +51,68 @@ std::string WriteTemporaryBeside(const std::string& path, const std::string& byt
                                  std::string& temporary);
 std::string PutTemporaryInPlace(const std::string& temporary, const std::string& path);
 
-// Where a save of path writes, in real: path itself when it is no link, else the file its link
-// leads to. Only a regular file the player (the effective user) owns, or no file at all, in a
-// folder the player may write, outside the system's folders (/proc, /dev, /etc, /usr...); so a
-// save never writes another user's or a system file, and never changes a file's owner. Returns
-// why not ("owned by another user (uid 65534)", "a symlink loop", ...), naming path, or empty.
-std::string FollowToOwnFile(const std::string& path, std::string& real);
+// A folder held open while a save works in it, so that what was checked is what is written:
+// a folder swapped for a link meanwhile changes nothing. Copies hold their own descriptor.
+class HeldFolder {
+  public:
+    HeldFolder() = default;
+    HeldFolder(int fd, std::string shown, std::string real);
+    ~HeldFolder();
+    HeldFolder(const HeldFolder& other);
+    HeldFolder& operator=(HeldFolder other);
+
+    int Fd() const { return fd_; }
+    // The folder as the caller named it ("Data"), for messages; where it is, with no link in it.
+    const std::string& Shown() const { return shown_; }
+    const std::string& Real() const { return real_; }
+    // A file in it as messages name it ("Data/Level.dat").
+    std::string ShownPath(const std::string& name) const;
+
+  private:
+    int fd_ = -1;
+    std::string shown_, real_;
+};
+
+// Opens folder (following its links, as any path is) and holds it; why not, or empty.
+std::string OpenFolder(const std::string& folder, HeldFolder& held);
+
+// Where a save of a level file writes, found once: the folder that holds the file written
+// (held), its name there, and the file itself when there is one (opened, its status from fstat).
+struct SaveTarget {
+    HeldFolder folder;
+    std::string name;
+    std::string real; // the level file's path, or where its link leads, for messages
+    int file = -1;    // open for reading; -1 when there is no file yet
+    struct stat status {};
+    SaveTarget() = default;
+    ~SaveTarget();
+    SaveTarget(SaveTarget&& other) noexcept;
+    SaveTarget& operator=(SaveTarget&& other) noexcept;
+};
+
+// Finds where a save of folder/name writes: the file itself when it is no link, else the file
+// its link leads to, each component walked from a held folder without following anything the
+// walk has not looked at. Only a regular file the player (the effective user) owns, or no file
+// at all, in a folder the player may write, outside the system's folders (/proc, /dev, /etc,
+// /usr...); so a save never writes another user's or a system file, and never changes a file's
+// owner, even when a folder on the way is swapped while the save runs. Returns why not ("owned
+// by another user (uid 65534)", "a symlink loop", ...), naming the level file, or empty.
+std::string FollowToOwnFile(const HeldFolder& folder, const std::string& name, SaveTarget& target);
+
+// The writers above inside a held folder, by name: a complete temporary file beside name
+// (O_CREAT|O_EXCL|O_NOFOLLOW, flushed; mode as above, else old's when given), its rename over
+// name within the folder with the folder flushed, and the two together. Each returns why it
+// failed, or empty; on failure no temporary file is left.
+std::string WriteTemporaryIn(const HeldFolder& folder, const std::string& name,
+                             const std::string& bytes, int mode, const struct stat* old,
+                             std::string& temporary);
+std::string PutTemporaryInPlaceIn(const HeldFolder& folder, const std::string& temporary,
+                                  const std::string& name);
+std::string WriteFileReplacingIn(const HeldFolder& folder, const std::string& name,
+                                 const std::string& bytes, int mode = kDefaultFileMode);
+
+// The names in a held folder (not "." and ".."), in the order the system lists them.
+std::vector<std::string> NamesIn(const HeldFolder& folder);
 
 // Opens a regular file for reading without blocking; anything else is refused. Returns the
 // descriptor (the caller closes it) or -1 with problem set to the file name and the reason,

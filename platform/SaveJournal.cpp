@@ -47,32 +47,45 @@ static void StepDone(int step) {
 
 // ---- The save lock ---------------------------------------------------------
 
-SaveLock::SaveLock(const std::string& folder) : path_(folder + "/" + kSaveLockName) {
-#ifndef TOLVARA_WEB_BUILD // the page's file system has one program only
+SaveLock::SaveLock(const std::string& folder) {
+    const std::string reason = OpenFolder(folder, folder_);
+    if (!reason.empty()) {
+        problem_ = "cannot take the save lock " + EscapeForMessage(folder + "/" + kSaveLockName) +
+                   ": " + reason;
+        return;
+    }
+    Take();
+}
+
+SaveLock::SaveLock(const HeldFolder& folder) : folder_(folder) {
+    Take();
+}
+
+void SaveLock::Take() {
+    const std::string path = EscapeForMessage(folder_.ShownPath(kSaveLockName));
+#ifndef TOLVARA_WEB_BUILD                         // the page's file system has one program only
     constexpr int kSaveLockPollMilliseconds = 10; // how often a waiting save looks again
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(kSaveLockWaitMilliseconds);
     for (;;) {
         // Never through a link, never a FIFO or a device.
-        const int fd =
-            ::open(path_.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+        const int fd = ::openat(folder_.Fd(), kSaveLockName,
+                                O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
         if (fd < 0) {
-            problem_ =
-                "cannot take the save lock " + EscapeForMessage(path_) + ": " + SystemReason(errno);
+            problem_ = "cannot take the save lock " + path + ": " + SystemReason(errno);
             return;
         }
         struct stat held, named;
         if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
             ::close(fd);
-            problem_ =
-                "cannot take the save lock " + EscapeForMessage(path_) + ": not a regular file";
+            problem_ = "cannot take the save lock " + path + ": not a regular file";
             return;
         }
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
             // The last holder removes the file as it lets go: the lock counts only on the
             // file still there under the name.
-            if (::lstat(path_.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
-                named.st_ino == held.st_ino) {
+            if (::fstatat(folder_.Fd(), kSaveLockName, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
                 fd_ = fd;
                 return;
             }
@@ -82,13 +95,12 @@ SaveLock::SaveLock(const std::string& folder) : path_(folder + "/" + kSaveLockNa
         const int error = errno;
         ::close(fd);
         if (error != EWOULDBLOCK && error != EINTR) {
-            problem_ =
-                "cannot take the save lock " + EscapeForMessage(path_) + ": " + SystemReason(error);
+            problem_ = "cannot take the save lock " + path + ": " + SystemReason(error);
             return;
         }
         if (std::chrono::steady_clock::now() >= deadline) {
-            problem_ = "another program is saving into " + EscapeForMessage(folder) +
-                       " (its lock " + EscapeForMessage(path_) + " held for over " +
+            problem_ = "another program is saving into " + EscapeForMessage(folder_.Shown()) +
+                       " (its lock " + path + " held for over " +
                        std::to_string(kSaveLockWaitMilliseconds / 1000) + " s)";
             return;
         }
@@ -100,8 +112,33 @@ SaveLock::SaveLock(const std::string& folder) : path_(folder + "/" + kSaveLockNa
 SaveLock::~SaveLock() {
     if (fd_ < 0)
         return;
-    ::unlink(path_.c_str()); // still held: no one else has the file under the name
+    // Still held: no one else has the file under the name. Removed before it is let go, so
+    // that a waiting save takes a new file and never this one.
+    ::unlinkat(folder_.Fd(), kSaveLockName, 0);
     ::close(fd_);
+}
+
+// Whether the folder holds a save lock file of the player's that no save holds: one a save
+// killed while it held it left behind. Looking takes the lock for an instant.
+static bool HoldsLockNoOneHolds(const HeldFolder& folder) {
+#ifdef TOLVARA_WEB_BUILD
+    (void)folder;
+    return false;
+#else
+    const int fd = ::openat(folder.Fd(), kSaveLockName,
+                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat held, named;
+    const bool ours = ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
+                      held.st_uid == ::geteuid() && held.st_size == 0;
+    const bool free = ours && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    const bool same = free &&
+                      ::fstatat(folder.Fd(), kSaveLockName, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                      named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+    ::close(fd);
+    return same;
+#endif
 }
 
 // ---- The journal -----------------------------------------------------------
@@ -225,44 +262,59 @@ static bool ParseJournalText(const std::string& text, const std::string& folder,
     return parsed && std::getline(in, end) && end == "end" && in.peek() == EOF;
 }
 
-std::string ReplaceFilesTogether(const std::string& folder, const std::vector<JournalFile>& files) {
-    std::vector<Entry> entries;
-    std::vector<std::string> temporaries;
-    auto removeTemporaries = [&temporaries] {
-        for (const std::string& temporary : temporaries)
-            ::unlink(temporary.c_str());
-    };
+void RemoveTemporaries(const std::vector<JournalFile>& files,
+                       const std::vector<std::string>& temporaries) {
+    for (size_t n = 0; n < temporaries.size() && n < files.size(); ++n)
+        ::unlinkat(files[n].target->folder.Fd(), temporaries[n].c_str(), 0);
+}
+
+std::string WriteTemporaries(const std::vector<JournalFile>& files,
+                             std::vector<std::string>& temporaries) {
+    temporaries.clear();
     int step = 0;
+    StepDone(step);
     for (const JournalFile& file : files) {
+        const SaveTarget& target = *file.target;
         std::string temporary;
-        std::string reason = WriteTemporaryBeside(file.target, file.bytes, file.mode, temporary);
+        std::string reason =
+            WriteTemporaryIn(target.folder, target.name, file.bytes, file.mode,
+                             target.file >= 0 ? &target.status : nullptr, temporary);
         if (!reason.empty()) {
-            removeTemporaries();
+            RemoveTemporaries(files, temporaries);
+            temporaries.clear();
             return reason;
         }
-        entries.push_back({file.name, file.bytes.size(), Digest(file.bytes)});
         temporaries.push_back(temporary);
         StepDone(++step);
     }
+    return "";
+}
+
+std::string PutTemporariesInPlace(const HeldFolder& folder, const std::vector<JournalFile>& files,
+                                  const std::vector<std::string>& temporaries) {
+    int step = static_cast<int>(files.size());
     // One file needs no journal: its rename is the whole change.
-    const std::string journal = folder + "/" + kSaveJournalName;
-    const bool journalled = entries.size() > 1;
+    const bool journalled = files.size() > 1;
     if (journalled) {
-        std::string reason = WriteFileReplacing(journal, JournalText(entries));
+        std::vector<Entry> entries;
+        for (const JournalFile& file : files)
+            entries.push_back({file.name, file.bytes.size(), Digest(file.bytes)});
+        std::string reason = WriteFileReplacingIn(folder, kSaveJournalName, JournalText(entries));
         if (!reason.empty()) {
-            removeTemporaries();
+            RemoveTemporaries(files, temporaries);
             return "cannot write the save's journal: " + reason;
         }
         StepDone(++step);
     }
     for (size_t n = 0; n < files.size(); ++n) {
-        std::string reason = PutTemporaryInPlace(temporaries[n], files[n].target);
+        const SaveTarget& target = *files[n].target;
+        std::string reason = PutTemporaryInPlaceIn(target.folder, temporaries[n], target.name);
         if (!reason.empty()) {
             // The journal still names them all: the next start finishes the change.
             if (n == 0) {
-                removeTemporaries();
+                RemoveTemporaries(files, temporaries);
                 if (journalled)
-                    ::unlink(journal.c_str());
+                    ::unlinkat(folder.Fd(), kSaveJournalName, 0);
                 return reason;
             }
             return reason + "; the save is finished at the next start";
@@ -270,7 +322,7 @@ std::string ReplaceFilesTogether(const std::string& folder, const std::vector<Jo
         StepDone(++step);
     }
     if (journalled) {
-        ::unlink(journal.c_str());
+        ::unlinkat(folder.Fd(), kSaveJournalName, 0);
         StepDone(++step);
     }
     return "";
@@ -278,17 +330,22 @@ std::string ReplaceFilesTogether(const std::string& folder, const std::vector<Jo
 
 // ---- Recovery --------------------------------------------------------------
 
-// Whether path is a regular file of the player's (not a link) holding exactly the entry's
-// new bytes.
-static bool HoldsNewBytes(const std::string& path, const Entry& entry) {
-    struct stat status;
-    if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
-        status.st_uid != ::geteuid() || static_cast<std::size_t>(status.st_size) != entry.size)
+// Whether name in folder is a regular file of the player's (not a link) holding exactly the
+// entry's new bytes.
+static bool HoldsNewBytes(const HeldFolder& folder, const std::string& name, const Entry& entry) {
+    const int fd = ::openat(folder.Fd(), name.c_str(),
+                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
         return false;
+    struct stat status;
     std::string bytes;
-    bool cutShort = false;
-    return ReadRegularFile(path, entry.size + 1, bytes, &cutShort).empty() && !cutShort &&
-           bytes.size() == entry.size && Digest(bytes) == entry.digest;
+    const bool holds = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+                       status.st_uid == ::geteuid() &&
+                       static_cast<std::size_t>(status.st_size) == entry.size &&
+                       ReadUpTo(fd, entry.size + 1, bytes).empty() && bytes.size() == entry.size &&
+                       Digest(bytes) == entry.digest;
+    ::close(fd);
+    return holds;
 }
 
 // Whether a name is that of a temporary file a save made for the file named base
@@ -340,31 +397,36 @@ static bool ProcessRuns(long pid) {
     return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
 }
 
-static std::string FolderOf(const std::string& path) {
-    const std::string folder = fs::path(path).parent_path().string();
-    return folder.empty() ? "." : folder;
-}
-
 namespace {
+
+// A file a recovery removes: its folder, held, and its name there.
+struct Leftover {
+    HeldFolder folder;
+    std::string name;
+    std::string Shown() const { return folder.ShownPath(name); }
+};
 
 // What a recovery does in a folder, found before anything is touched.
 struct RecoveryPlan {
+    HeldFolder folder;
     std::vector<std::string> refused; // why nothing is touched; empty when all is well
-    std::string journal;              // the journal's path, when one of ours is there
+    bool journalThere = false;        // one of ours
     std::vector<Entry> entries;
-    std::vector<std::string> targets;   // the file each entry replaces
-    std::vector<std::string> fresh;     // a temporary file with its new bytes, or "" (in place)
-    bool whole = false;                 // every new file is in a temporary file or in place
-    std::vector<std::string> leftovers; // temporary files of killed saves, to be removed
+    std::vector<SaveTarget> targets; // the file each entry replaces
+    std::vector<std::string> fresh;  // a temporary file with its new bytes beside it, or ""
+    bool whole = false;              // every new file is in a temporary file or in place
+    std::vector<Leftover> leftovers; // temporary files of killed saves, to be removed
+    bool lockLeft = false;           // a lock file no one holds, left by a killed save
 };
 
 } // namespace
 
-// Reads the journal at path when it is a regular file of the player's; false with refused set.
-static bool ReadJournal(const std::string& path, std::string& text, std::string& refused) {
+// Reads the journal in folder when it is a regular file of the player's; false with refused set.
+static bool ReadJournal(const HeldFolder& folder, std::string& text, std::string& refused) {
+    const std::string path = folder.ShownPath(kSaveJournalName);
     struct stat status {};
-    if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
-        status.st_uid != ::geteuid()) {
+    if (::fstatat(folder.Fd(), kSaveJournalName, &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(status.st_mode) || status.st_uid != ::geteuid()) {
         refused = EscapeForMessage(path) + ": not a save journal of this game (" +
                   (S_ISREG(status.st_mode)
                        ? "owned by another user (uid " + std::to_string(status.st_uid) + ")"
@@ -372,7 +434,8 @@ static bool ReadJournal(const std::string& path, std::string& text, std::string&
                   "); left as it is, and nothing else touched";
         return false;
     }
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = ::openat(folder.Fd(), kSaveJournalName,
+                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     struct stat opened;
     std::string reason;
     if (fd < 0 || ::fstat(fd, &opened) != 0 || opened.st_dev != status.st_dev ||
@@ -388,30 +451,42 @@ static bool ReadJournal(const std::string& path, std::string& text, std::string&
     return true;
 }
 
-// The temporary files of this game's saves that nothing uses beside the file at target,
-// made by processes that no longer run.
-static void AddLeftoversBeside(const std::string& target, std::vector<std::string>& leftovers) {
-    std::error_code error;
-    const std::string base = fs::path(target).filename().string();
-    for (const fs::directory_entry& item : fs::directory_iterator(FolderOf(target), error)) {
-        const std::string name = item.path().filename().string();
+// Adds a leftover once (a folder reached twice, through a link, is listed once).
+static void AddLeftover(const HeldFolder& folder, const std::string& name,
+                        std::vector<Leftover>& leftovers) {
+    for (const Leftover& known : leftovers)
+        if (known.name == name && known.folder.Real() == folder.Real())
+            return;
+    leftovers.push_back({folder, name});
+}
+
+// Whether name in folder is a regular file of the player's, not a link.
+static bool OwnRegularFile(const HeldFolder& folder, const std::string& name) {
+    struct stat status;
+    return ::fstatat(folder.Fd(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISREG(status.st_mode) && status.st_uid == ::geteuid();
+}
+
+// The temporary files of this game's saves that nothing uses beside the target's file, made by
+// processes that no longer run.
+static void AddLeftoversBeside(const SaveTarget& target, std::vector<Leftover>& leftovers) {
+    for (const std::string& name : NamesIn(target.folder)) {
         long pid = 0;
-        struct stat status;
-        if (IsTemporaryFor(name, base, pid) && !ProcessRuns(pid) &&
-            ::lstat(item.path().c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
-            status.st_uid == ::geteuid() &&
-            std::find(leftovers.begin(), leftovers.end(), item.path().string()) == leftovers.end())
-            leftovers.push_back(item.path().string());
+        if (IsTemporaryFor(name, target.name, pid) && !ProcessRuns(pid) &&
+            OwnRegularFile(target.folder, name))
+            AddLeftover(target.folder, name, leftovers);
     }
 }
 
 static RecoveryPlan PlanRecovery(const std::string& folder) {
     RecoveryPlan plan;
-    const std::string journal = folder + "/" + kSaveJournalName;
+    if (!OpenFolder(folder, plan.folder).empty())
+        return plan; // no folder, nothing to recover
+    const std::string journal = plan.folder.ShownPath(kSaveJournalName);
     struct stat status;
-    if (::lstat(journal.c_str(), &status) == 0) {
+    if (::fstatat(plan.folder.Fd(), kSaveJournalName, &status, AT_SYMLINK_NOFOLLOW) == 0) {
         std::string text, refused;
-        if (!ReadJournal(journal, text, refused)) {
+        if (!ReadJournal(plan.folder, text, refused)) {
             plan.refused.push_back(refused);
             return plan;
         }
@@ -421,11 +496,11 @@ static RecoveryPlan PlanRecovery(const std::string& folder) {
                                    "nothing else touched");
             return plan;
         }
-        plan.journal = journal;
+        plan.journalThere = true;
         plan.whole = true;
         for (const Entry& entry : plan.entries) {
-            std::string target;
-            const std::string reason = FollowToOwnFile(folder + "/" + entry.name, target);
+            SaveTarget target;
+            const std::string reason = FollowToOwnFile(plan.folder, entry.name, target);
             if (!reason.empty()) {
                 plan.refused.push_back(EscapeForMessage(journal) +
                                        ": a save that was cut short, left as it is: " + reason);
@@ -433,53 +508,51 @@ static RecoveryPlan PlanRecovery(const std::string& folder) {
             }
             // Its new bytes: in place already, or in a temporary file of the game's beside it.
             std::string fresh;
-            if (!HoldsNewBytes(target, entry)) {
-                std::error_code error;
-                const std::string base = fs::path(target).filename().string();
-                for (const fs::directory_entry& item :
-                     fs::directory_iterator(FolderOf(target), error)) {
+            if (!HoldsNewBytes(target.folder, target.name, entry)) {
+                for (const std::string& name : NamesIn(target.folder)) {
                     long pid = 0;
-                    if (IsTemporaryFor(item.path().filename().string(), base, pid) &&
-                        HoldsNewBytes(item.path().string(), entry)) {
-                        fresh = item.path().string();
+                    if (IsTemporaryFor(name, target.name, pid) &&
+                        HoldsNewBytes(target.folder, name, entry)) {
+                        fresh = name;
                         break;
                     }
                 }
                 plan.whole = plan.whole && !fresh.empty();
             }
-            plan.targets.push_back(target);
+            plan.targets.push_back(std::move(target));
             plan.fresh.push_back(fresh);
         }
     }
     // Leftovers: in the folder, and beside the file each level file's link leads to.
-    std::error_code error;
-    for (const fs::directory_entry& item : fs::directory_iterator(folder, error)) {
+    for (const std::string& name : NamesIn(plan.folder)) {
         long pid = 0;
-        struct stat itemStatus;
-        if (IsSaveTemporary(item.path().filename().string(), pid) && !ProcessRuns(pid) &&
-            ::lstat(item.path().c_str(), &itemStatus) == 0 && S_ISREG(itemStatus.st_mode) &&
-            itemStatus.st_uid == ::geteuid())
-            plan.leftovers.push_back(item.path().string());
+        if (IsSaveTemporary(name, pid) && !ProcessRuns(pid) && OwnRegularFile(plan.folder, name))
+            AddLeftover(plan.folder, name, plan.leftovers);
     }
     for (const char* name : kJournalledNames) {
-        const std::string path = folder + "/" + name;
-        std::string target;
-        if (fs::is_symlink(fs::symlink_status(path, error)) &&
-            FollowToOwnFile(path, target).empty())
+        SaveTarget target;
+        if (::fstatat(plan.folder.Fd(), name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISLNK(status.st_mode) && FollowToOwnFile(plan.folder, name, target).empty())
             AddLeftoversBeside(target, plan.leftovers);
     }
     // A temporary file that finishes the save is put in place, not removed.
     if (plan.whole)
-        for (const std::string& fresh : plan.fresh)
-            plan.leftovers.erase(std::remove(plan.leftovers.begin(), plan.leftovers.end(), fresh),
+        for (size_t n = 0; n < plan.targets.size(); ++n)
+            plan.leftovers.erase(std::remove_if(plan.leftovers.begin(), plan.leftovers.end(),
+                                                [&plan, n](const Leftover& leftover) {
+                                                    return leftover.name == plan.fresh[n] &&
+                                                           leftover.folder.Real() ==
+                                                               plan.targets[n].folder.Real();
+                                                }),
                                  plan.leftovers.end());
+    plan.lockLeft = HoldsLockNoOneHolds(plan.folder);
     return plan;
 }
 
 static std::string TargetNames(const RecoveryPlan& plan) {
     std::string names;
-    for (const std::string& target : plan.targets)
-        names += (names.empty() ? "" : " and ") + EscapeForMessage(target);
+    for (const SaveTarget& target : plan.targets)
+        names += (names.empty() ? "" : " and ") + EscapeForMessage(target.real);
     return names;
 }
 
@@ -488,13 +561,18 @@ std::vector<std::string> DescribeInterruptedSave(const std::string& folder) {
     if (!plan.refused.empty())
         return plan.refused;
     std::vector<std::string> said;
-    if (!plan.journal.empty())
-        said.push_back(EscapeForMessage(plan.journal) + ": a save was cut short; " +
+    if (plan.journalThere)
+        said.push_back(EscapeForMessage(plan.folder.ShownPath(kSaveJournalName)) +
+                       ": a save was cut short; " +
                        (plan.whole ? "recovering finishes it: " : "recovering undoes it: ") +
                        TargetNames(plan));
-    for (const std::string& leftover : plan.leftovers)
-        said.push_back(EscapeForMessage(leftover) +
+    for (const Leftover& leftover : plan.leftovers)
+        said.push_back(EscapeForMessage(leftover.Shown()) +
                        ": left by a save that was cut short; recovering removes it");
+    if (plan.lockLeft)
+        said.push_back(EscapeForMessage(plan.folder.ShownPath(kSaveLockName)) +
+                       ": a save lock no one holds, left by a save that was cut short; "
+                       "recovering removes it");
     return said;
 }
 
@@ -502,42 +580,58 @@ std::vector<std::string> RecoverInterruptedSave(const std::string& folder, bool*
     if (leftAlone != nullptr)
         *leftAlone = false;
     RecoveryPlan plan = PlanRecovery(folder);
-    if (plan.refused.empty() && plan.journal.empty() && plan.leftovers.empty())
+    if (plan.refused.empty() && !plan.journalThere && plan.leftovers.empty() && !plan.lockLeft)
         return {};
+    const bool lockLeft = plan.lockLeft;
     std::vector<std::string> said;
-    // Looked at again under the lock: a save running meanwhile has finished.
-    const SaveLock lock(folder);
-    if (lock.Problem().empty())
-        plan = PlanRecovery(folder);
-    else
-        plan.refused = {"cannot recover a save that was cut short: " + lock.Problem()};
-    if (!plan.refused.empty()) {
-        if (leftAlone != nullptr)
-            *leftAlone = true;
-        return plan.refused;
-    }
-    if (!plan.journal.empty()) {
-        bool failed = false;
-        if (plan.whole)
-            for (size_t n = 0; n < plan.targets.size(); ++n)
-                if (!plan.fresh[n].empty())
-                    failed = !PutTemporaryInPlace(plan.fresh[n], plan.targets[n]).empty() || failed;
-        if (failed) {
-            said.push_back("a save that was cut short could not be finished (" + TargetNames(plan) +
-                           "); its journal " + EscapeForMessage(plan.journal) + " is kept");
+    // Looked at again under the lock: a save running meanwhile has finished. A lock file
+    // left by a killed save is the one taken here, and goes when it is let go.
+    {
+        const SaveLock lock(folder);
+        if (lock.Problem().empty())
+            plan = PlanRecovery(folder);
+        else if (!lockLeft || plan.journalThere || !plan.leftovers.empty())
+            plan.refused = {"cannot recover a save that was cut short: " + lock.Problem()};
+        else
+            return {}; // the lock was taken by a save that started meanwhile: it is in use
+        if (!plan.refused.empty()) {
             if (leftAlone != nullptr)
                 *leftAlone = true;
-        } else {
-            ::unlink(plan.journal.c_str());
-            said.push_back(plan.whole ? "finished a save that was cut short: " + TargetNames(plan)
-                                      : "undid a save that was cut short, before any file was "
-                                        "replaced: " +
-                                            TargetNames(plan));
+            return plan.refused;
         }
+        if (plan.journalThere) {
+            bool failed = false;
+            if (plan.whole)
+                for (size_t n = 0; n < plan.targets.size(); ++n)
+                    if (!plan.fresh[n].empty())
+                        failed = !PutTemporaryInPlaceIn(plan.targets[n].folder, plan.fresh[n],
+                                                        plan.targets[n].name)
+                                      .empty() ||
+                                 failed;
+            const std::string journal = plan.folder.ShownPath(kSaveJournalName);
+            if (failed) {
+                said.push_back("a save that was cut short could not be finished (" +
+                               TargetNames(plan) + "); its journal " + EscapeForMessage(journal) +
+                               " is kept");
+                if (leftAlone != nullptr)
+                    *leftAlone = true;
+            } else {
+                ::unlinkat(plan.folder.Fd(), kSaveJournalName, 0);
+                said.push_back(plan.whole
+                                   ? "finished a save that was cut short: " + TargetNames(plan)
+                                   : "undid a save that was cut short, before any file was "
+                                     "replaced: " +
+                                         TargetNames(plan));
+            }
+        }
+        for (const Leftover& leftover : plan.leftovers)
+            if (::unlinkat(leftover.folder.Fd(), leftover.name.c_str(), 0) == 0)
+                said.push_back("removed " + EscapeForMessage(leftover.Shown()) +
+                               ", left by a save that was cut short");
     }
-    for (const std::string& leftover : plan.leftovers)
-        if (::unlink(leftover.c_str()) == 0)
-            said.push_back("removed " + EscapeForMessage(leftover) +
-                           ", left by a save that was cut short");
+    struct stat status;
+    if (lockLeft && ::fstatat(plan.folder.Fd(), kSaveLockName, &status, AT_SYMLINK_NOFOLLOW) != 0)
+        said.push_back("removed " + EscapeForMessage(plan.folder.ShownPath(kSaveLockName)) +
+                       ", a save lock left by a save that was cut short");
     return said;
 }

@@ -43,6 +43,7 @@ dpkg-dev file
 # libvorbis-dev: the sounds' synthesizer's encoder (tools/MakeSounds, `make
 # sounds`); the sound tests capture with OpenAL Soft's own wave backend.
 # libegl-mesa0: Mesa's EGL, for the page drawn by llvmpipe in Chromium.
+# strace: slows the game's fsync calls, so that a test acts while a save runs.
 TEST_PACKAGES="
 libosmesa6-dev libgtest-dev libbenchmark-dev
 xvfb xfonts-base xdotool x11-utils x11-xkb-utils imagemagick
@@ -50,7 +51,7 @@ xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
 clang-14 libclang-rt-14-dev valgrind
 desktop-file-utils appstream man-db
 lintian devscripts
-libstb-dev libegl-mesa0 libvorbis-dev
+libstb-dev libegl-mesa0 strace libvorbis-dev
 "
 
 # The page: emscripten (which brings Debian's python3, nodejs and clang),

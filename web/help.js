@@ -8,6 +8,9 @@
 
 const tolvaraHelp = (() => {
   let sections = null;
+  // How walking and placing share the touch screen, under its table.
+  const kTouchSharing = "In edit mode a tap places the piece wherever it lands; a thumb " +
+                        "that moves walks (left half) or looks (right half).";
 
   // The panel's contents for the screen in use: made again when touch mode
   // has started since.
@@ -36,6 +39,12 @@ const tolvaraHelp = (() => {
         row.insertCell().textContent = action;
       }
       parts.push(title, table);
+      if (section.touch) {
+        const sharing = document.createElement("p");
+        sharing.className = "touch-sharing";
+        sharing.textContent = kTouchSharing;
+        parts.push(sharing);
+      }
     }
     panel.replaceChildren(...parts);
     builtForTouch = touch;

@@ -24,18 +24,6 @@ const kQueryOptions = {
 // No address of the page needs more; a longer query is refused unread.
 const kMaxQueryLength = 1000;
 
-// The keys the page's toolbar and touch buttons press: virtual-key code,
-// scancode, with Control.
-const kToolbarKeys = {
-  F5: [116, 62, false],
-  F12: [123, 69, false],
-  CtrlS: [83, 22, true],
-  Escape: [27, 41, false],
-  F2: [113, 59, false],
-  Enter: [13, 40, false],
-  Delete: [46, 76, false],
-  CtrlZ: [90, 29, true],
-};
 // The size choice the page makes itself: the canvas fits the window.
 const kFitSize = "fit";
 
@@ -62,10 +50,12 @@ const tolvara = {
     return { width: canvas.width, height: canvas.height,
              rgb: Array.from(Module.HEAPU8.subarray(at, at + size)) };
   },
+  // The key a toolbar or touch button names (its data-key or data-touch):
+  // a KeyboardEvent.code or the key's label, "Ctrl" before it for Control
+  // held ("F5", "Escape", "CtrlS"); the game knows them all.
   pressKey: (name) => {
-    const [virtualKey, scancode, control] = kToolbarKeys[name];
-    Module.ccall("TolvaraPressKey", null, ["number", "number", "number"],
-                 [virtualKey, scancode, control ? 1 : 0]);
+    if (Module.ccall("TolvaraPressNamedKey", "number", ["string"], [name]) !== 1)
+      throw new Error(`The page's button names no key the game knows: ${name}`);
   },
   // Whether the game's sound is off (the sound buttons, M).
   muted: () => Module.ccall("TolvaraSoundMuted", "number", ["number"], [-1]) === 1,
@@ -74,6 +64,14 @@ const tolvara = {
     Module.ccall("TolvaraSoundMuted", "number", ["number"], [muted ? 1 : 0]);
     rememberSound();
   },
+  // The game's constants the page computes with (TolvaraPageConstants):
+  // mousePixelsPerDegree, fieldOfView.
+  constants: () => {
+    if (!tolvara.constantsRead)
+      tolvara.constantsRead = JSON.parse(Module.ccall("TolvaraPageConstants", "string", [], []));
+    return tolvara.constantsRead;
+  },
+  constantsRead: null,
 };
 window.tolvara = tolvara;
 
@@ -151,8 +149,6 @@ function askForFullScreen(canvas) {
   ask.onclick = () => {
     ask.hidden = true;
     canvas.requestFullscreen().catch((error) => console.warn("tolvara: no full screen: " + error));
-    if (canvas.requestPointerLock)
-      canvas.requestPointerLock();
     canvas.focus();
   };
 }
@@ -221,14 +217,9 @@ function start(choices) {
   if (why !== "")
     return fail("The game could not start: " + why);
   tolvara.setMuted(storedSoundMuted());
-  // The mouse looks around once the pointer is the game's (a click also
-  // asks); a touch screen has no pointer to lock.
-  if (canvas.requestPointerLock && !tolvaraTouch.state.on)
-    try {
-      const asked = canvas.requestPointerLock();
-      if (asked && asked.catch)
-        asked.catch(() => {});
-    } catch (error) { /* refused: moves over the focused canvas still turn */ }
+  // The mouse is the game's from a click on the canvas (the game asks for
+  // the lock then), not from this one: the pointer stays the player's until
+  // they click the picture.
 }
 
 function onFirstFrame() {

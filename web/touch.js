@@ -1,24 +1,26 @@
 // touch.js: the game by touch alone. A thumb landing on the left half of the
 // picture puts a stick there that walks as far as it is pushed (the game
-// takes it as a controller's left stick: its dead zone, its speeds); a drag
-// on the right half looks around as the mouse does; a short tap there in
-// edit mode turns the view to the tapped point and places the piece. Buttons
-// run, turn edit mode on or off, place, remove, undo, save and show the help.
-// The picture takes no scroll, zoom or long-press menu. Touch mode starts
-// with the first touch (or at once on a touch-only screen).
+// takes it as a controller's left stick: its dead zone, its speeds); each
+// new thumb there is a new stick, and the stick lets go when its touch ends,
+// is cancelled or lost to the page, or the page is hidden or left. A drag on
+// the right half looks around as the mouse does. In edit mode a short tap
+// anywhere on the picture aims at the cell under it and places the piece
+// there (the game unprojects the tap); there the stick walks only once the
+// thumb has moved further than a tap does. Buttons run, turn edit mode on or
+// off, place, remove, undo, save and show the help. The picture takes no
+// scroll, zoom or long-press menu. Touch mode starts with the first touch
+// (or at once on a touch-only screen).
 "use strict";
 
 const tolvaraTouch = (() => {
   // A drag turns this many degrees for each CSS pixel: across a phone's
   // right half (about 400 px) is a third of a turn.
   const kDegreesPerCssPixel = 0.3;
-  const kMousePixelsPerDegree = 10; // the game's mouse look at sensitivity 1
   const kStickRadius = 60;          // CSS pixels from the centre to full travel
   const kTapPixels = 12;            // a touch that moved less is a tap...
   const kTapMs = 350;               // ... if let go within this
-  const kVerticalFieldOfView = 45;  // the game's, in degrees
 
-  let stick = null; // { id, x, y }: the stick's thumb and its centre
+  let stick = null; // { id, x, y, at, moved }: the stick's thumb, its centre, when it landed
   let look = null;  // { id, x, y, startX, startY, at, moved }
   let lookRest = { x: 0, y: 0 }; // the fractions of a mouse pixel not yet sent
   let running = false;
@@ -35,7 +37,9 @@ const tolvaraTouch = (() => {
 
   // Degrees of turn and look as the mouse pixels the game turns them by.
   function sendLook(yawDegrees, pitchDegrees) {
-    const perDegree = kMousePixelsPerDegree / (settings().mouseSensitivity || 1);
+    // The game's mouse look turns a degree for this many pixels at sensitivity 1.
+    const pixelsPerDegree = window.tolvara.constants().mousePixelsPerDegree;
+    const perDegree = pixelsPerDegree / (settings().mouseSensitivity || 1);
     const up = settings().invertMouse ? -1 : 1;
     lookRest.x += yawDegrees * perDegree;
     lookRest.y += up * pitchDegrees * perDegree;
@@ -46,18 +50,48 @@ const tolvaraTouch = (() => {
       Module.ccall("TolvaraTouchLook", null, ["number", "number"], [dx, dy]);
   }
 
-  // A tap in edit mode: the view turned to the tapped point, then a click.
-  function aimAndPlace(stage, x, y) {
-    const box = stage.getBoundingClientRect();
-    const halfHeight = Math.tan(kVerticalFieldOfView / 2 * Math.PI / 180);
-    const aspect = box.width / box.height;
-    const across = (x - box.left - box.width / 2) / (box.width / 2);
-    const down = (y - box.top - box.height / 2) / (box.height / 2);
-    const yaw = Math.atan(across * halfHeight * aspect) * 180 / Math.PI;
-    const pitch = Math.atan(down * halfHeight) * 180 / Math.PI;
-    lookRest = { x: 0, y: 0 };
-    sendLook(yaw, pitch);
-    Module.ccall("TolvaraTouchClick", null, [], []);
+  const editing = () => game() && Module.ccall("TolvaraEditModeOn", "number", [], []) === 1;
+
+  // Where a point of the page falls in the picture, as fractions of it from
+  // its top left (outside 0..1: beside it); full screen letterboxes it.
+  function inPicture(x, y) {
+    const canvas = document.getElementById("canvas");
+    const box = canvas.getBoundingClientRect();
+    let { left, top, width, height } = box;
+    if (getComputedStyle(canvas).objectFit === "contain" && canvas.width > 0 &&
+        canvas.height > 0) {
+      const scale = Math.min(box.width / canvas.width, box.height / canvas.height);
+      width = canvas.width * scale;
+      height = canvas.height * scale;
+      left += (box.width - width) / 2;
+      top += (box.height - height) / 2;
+    }
+    return { across: (x - left) / width, down: (y - top) / height };
+  }
+
+  // A tap in edit mode: the game aims at the cell under it and places there.
+  function placeAt(x, y) {
+    const { across, down } = inPicture(x, y);
+    if (across >= 0 && across <= 1 && down >= 0 && down <= 1)
+      Module.ccall("TolvaraTouchPlaceAt", "number", ["number", "number"], [across, down]);
+  }
+
+  const isTap = (touch, event) => !touch.moved && performance.now() - touch.at < kTapMs &&
+                                  event.type === "pointerup";
+
+  // The stick let go: at rest, hidden, and walking no more.
+  function letGoOfStick() {
+    stick = null;
+    document.getElementById("touch-stick").hidden = true;
+    document.getElementById("touch-knob").style.transform = "";
+    sendStick(0, 0);
+  }
+
+  // Every touch let go (the page hidden or left): nothing walks or looks on.
+  function letGoOfAll() {
+    if (stick)
+      letGoOfStick();
+    look = null;
   }
 
   let onTouchMode = null;
@@ -78,16 +112,21 @@ const tolvaraTouch = (() => {
     event.preventDefault();
     document.getElementById("canvas").focus({ preventScroll: true });
     const box = stage.getBoundingClientRect();
-    const point = { id: event.pointerId, x: event.clientX, y: event.clientY };
-    if (event.clientX < box.left + box.width / 2 && stick === null) {
+    const point = { id: event.pointerId, x: event.clientX, y: event.clientY,
+                    at: performance.now(), moved: false };
+    if (event.clientX < box.left + box.width / 2) {
+      // A new thumb on the stick's half is always a new stick: an old one
+      // still held here is one whose end the page never heard of.
+      if (stick)
+        letGoOfStick();
       stick = point;
       const base = document.getElementById("touch-stick");
       base.style.left = (event.clientX - box.left) + "px";
       base.style.top = (event.clientY - box.top) + "px";
       base.hidden = false;
       sendStick(0, 0);
-    } else if (look === null) {
-      look = { ...point, sentX: point.x, sentY: point.y, at: performance.now(), moved: false };
+    } else {
+      look = { ...point, sentX: point.x, sentY: point.y };
       lookRest = { x: 0, y: 0 };
     }
     try {
@@ -97,6 +136,13 @@ const tolvaraTouch = (() => {
 
   function onMove(event) {
     if (stick && event.pointerId === stick.id) {
+      if (Math.hypot(event.clientX - stick.x, event.clientY - stick.y) >= kTapPixels)
+        stick.moved = true;
+      // In edit mode the thumb may be tapping: it walks once it has moved.
+      if (!stick.moved && editing()) {
+        event.preventDefault();
+        return;
+      }
       let x = (event.clientX - stick.x) / kStickRadius;
       let y = (event.clientY - stick.y) / kStickRadius;
       const length = Math.hypot(x, y);
@@ -124,19 +170,20 @@ const tolvaraTouch = (() => {
     event.preventDefault();
   }
 
-  function onUp(event, stage) {
+  // A touch ended (pointerup), cancelled, or its capture lost to the page
+  // (it may lift anywhere then, unheard): the stick or the look lets go; a
+  // tap that ended on the picture in edit mode places.
+  function onUp(event) {
+    let tap = false;
     if (stick && event.pointerId === stick.id) {
-      stick = null;
-      document.getElementById("touch-stick").hidden = true;
-      document.getElementById("touch-knob").style.transform = "";
-      sendStick(0, 0);
+      tap = isTap(stick, event);
+      letGoOfStick();
     } else if (look && event.pointerId === look.id) {
-      const tap = !look.moved && performance.now() - look.at < kTapMs;
+      tap = isTap(look, event);
       look = null;
-      if (tap && event.type === "pointerup" && game() &&
-          Module.ccall("TolvaraEditModeOn", "number", [], []) === 1)
-        aimAndPlace(stage, event.clientX, event.clientY);
     }
+    if (tap && editing())
+      placeAt(event.clientX, event.clientY);
   }
 
   // The buttons: each presses what its key does (run is held until pressed
@@ -179,8 +226,13 @@ const tolvaraTouch = (() => {
     const stage = document.getElementById("stage");
     stage.addEventListener("pointerdown", (event) => onDown(event, stage));
     stage.addEventListener("pointermove", onMove);
-    stage.addEventListener("pointerup", (event) => onUp(event, stage));
-    stage.addEventListener("pointercancel", (event) => onUp(event, stage));
+    for (const type of ["pointerup", "pointercancel", "lostpointercapture"])
+      stage.addEventListener(type, onUp);
+    document.addEventListener("visibilitychange", () => {
+      if (document.hidden)
+        letGoOfAll();
+    });
+    window.addEventListener("blur", letGoOfAll);
     // No compatibility mouse events, scrolling, zooming or callouts from a
     // touch on the picture.
     for (const type of ["touchstart", "touchmove", "touchend"])
@@ -201,7 +253,9 @@ const tolvaraTouch = (() => {
     const run = document.querySelector('#touch-controls [data-touch="run"]');
     if (run)
       run.setAttribute("aria-pressed", "false");
-    stick = look = null;
+    if (stick)
+      letGoOfStick();
+    look = null;
   }
 
   return { setUp, start, gameStarted, state, kDegreesPerCssPixel };

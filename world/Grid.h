@@ -196,22 +196,33 @@ constexpr bool IsBlockingLetter(char letter) {
 // collide and show as wholes); each file's edit keys are '1' up to its
 // count, once each. Every list has a piece.
 constexpr bool PieceTableKeepsItsRules() {
-    for (ItemList list : kItemLists)
-        if (FirstPieceOf(list) == nullptr)
+    // Counted by index, never by comparing addresses: a sanitizer's build
+    // cannot fold a comparison of an element's address in a constant.
+    constexpr int count = static_cast<int>(sizeof kPieces / sizeof kPieces[0]);
+    for (ItemList list : kItemLists) {
+        int pieces = 0;
+        for (const Piece& piece : kPieces)
+            pieces += piece.list == list ? 1 : 0;
+        if (pieces == 0)
             return false;
-    for (const Piece& piece : kPieces) {
-        const Piece& first = *FirstPieceOf(piece.list);
-        if (piece.stopsWalking != first.stopsWalking || piece.onMinimap != first.onMinimap)
+    }
+    for (int i = 0; i < count; ++i) {
+        const Piece& piece = kPieces[i];
+        int sameLetter = 0, letterInOther = 0, sameItem = 0, sameKey = 0;
+        for (int j = 0; j < count; ++j) {
+            const Piece& other = kPieces[j];
+            if (other.list == piece.list &&
+                (other.file != piece.file || other.stopsWalking != piece.stopsWalking ||
+                 other.onMinimap != piece.onMinimap))
+                return false;
+            if (other.letter == piece.letter)
+                (other.file == piece.file ? sameLetter : letterInOther) += 1;
+            sameItem += other.list == piece.list && other.material == piece.material ? 1 : 0;
+            sameKey += other.file == piece.file && other.editKey == piece.editKey ? 1 : 0;
+        }
+        if (sameLetter != 1 || letterInOther != 0 || sameItem != 1 || sameKey != 1)
             return false;
-        const LevelFileKind other =
-            piece.file == LevelFileKind::One ? LevelFileKind::Two : LevelFileKind::One;
-        if (PieceOf(piece.file, piece.letter) != &piece || PieceOf(other, piece.letter) != nullptr)
-            return false;
-        if (&PieceOfItem(piece.list, piece.material) != &piece ||
-            FileOfList(piece.list) != piece.file)
-            return false;
-        if (piece.editKey < '1' || piece.editKey > '0' + PieceCountOf(piece.file) ||
-            PieceOfKey(piece.file, piece.editKey) != &piece)
+        if (piece.editKey < '1' || piece.editKey > '0' + PieceCountOf(piece.file))
             return false;
         if (piece.letter <= ' ' || piece.letter == '.' || piece.letter > '~')
             return false;

@@ -3,8 +3,10 @@
 # the mouse and a click put a wall on the ground two cells ahead, Ctrl+S
 # writes it into Data/Level.dat (the old file kept as .bak) and the level
 # checker takes the result; unsaved edits are kept as .unsaved when the game
-# ends by Escape or by a signal. The real program on a private X server
-# (Xvfb), keys and the mouse sent with xdotool.
+# ends by Escape or by a signal; a save slowed with strace writes no other
+# user's file when a folder on its link is swapped, and one killed leaves
+# nothing for the next start but the .bak. The real program on a private X
+# server (Xvfb), keys and the mouse sent with xdotool.
 #
 # Usage: edit_mode_e2e.sh PATH/TO/tolvara PATH/TO/Data PATH/TO/tolvara-level
 # Prints PASS, FAIL or SKIP per case and ends with "N passed, N failed"; exits
@@ -156,9 +158,106 @@ case_clean() {
     verdict "$name"
 }
 
+# The game with every fsync held back FSYNC_DELAY microseconds (strace), so that a
+# test can act while a save runs; its pid is the child of the strace.
+FSYNC_DELAY=1000000
+slow_game_process() { pgrep -P "$(game_process)" -x tolvara; }
+start_slowed() {
+    local real=$TOLVARA
+    TOLVARA=$(command -v strace)
+    GAME_OPTIONS=(-f -qq -o /dev/null -e trace=fsync -e "inject=fsync:delay_enter=$FSYNC_DELAY" "$real")
+    start_editing
+    local started=$?
+    TOLVARA=$real
+    GAME_OPTIONS=()
+    return $started
+}
+
+# Data/Level.dat links to the player's own share/dir/Level.dat; while the save
+# waits on its first fsync, share/dir becomes a link to another user's folder.
+case_swap_during_save() {
+    local name="a folder on Level.dat's link swapped during a slowed save: never the other user's file"
+    if [ "$(id -u)" != 0 ] || ! command -v strace >/dev/null; then
+        skip "$name" "needs root (to give a file to another user) and strace"
+        return
+    fi
+    new_run swap
+    local problem=""
+    mkdir -p "$RUN/share/dir" "$RUN/other/dir"
+    mv "$RUN/Data/Level.dat" "$RUN/share/dir/Level.dat"
+    ln -s ../share/dir/Level.dat "$RUN/Data/Level.dat"
+    cp "$RUN/share/dir/Level.dat" "$RUN/other/dir/Level.dat"
+    chown -R 65534:65534 "$RUN/other/dir"
+    if ! start_slowed; then
+        fail "$name" "no game window"
+        stop_game
+        return
+    fi
+    xdotool click 1
+    sleep 0.5
+    xdotool key ctrl+s
+    sleep 0.5 # inside the save's first fsync
+    mv "$RUN/share/dir" "$RUN/share/dir.moved"
+    ln -s "$RUN/other/dir" "$RUN/share/dir"
+    wait_for_stderr "Ctrl+S:" 1 || add_problem "the save said nothing"
+    cmp -s "$DATA/Level.dat" "$RUN/other/dir/Level.dat" || add_problem "the other user's file was written"
+    [ "$(stat -c %u "$RUN/other/dir/Level.dat")" = 65534 ] || add_problem "the other user's file changed owner"
+    if grep -q "Ctrl+S: saved" "$RUN/stderr"; then
+        [ "$(cell "$RUN/share/dir.moved/Level.dat" 40 17)" = R ] || add_problem "saved, but not into the player's file"
+    else
+        cmp -s "$DATA/Level.dat" "$RUN/share/dir.moved/Level.dat" || add_problem "not saved, yet the player's file changed"
+    fi
+    xdotool key Escape
+    wait_for_exit
+    verdict "$name" "$name ($(grep -o 'Ctrl+S: [^;]*' "$RUN/stderr" | head -1))"
+}
+
+# The game killed while its save waits on an fsync; the next start leaves Data/
+# as it was (but for the .bak the save kept), no lock file, the level files whole.
+case_killed_during_save() {
+    local name="a game killed during a slowed save: the next start leaves Data/ as before, no lock"
+    if ! command -v strace >/dev/null; then
+        skip "$name" "needs strace"
+        return
+    fi
+    new_run killed
+    local problem=""
+    local before
+    before=$(find "$RUN/Data" -mindepth 1 -maxdepth 1 -printf '%f\n' | sort)
+    if ! start_slowed; then
+        fail "$name" "no game window"
+        stop_game
+        return
+    fi
+    xdotool click 1
+    sleep 0.5
+    xdotool key ctrl+s
+    sleep 2.5 # past the temporary file, inside the lock
+    local slowed
+    slowed=$(slow_game_process)
+    [ -n "$slowed" ] && kill -KILL "$slowed"
+    wait_for_exit
+    local lock_left=no
+    [ -e "$RUN/Data/.tolvara-save-lock" ] && lock_left=yes
+    start_editing || add_problem "no game window at the next start"
+    xdotool key Escape
+    wait_for_exit
+    local after
+    after=$(find "$RUN/Data" -mindepth 1 -maxdepth 1 ! -name Level.dat.bak ! -name Level2.dat.bak \
+        -printf '%f\n' | sort)
+    [ "$after" = "$before" ] || add_problem "Data/ holds $(echo "$after" | tr '\n' ' ')"
+    local apart
+    apart=$(bytes_apart "$DATA/Level.dat" "$RUN/Data/Level.dat")
+    [ "$apart" = 0 ] || [ "$apart" = 1 ] || add_problem "Level.dat is torn ($apart bytes apart)"
+    cmp -s "$DATA/Level2.dat" "$RUN/Data/Level2.dat" || add_problem "Level2.dat changed"
+    verdict "$name" "$name (lock left by the kill: $lock_left)"
+}
+
 e2e_start_x
 case_place_and_save
 release_keys
 case_signal
 case_clean
+case_swap_during_save
+case_killed_during_save
 e2e_finish

@@ -53,8 +53,8 @@ class EditModeTest : public SceneTest {
     }
 
     static void Click(int button) {
-        GameWndProc({MessageKind::MouseDown, button, 0});
-        GameWndProc({MessageKind::MouseUp, button, 0});
+        GameWndProc(MouseButtonMessage(MessageKind::MouseDown, button));
+        GameWndProc(MouseButtonMessage(MessageKind::MouseUp, button));
     }
     static std::string Read(const std::string& path) {
         std::ifstream in(path, std::ios::binary);

@@ -1,11 +1,15 @@
 // The cell the centre of the view points at: the first wall or block face
 // the view ray meets within ten cells, or else the ground cell it meets.
 #include "edit/EditMode.h"
+#include "gfx/Projection.h"
+#include "world/Grid.h"
 #include "world/Levels.h"
+#include "world/Viewer.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -89,6 +93,65 @@ TEST(EditTarget, AnEyeOffCentreFindsTheCellUnderTheRayToATenthOfAUnit) {
     ASSERT_TRUE(east.found);
     EXPECT_EQ(east.column, 21);
     EXPECT_EQ(east.row, 20);
+}
+
+// A point of the picture, unprojected to the ray through it (a tap's way in
+// the page), aims at what is drawn there: for ground cells in view, the
+// centre of the cell projected into the picture by the frame's own matrices
+// and back gives the view angles whose target is that cell.
+TEST(EditTarget, ThePointOfThePictureACellIsDrawnAtAimsAtThatCell) {
+    const LevelCells ground = CellsOfLevelText("");
+    struct View {
+        const char* name;
+        int width, height; // the picture, pixels
+        int column, row;   // the eye on this cell's centre, at height 0
+        float yaw, pitch;
+        int cells[4][2]; // ground cells in view
+    } views[] = {
+        {"the start view, 640 x 480", 640, 480, 40, 19, 0.0f, 0.0f,
+         {{40, 17}, {39, 17}, {39, 16}, {40, 14}}},
+        {"a phone's picture, looking east and down", 2194, 1014, 20, 20, 90.0f, 25.0f,
+         {{22, 20}, {22, 19}, {23, 21}, {21, 20}}},
+        {"turned south-west, looking down", 800, 600, 10, 10, 225.0f, 30.0f,
+         {{9, 11}, {8, 12}, {8, 11}, {9, 12}}},
+    };
+    for (const View& v : views) {
+        ScreenWidth = v.width;
+        ScreenHeight = v.height;
+        PlaceViewer(v.column, v.row);
+        Yaw = v.yaw;
+        Pitch = v.pitch;
+        // The centre of the picture is the view itself.
+        float yaw = 0, pitch = 0;
+        ViewAnglesThrough(0.5, 0.5, yaw, pitch);
+        EXPECT_NEAR(yaw, v.yaw, 1e-3) << v.name;
+        EXPECT_NEAR(pitch, v.pitch, 1e-3) << v.name;
+        const Matrix4 toClip = MultiplyMatrices(
+            PerspectiveMatrix(kWorldFieldOfView, static_cast<double>(v.width) / v.height,
+                              kWorldNear, kWorldFar),
+            ViewMatrix());
+        for (const auto& cell : v.cells) {
+            SCOPED_TRACE(std::string(v.name) + ": cell " + std::to_string(cell[0]) + "," +
+                         std::to_string(cell[1]));
+            const double point[4] = {CellX(cell[0]), kGroundY, CellZ(cell[1]), 1.0};
+            double clip[4] = {0, 0, 0, 0};
+            for (int r = 0; r < 4; ++r)
+                for (int c = 0; c < 4; ++c)
+                    clip[r] += toClip.m[c * 4 + r] * point[c];
+            ASSERT_GT(clip[3], 0.0);
+            const double across = (clip[0] / clip[3] + 1.0) / 2.0;
+            const double down = (1.0 - clip[1] / clip[3]) / 2.0;
+            ASSERT_TRUE(across > 0.0 && across < 1.0 && down > 0.0 && down < 1.0)
+                << "not in the picture: " << across << ", " << down;
+            ViewAnglesThrough(across, down, yaw, pitch);
+            const EditTarget target = FindEditTarget(-PosX, -PosY, -PosZ, yaw, pitch, ground);
+            ASSERT_TRUE(target.found);
+            EXPECT_EQ(target.column, cell[0]);
+            EXPECT_EQ(target.row, cell[1]);
+        }
+    }
+    ScreenWidth = ScreenHeight = 0;
+    ResetViewer();
 }
 
 } // namespace

@@ -121,7 +121,9 @@ class LevelSaveTest : public GLTest {
         Pitch = 14.0f;
         TapKey(kF2);
     }
-    static void PlaceWall() { GameWndProc({MessageKind::MouseDown, kMouseButtonLeft, 0}); }
+    static void PlaceWall() {
+        GameWndProc(MouseButtonMessage(MessageKind::MouseDown, kMouseButtonLeft));
+    }
     // Ctrl+S, with what it said on stderr.
     static std::string Save() {
         testing::internal::CaptureStderr();
@@ -372,6 +374,18 @@ TEST_F(LevelSaveTest, EveryFailedSaveLeavesTheOldFilesAndTheEditsAndSaysWhy) {
              return true;
          },
          "a symlink loop", false},
+        {"Level.dat a link to nothing",
+         [](LevelSaveTest&, std::string&) {
+             linkLevelTo("../gone/Level.dat", false);
+             return true;
+         },
+         "cannot follow its link: no such file or folder", false},
+        {"Level.dat a link through a file as if it were a folder",
+         [](LevelSaveTest&, std::string&) {
+             linkLevelTo("Level2.dat/Level.dat", false);
+             return true;
+         },
+         "cannot follow its link: a part of the path is not a folder", false},
         {"another program's save holding the folder's lock",
          [](LevelSaveTest& test, std::string&) {
              test.heldLock_ = open("Data/.tolvara-save-lock", O_RDONLY | O_CREAT, 0644);
@@ -512,7 +526,7 @@ TEST_F(LevelSaveTest, UnsavedEditsAreKeptBesideTheFilesWhenTheGameEnds) {
 
     // A wall on the ground storey, and Escape ends the game.
     PlaceWall();
-    GameWndProc({MessageKind::KeyDown, 27, 0});
+    GameWndProc(KeyMessage(MessageKind::KeyDown, 27, 0));
     ASSERT_TRUE(RunGameCycle());
     testing::internal::CaptureStderr();
     KeepUnsavedEdits(); // as RunGame does once the loop is over
@@ -628,16 +642,130 @@ TEST_F(LevelSaveTest, LinksAreSavedThroughAndCopiesKeepTheLevelFilesMode) {
     EXPECT_EQ(modeOf("Data/Level.dat.unsaved"), 0600u);
 }
 
+// A level file's link leads to the player's own file, share/dir/Level.dat;
+// while the save runs, one part of the way there is swapped for a link to
+// another user's folder. The save works on what it found and checked: it
+// writes the player's file (now under its moved folder) or refuses, and
+// never writes the other user's file, whichever part is swapped, at whichever
+// step.
+TEST_F(LevelSaveTest, AFolderSwappedDuringTheSaveNeverSendsItToAnotherUsersFile) {
+    if (geteuid() != 0) {
+        std::printf("[ SKIPPED  ] only root can give a file to another user (here uid %d)\n",
+                    static_cast<int>(geteuid()));
+        GTEST_SKIP() << "only root can give a file to another user";
+    }
+    constexpr uid_t kOtherUser = 65534; // nobody
+    struct Case {
+        const char* part;           // what is swapped, in the test's folder
+        const char* moved;          // where the save's bytes go in the player's folders
+        const char* other;          // what the swapped part's link leads to: the other user's
+        const char* kept = nullptr; // where the player's old file is, when not `moved`
+    };
+    const Case cases[] = {
+        {"Data/Level.dat", "share/dir/Level.dat", "other/dir/Level.dat"},
+        {"share", "share.moved/dir/Level.dat", "other"},
+        {"share/dir", "share/dir.moved/Level.dat", "other/dir"},
+        // A link put in place of the file is another file than the one read: the save goes
+        // beside the level file, as after any change by another program.
+        {"share/dir/Level.dat", "Data/Level.dat.mine", "other/dir/Level.dat",
+         "share/dir/Level.dat.moved"},
+        {"Data", "share/dir/Level.dat", "otherData"},
+    };
+    static std::function<void()> swap;
+    static bool swapped;
+    const std::string mine = "R mine\r\n", theirs = "B theirs\r\n", fresh = "T new\r\n";
+    int written = 0, refused = 0, intoTheirs = 0;
+    for (bool absolute : {false, true})
+        for (const Case& c : cases)
+            // -1: before the save, which must then refuse; 0: everything found and
+            // checked, nothing of the change written; 1: the temporary file written, not
+            // yet renamed.
+            for (int step : {-1, 0, 1}) {
+                const std::string name = std::string(absolute ? "absolute" : "relative") +
+                                         " link, " + c.part + " swapped at step " +
+                                         std::to_string(step);
+                SCOPED_TRACE(name);
+                TearDown();
+                SetUp();
+                const std::string top = dir_->Path();
+                fs::create_directories("share/dir");
+                fs::create_directories("other/dir");
+                dir_->Write("share/dir/Level.dat", mine);
+                dir_->Write("other/dir/Level.dat", theirs);
+                fs::create_directories("otherData");
+                fs::create_symlink(top + "/other/dir/Level.dat", "otherData/Level.dat");
+                ASSERT_EQ(chown("other/dir/Level.dat", kOtherUser, kOtherUser), 0);
+                ASSERT_EQ(chown("other/dir", kOtherUser, kOtherUser), 0);
+                fs::create_symlink(absolute ? top + "/share/dir/Level.dat"
+                                            : "../share/dir/Level.dat",
+                                   "Data/Level.dat");
+                struct stat before {};
+                ASSERT_EQ(stat("other/dir/Level.dat", &before), 0);
+                swapped = false;
+                swap = [&c, &top] {
+                    const std::string part = top + "/" + c.part;
+                    fs::rename(part, part + ".moved");
+                    fs::create_symlink(top + "/" + c.other, part);
+                };
+                static int swapAtStep;
+                swapAtStep = step;
+                if (step < 0) {
+                    swap();
+                    swapped = true;
+                }
+                SetSaveStepHook([](int done) {
+                    if (done == swapAtStep && !swapped) {
+                        swapped = true;
+                        swap();
+                    }
+                });
+                std::set<std::string> backedUp;
+                const std::string reason =
+                    WriteLevelFiles("Data", {{"Level.dat", fresh, mine}}, backedUp);
+                SetSaveStepHook(nullptr);
+                EXPECT_TRUE(swapped) << "the save went past step " << step;
+                EXPECT_EQ(reason.empty(), step >= 0) << reason;
+                // The other user's file as it was: its bytes, its owner, the same file.
+                struct stat after {};
+                ASSERT_EQ(stat("other/dir/Level.dat", &after), 0);
+                EXPECT_EQ(Read("other/dir/Level.dat"), theirs) << reason;
+                EXPECT_EQ(after.st_ino, before.st_ino);
+                EXPECT_EQ(after.st_uid, kOtherUser);
+                for (const std::string& left : Names("other/dir"))
+                    EXPECT_EQ(left, "Level.dat") << "nothing left in the other user's folder";
+                // The player's own file: saved, or as it was when the save says why not.
+                if (reason.empty()) {
+                    EXPECT_EQ(Read(c.moved), fresh);
+                    ++written;
+                } else {
+                    EXPECT_EQ(Read(c.kept != nullptr ? c.kept : c.moved), mine) << reason;
+                    EXPECT_NE(reason.find("owned by another user (uid 65534)"), std::string::npos)
+                        << reason;
+                    ++refused;
+                }
+                const bool theirsKept = Read("other/dir/Level.dat") == theirs;
+                intoTheirs += !theirsKept;
+                std::printf("%s: %s; the other user's file %s\n", name.c_str(),
+                            reason.empty() ? ("saved into " + std::string(c.moved)).c_str()
+                                           : ("refused: " + reason).c_str(),
+                            theirsKept ? "untouched" : "REPLACED");
+            }
+    std::printf("%d swaps: %d saved, %d refused, %d into the other user's file\n",
+                written + refused, written, refused, intoTheirs);
+}
+
 // Both files edited: a save killed after any step leaves, once the next start
-// has looked at the folder, the old pair or the new pair, and no temporary
-// file; the same for a full disk while the second file is written.
+// has looked at the folder, the old pair or the new pair, and the folders as
+// they were before the save (no temporary file, journal or lock); the same
+// for a full disk while the second file is written.
 TEST_F(LevelSaveTest, ASaveOfBothFilesKilledAtEveryStepEndsAsOnePair) {
     const std::string oldOne = "old one\r\n", oldTwo = "old two\n";
     const std::string newOne = "R new one\r\n", newTwo = "T new two\n";
     static int killAtStep;
     for (bool linked : {false, true}) {
-        // Steps: two temporary files, the journal, two renames, the journal removed.
-        for (int step = 1; step <= 7; ++step) {
+        // Steps: the files checked, two temporary files, the journal, two renames, the
+        // journal removed.
+        for (int step = 0; step <= 7; ++step) {
             SCOPED_TRACE(std::string(linked ? "Level2.dat a link; " : "") + "killed after step " +
                          std::to_string(step));
             TearDown();
@@ -671,13 +799,16 @@ TEST_F(LevelSaveTest, ASaveOfBothFilesKilledAtEveryStepEndsAsOnePair) {
             EXPECT_TRUE(old || fresh) << one << " / " << now;
             // Once the journal is written the save goes through.
             EXPECT_EQ(fresh, step >= 3);
-            for (const std::string& folder : {std::string("Data"), std::string("other")})
-                for (const std::string& name : Names(folder))
-                    EXPECT_TRUE(name.find(".tmp") == std::string::npos && name != kSaveJournalName)
-                        << folder << "/" << name;
-            if (step <= 5) {
-                EXPECT_FALSE(said.empty()) << "the recovery says what it did";
+            // The first save of a run keeps the old files as .bak, once it holds the lock
+            // (before the journal); nothing else is new.
+            const std::vector<std::string> levels{"Level.dat", "Level2.dat"},
+                withBackups{"Level.dat", "Level.dat.bak", "Level2.dat", "Level2.dat.bak"};
+            EXPECT_EQ(Names("Data"), step >= 3 ? withBackups : levels);
+            if (linked) {
+                EXPECT_EQ(Names("other"), std::vector<std::string>{"Level2.dat"});
             }
+            // Killed before anything was written, it leaves nothing to do.
+            EXPECT_EQ(said.empty(), step == 0 || step == 7) << "the recovery says what it did";
             EXPECT_TRUE(RecoverInterruptedSave("Data").empty()) << "nothing left to do";
         }
     }
@@ -702,6 +833,92 @@ TEST_F(LevelSaveTest, ASaveOfBothFilesKilledAtEveryStepEndsAsOnePair) {
     EXPECT_EQ(Read("Data/Level.dat"), oldOne);
     EXPECT_EQ(Read("Data/Level2.dat"), oldTwo);
     EXPECT_EQ(Names("Data"), (std::vector<std::string>{"Level.dat", "Level2.dat"}));
+}
+
+// A game killed at a random moment of its saves leaves the save lock in
+// Data/ at times; the next start (or tolvara-level recover) removes a lock no
+// one holds, so that Data/ is as it was, the level files whole. A lock a
+// running save holds, and a file of that name that is not a lock of ours,
+// stay as they are.
+TEST_F(LevelSaveTest, ALockLeftByAKilledSaveIsRemovedAndAHeldOneIsNot) {
+    std::string a, b;
+    for (int row = 0; row < 40; ++row) {
+        a += std::string(40, '.') + std::string(2000, 'a') + "\r\n";
+        b += std::string(40, 'R') + std::string(2000, 'b') + "\n";
+    }
+    const std::string two = "T two\r\n", lock = std::string("Data/") + kSaveLockName;
+    dir_->Write("Data/Level.dat", a);
+    dir_->Write("Data/Level2.dat", two);
+    const std::vector<std::string> before = Names("Data");
+    std::mt19937 random(39);
+    constexpr int kTries = 30;
+    int lockLeft = 0, lockAfter = 0;
+    for (int round = 0; round < kTries; ++round) {
+        SCOPED_TRACE("try " + std::to_string(round + 1));
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::set<std::string> backedUp{"Data/Level.dat", "Data/Level2.dat"};
+            for (int n = 0;; ++n)
+                WriteLevelFiles("Data", {{"Level.dat", n % 2 == 0 ? b : a}, {"Level2.dat", two}},
+                                backedUp);
+        }
+        usleep(static_cast<useconds_t>(random() % 20000));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        std::error_code error;
+        lockLeft += fs::exists(fs::symlink_status(lock, error));
+        RecoverInterruptedSave("Data");
+        lockAfter += fs::exists(fs::symlink_status(lock, error));
+        EXPECT_EQ(Names("Data"), before) << "Data/ as it was before the save";
+        const std::string now = Read("Data/Level.dat");
+        EXPECT_TRUE(now == a || now == b) << "a whole level file, " << now.size() << " bytes";
+        EXPECT_EQ(Read("Data/Level2.dat"), two);
+    }
+    std::printf("%d saves killed at random: the lock left by %d, by %d once recovered\n", kTries,
+                lockLeft, lockAfter);
+
+    // A lock of ours no one holds: removed, and said once in plain words.
+    dir_->Write(lock, "");
+    const std::vector<std::string> said = RecoverInterruptedSave("Data");
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].find("removed Data/.tolvara-save-lock"), std::string::npos) << said[0];
+    EXPECT_EQ(Names("Data"), before);
+
+    struct Case {
+        const char* name;
+        std::function<void(LevelSaveTest& test)> make;
+    };
+    const Case stays[] = {
+        {"held by a running save",
+         [](LevelSaveTest& test) {
+             test.heldLock_ = open("Data/.tolvara-save-lock", O_RDONLY | O_CREAT, 0644);
+             flock(test.heldLock_, LOCK_EX);
+         }},
+        {"not empty",
+         [](LevelSaveTest& test) { test.dir_->Write("Data/.tolvara-save-lock", "notes"); }},
+        {"a link",
+         [](LevelSaveTest&) { fs::create_symlink("Level.dat", "Data/.tolvara-save-lock"); }},
+        {"a folder", [](LevelSaveTest&) { fs::create_directory("Data/.tolvara-save-lock"); }},
+        {"another user's",
+         [](LevelSaveTest& test) {
+             test.dir_->Write("Data/.tolvara-save-lock", "");
+             if (chown("Data/.tolvara-save-lock", 65534, 65534) != 0)
+                 std::printf("[ SKIPPED  ] another user's lock: cannot give a file away here\n");
+         }},
+    };
+    for (const Case& c : stays) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        dir_->Write("Data/Level.dat", a);
+        dir_->Write("Data/Level2.dat", two);
+        c.make(*this);
+        const std::vector<std::string> there = Names("Data");
+        EXPECT_TRUE(RecoverInterruptedSave("Data").empty());
+        EXPECT_EQ(Names("Data"), there);
+    }
 }
 
 // Two games saving both files into one folder at the same instant, many

@@ -522,6 +522,35 @@ TEST_F(LevelCheck, ANamedDataFolderThatWillNotDoIsAnErrorNamingIt) {
     }
 }
 
+// A save lock left by a game killed while it saved: check names it and leaves it,
+// recover removes it and says so, and then there is nothing left to do.
+TEST_F(LevelCheck, RecoverRemovesASaveLockLeftByAKilledSaveAndCheckOnlySaysSo) {
+    ASSERT_EQ(mkdir((dir.Path() + "/Data").c_str(), 0755), 0);
+    dir.Write("Data/Level.dat", Text(OpenLevel()));
+    dir.Write("Data/Level2.dat", Text(OpenLevel()));
+    const std::string lock = dir.Write("Data/.tolvara-save-lock", "");
+    struct Step {
+        const char* arguments;
+        int status;
+        const char* said; // on stdout for recover, on stderr for check
+        bool lockAfter;
+    };
+    const Step steps[] = {
+        {"check --data Data", 0, "Data/.tolvara-save-lock: a save lock no one holds", true},
+        {"recover --data Data", 0,
+         "Data/.tolvara-save-lock, a save lock left by a save that was cut short", false},
+        {"recover --data Data", 0, "Data: no save to finish, nothing left by one", false},
+    };
+    for (const Step& step : steps) {
+        std::string out, err;
+        EXPECT_EQ(RunToolIn(dir.Path(), "", step.arguments, out, err), step.status)
+            << step.arguments;
+        const std::string& said = std::strncmp(step.arguments, "check", 5) == 0 ? err : out;
+        EXPECT_NE(said.find(step.said), std::string::npos) << step.arguments << ":\n" << said;
+        EXPECT_EQ(access(lock.c_str(), F_OK) == 0, step.lockAfter) << step.arguments;
+    }
+}
+
 TEST_F(LevelCheck, TheProgramSaysWhatIsWrongWithItsCommandLine) {
     struct Case {
         const char* arguments;

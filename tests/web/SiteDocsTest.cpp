@@ -6,8 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -15,15 +16,26 @@
 
 namespace {
 
+bool IsWordCharacter(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+
 // The words of each set(NAME ...) in a CMake file, ${NAME} of an earlier set
-// replaced by its words.
+// replaced by its words. (Scanned by hand: GCC 12 warns inside std::regex
+// under the sanitizers, and the build takes warnings as errors.)
 std::map<std::string, std::vector<std::string>> CMakeLists(const std::string& text) {
     std::map<std::string, std::vector<std::string>> lists;
-    const std::regex set(R"(\bset\((\w+)\s+([^)]*)\))");
-    for (auto match = std::sregex_iterator(text.begin(), text.end(), set);
-         match != std::sregex_iterator(); ++match) {
+    for (size_t at = text.find("set("); at != std::string::npos; at = text.find("set(", at + 4)) {
+        if (at > 0 && IsWordCharacter(text[at - 1]))
+            continue;
+        const size_t close = text.find(')', at);
+        if (close == std::string::npos)
+            break;
+        std::istringstream in(text.substr(at + 4, close - at - 4));
+        std::string name;
+        if (!(in >> name) || !std::all_of(name.begin(), name.end(), IsWordCharacter))
+            continue;
         std::vector<std::string> words;
-        std::istringstream in((*match)[2].str());
         for (std::string word; in >> word;) {
             if (word.size() > 3 && word.compare(0, 2, "${") == 0 && word.back() == '}') {
                 const auto& inner = lists[word.substr(2, word.size() - 3)];
@@ -32,9 +44,33 @@ std::map<std::string, std::vector<std::string>> CMakeLists(const std::string& te
                 words.push_back(word);
             }
         }
-        lists[(*match)[1].str()] = words;
+        lists[name] = words;
     }
     return lists;
+}
+
+// The file names of the site's kinds written `in backquotes` in text.
+std::set<std::string> QuotedSiteFileNames(const std::string& text) {
+    static const char* const kEndings[] = {".html", ".js",  ".wasm",
+                                           ".data", ".png", ".webmanifest"};
+    std::set<std::string> names;
+    for (size_t open = text.find('`'); open != std::string::npos;) {
+        const size_t close = text.find('`', open + 1);
+        if (close == std::string::npos)
+            break;
+        const std::string name = text.substr(open + 1, close - open - 1);
+        const bool plain = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+            return IsWordCharacter(c) || c == '.' || c == '-';
+        });
+        for (const char* ending : kEndings) {
+            const std::string tail = ending;
+            if (plain && name.size() > tail.size() &&
+                name.compare(name.size() - tail.size(), tail.size(), tail) == 0)
+                names.insert(name);
+        }
+        open = text.find('`', close + 1);
+    }
+    return names;
 }
 
 // The files the page's build puts in build-web/site: what its service worker
@@ -70,12 +106,7 @@ TEST(SiteDocs, TheWebPageListsEveryFileOfTheSiteAndCountsThem) {
     const std::string list = Section(SourceFile("docs/web.md"), "`build-web/site/` is a static",
                                      "\n### ");
     ASSERT_FALSE(list.empty()) << "docs/web.md has no list of the site's files";
-    std::set<std::string> named;
-    const std::regex file(R"(`([\w.-]+\.(?:html|js|wasm|data|png|webmanifest))`)");
-    for (auto match = std::sregex_iterator(list.begin(), list.end(), file);
-         match != std::sregex_iterator(); ++match)
-        named.insert((*match)[1].str());
-    EXPECT_EQ(named, site);
+    EXPECT_EQ(QuotedSiteFileNames(list), site);
     const std::string count = std::string("folder of ") + kNumberWords[site.size()] + " files";
     EXPECT_NE(list.find(count), std::string::npos) << "docs/web.md should say \"" << count << "\"";
 }

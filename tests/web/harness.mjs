@@ -95,7 +95,8 @@ export async function startRun(siteDir, wholeRunMs, renderer = "swiftshader", ex
     userDataDir: path.join(profile, "profile"),
     env: browserEnv,
     handleSIGINT: false,
-    args: ["--no-sandbox", ...kRenderers[renderer], "--disable-quic", "--no-first-run", "--disable-background-networking",
+    // Chromium will not start its sandbox as root; anyone else keeps it.
+    args: [...(process.getuid?.() === 0 ? ["--no-sandbox"] : []), ...kRenderers[renderer], "--disable-quic", "--no-first-run", "--disable-background-networking",
            "--disable-component-update", "--disable-sync",
            "--crash-dumps-dir=" + path.join(profile, "crashes"), ...extraArgs],
   });
@@ -150,6 +151,54 @@ export const pressKey = (page, virtualKey, scancode, control) =>
                                           [v, s, c]), virtualKey, scancode, control ? 1 : 0);
 export const kF2 = [113, 59];
 export const kEnter = [13, 40];
+// A phone: 844 x 390 CSS pixels at a pixel ratio of 2.6, touch only.
+export const kPhone = { width: 844, height: 390, deviceScaleFactor: 2.6, isMobile: true,
+                        hasTouch: true, isLandscape: true };
+
+// Touches through the DevTools protocol: each a list of { x, y, id } in CSS pixels.
+export function toucher(cdp) {
+  const send = (type, points) => cdp.send("Input.dispatchTouchEvent", {
+    type, touchPoints: points.map((p) => ({ x: p.x, y: p.y, id: p.id, radiusX: 1, radiusY: 1 })) });
+  return {
+    start: (p) => send("touchStart", [p]),
+    move: (p) => send("touchMove", [p]),
+    end: () => send("touchEnd", []),
+    cancel: () => send("touchCancel", []),
+    // A drag from a to b in steps.
+    drag: async (a, b, steps) => {
+      await send("touchStart", [a]);
+      for (let n = 1; n <= steps; ++n)
+        await send("touchMove", [{ id: a.id, x: a.x + (b.x - a.x) * n / steps,
+                                   y: a.y + (b.y - a.y) * n / steps }]);
+      await send("touchEnd", []);
+    },
+    tap: async (p) => {
+      await send("touchStart", [p]);
+      await send("touchEnd", []);
+    },
+  };
+}
+
+// A phone's page (viewport: kPhone or another), its Aceptar touched, the
+// game playing: { page, errors, touch }.
+export async function openPhone(browser, origin, viewport = kPhone, pageMs = 20000) {
+  const page = await browser.newPage();
+  const errors = [];
+  page.on("pageerror", (error) => errors.push(String(error)));
+  await page.goto(origin, { timeout: pageMs });
+  await page.emulate({ userAgent: await browser.userAgent(), viewport });
+  await page.reload();
+  await page.waitForFunction(() => document.body.dataset.state === "ready",
+                             { timeout: pageMs });
+  const touch = toucher(await page.target().createCDPSession());
+  // Aceptar by touch: the phone fits its window unless told otherwise.
+  const acceptBox = await (await page.$("#accept")).boundingBox();
+  await touch.tap({ x: acceptBox.x + 10, y: acceptBox.y + 10, id: 1 });
+  await page.waitForFunction(() => document.body.dataset.state === "playing",
+                             { timeout: pageMs }).catch(() => {});
+  return { page, errors, touch };
+}
+
 // Waits until the game's loop stands still: no frame presented for a while.
 export async function untilStill(page) {
   let before = await frames(page);

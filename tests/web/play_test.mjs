@@ -3,8 +3,8 @@
 // picture of it (drawn here and now by tolvara_screenshot, off-screen, from
 // the same Data); W held walks north at 12.5 units a second, by the viewer's
 // place and by the minimap's red arrow; a scripted controller's left stick
-// pushed forward walks the same way; the mouse over the canvas turns 1
-// degree for 10 pixels; a still picture presents no frames; Escape ends the
+// pushed forward walks the same way; the mouse, once a click on the canvas
+// has taken it, turns 1 degree for 10 pixels; a still picture presents no frames; Escape ends the
 // game. Prints figures (FIGURE lines) for the size of the site, the time to
 // the first frame, frames a second walking and the processor time standing
 // still; none of them is asserted.
@@ -171,10 +171,15 @@ try {
     console.log("FIGURE walking at 640x480: " + (walk.frames / walk.seconds).toFixed(1) +
                 " frames a second");
 
-    // The mouse over the focused canvas: 10 pixels a degree, to the right.
+    // The mouse, once a click on the canvas has taken it: 10 pixels a
+    // degree, to the right. The first movement after the click is dropped
+    // (Chromium's may be the jump to where the lock holds the pointer).
     const yaw0 = (await viewer(page)).yaw;
     const box = await (await page.$("#canvas")).boundingBox();
-    await page.mouse.move(box.x + 100, box.y + 200);
+    await page.mouse.click(box.x + 100, box.y + 200);
+    await page.waitForFunction(() => document.pointerLockElement !== null, { timeout: 3000 })
+      .catch(() => {});
+    await page.mouse.move(box.x + 101, box.y + 200);
     await untilStill(page);
     const yaw1 = (await viewer(page)).yaw;
     await page.mouse.move(box.x + 300, box.y + 200, { steps: 10 });

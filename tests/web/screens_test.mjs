@@ -12,15 +12,13 @@
 // phone's size.
 //
 //   node screens_test.mjs SITE_DIR DATA_DIR
-import { check, frames, kF2, pressKey, sleep, startRun, untilStill, viewer }
+import { check, frames, kF2, kPhone, openPhone, pressKey, sleep, startRun, untilStill, viewer }
   from "./harness.mjs";
 
 const [siteDir] = process.argv.slice(2);
 const kWholeRunMs = 140000;
 const kPageMs = 20000;
 const kWalkSpeed = 12.5; // units a second, walking
-const kPhone = { width: 844, height: 390, deviceScaleFactor: 2.6, isMobile: true, hasTouch: true,
-                 isLandscape: true };
 
 const { origin, browser, finish } = await startRun(siteDir, kWholeRunMs);
 const unsaved = (page) => page.evaluate(() => Module.ccall("TolvaraHasUnsavedEdits", "number",
@@ -41,29 +39,6 @@ async function open(query, viewport) {
   return { page, errors };
 }
 
-// Touches through the DevTools protocol: each a list of { x, y, id } in CSS pixels.
-function toucher(cdp) {
-  const send = (type, points) => cdp.send("Input.dispatchTouchEvent", {
-    type, touchPoints: points.map((p) => ({ x: p.x, y: p.y, id: p.id, radiusX: 1, radiusY: 1 })) });
-  return {
-    start: (p) => send("touchStart", [p]),
-    move: (p) => send("touchMove", [p]),
-    end: () => send("touchEnd", []),
-    // A drag from a to b in steps.
-    drag: async (a, b, steps) => {
-      await send("touchStart", [a]);
-      for (let n = 1; n <= steps; ++n)
-        await send("touchMove", [{ id: a.id, x: a.x + (b.x - a.x) * n / steps,
-                                   y: a.y + (b.y - a.y) * n / steps }]);
-      await send("touchEnd", []);
-    },
-    tap: async (p) => {
-      await send("touchStart", [p]);
-      await send("touchEnd", []);
-    },
-  };
-}
-
 const canvasBox = (page) => page.evaluate(() => {
   const canvas = document.getElementById("canvas");
   const box = canvas.getBoundingClientRect();
@@ -78,20 +53,7 @@ const scrolls = (page) => page.evaluate(() => {
 });
 
 // A phone's page in landscape, its Aceptar touched: { page, errors, touch }.
-async function phone() {
-  const { page, errors } = await open("", null);
-  await page.emulate({ userAgent: await browser.userAgent(), viewport: kPhone });
-  await page.reload();
-  await page.waitForFunction(() => document.body.dataset.state === "ready",
-                             { timeout: kPageMs });
-  const touch = toucher(await page.target().createCDPSession());
-  // Aceptar by touch: the phone fits its window unless told otherwise.
-  const acceptBox = await (await page.$("#accept")).boundingBox();
-  await touch.tap({ x: acceptBox.x + 10, y: acceptBox.y + 10, id: 1 });
-  await page.waitForFunction(() => document.body.dataset.state === "playing",
-                             { timeout: kPageMs }).catch(() => {});
-  return { page, errors, touch };
-}
+const phone = () => openPhone(browser, origin, kPhone);
 
 try {
   // A phone in landscape: the picture at its own pixels, walking, looking and
@@ -134,16 +96,24 @@ try {
       await touch.move({ ...stickAt, y: stickAt.y - 80 });
     }, () => touch.end());
     const seconds = byStick.seconds;
+    const stickFrames = (await frames(page)) - f0;
+    // Timed from outside, a hold may lose or gain the step of a frame at each
+    // end; on a slow machine W's own figure comes out low. So the stick's
+    // speed is held to the game's walking speed, give or take a frame's step
+    // at each end, and to most of W's measured speed.
+    const frameSeconds = stickFrames > 0 ? seconds / stickFrames : seconds;
+    const fastest = kWalkSpeed * (1 + 2 * frameSeconds / seconds) * 1.02;
     check("the stick pushed forward walks the way W does, at most at W's speed",
           Math.abs(byStick.heading - byW.heading) < 1 && byStick.speed > 0.8 * byW.speed &&
-          byStick.speed <= 1.05 * byW.speed, JSON.stringify({ byW, byStick }));
+          byStick.speed <= fastest, JSON.stringify({ byW, byStick, fastest }));
     // W's own speed, timed from outside the page, is a figure here (a loaded
     // machine stretches it); the game's walking speed is held by its unit tests.
     console.log("FIGURE W walks " + byW.speed.toFixed(1) + " units a second (the game's " +
-                kWalkSpeed + ")");
+                kWalkSpeed + "), the stick pushed all the way " +
+                (byStick.speed / byW.speed).toFixed(2) + " times as fast");
     console.log("FIGURE walking by touch at " + box.drawWidth + "x" + box.drawHeight +
                 " (a phone, 844 x 390 at 2.6): " +
-                (((await frames(page)) - f0) / seconds).toFixed(1) + " frames a second");
+                (stickFrames / seconds).toFixed(1) + " frames a second");
 
     let from, to;
     // A stick held inside its dead zone: still, and no frames.
