@@ -47,10 +47,15 @@ WEB_PORT ?= 8000
 
 .PHONY: play test bench package install deps-play deps-package deps-test \
 	build-play build-test test-sanitize fuzz fuzz-build test-fuzz \
-	deps-web web-data web web-test-setup serve-web
+	deps-web web-data web web-test-setup serve-web sounds
 
 play: build-play
 	cd $(CURDIR) && ./$(BUILD_DIR)/tolvara
+
+# The sounds of Data/sounds/ made again by their synthesizer (tools/MakeSounds),
+# the same bytes every run; commit them when they change.
+sounds: build-test
+	./$(BUILD_DIR)/tools/tolvara_make_sounds Data
 
 # The page is built, and puppeteer-core installed for its browser tests, before
 # the main build is configured: ctest's web_page runs only where both are.

@@ -16,6 +16,7 @@
 #include "desktop/DisplayModeWatcher.h"
 #include "platform/Platform.h"
 #include "game/GameRuntime.h"
+#include "game/Sounds.h"
 #include "gfx/Materials.h"
 
 #include <cstdio>
@@ -177,6 +178,8 @@ int main(int argc, char** argv) {
         FramePacing.Fps = *options.fps;
     if (options.vsync)
         FramePacing.Vsync = *options.vsync;
+    SoundVolume = options.volume.value_or(kMaxVolume);
+    SoundMuted = options.mute;
 
     if (!StartBesideData(DataFolderNamed(dataOnCommandLine, settings)))
         return kExitFailure;

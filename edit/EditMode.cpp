@@ -157,52 +157,59 @@ static bool AimedEditTarget(EditTarget& target) {
     return target.found;
 }
 
-void PlacePiece() {
+// An action edit mode did not do; the message says why.
+EditOutcome Refused() {
+    return {EditResult::Refused};
+}
+
+EditOutcome PlacePiece() {
     EditTarget target;
     if (!AimedEditTarget(target))
-        return;
+        return Refused();
     const Piece& piece = ChosenPiece(edit.storey);
     const int column = target.placeColumn, row = target.placeRow;
     const std::string where = CellName(column, row);
     if (piece.stopsWalking && column == kStartColumn && row == kStartRow) {
         ShowEditMessage("refused: no " + std::string(piece.name) + " on the start cell " + where);
-        return;
+        return Refused();
     }
     if (piece.stopsWalking && EyeWithinReachOf(column, row)) {
         ShowEditMessage("refused: you stand at " + where + "; step away first");
-        return;
+        return Refused();
     }
     EditedFile& file = edit.files[edit.storey];
     const char before = file.cells.At(column, row);
     if (before == piece.letter) {
         ShowEditMessage("already a " + std::string(piece.name) + " at " + where);
-        return;
+        return Refused();
     }
     SetCell(edit.storey, column, row, piece.letter);
     edit.undo.push_back({edit.storey, column, row, before, piece.letter});
     ShowEditMessage("placed " + std::string(piece.name) + " at " + where);
+    return {EditResult::Placed, edit.storey, column, row};
 }
 
-void ClearCell() {
+EditOutcome ClearCell() {
     EditTarget target;
     if (!AimedEditTarget(target))
-        return;
+        return Refused();
     const int column = target.column, row = target.row;
     EditedFile& file = edit.files[edit.storey];
     const char before = file.cells.At(column, row);
     if (PieceOf(FileOf(edit.storey), before) == nullptr) {
         ShowEditMessage("nothing to clear at " + CellName(column, row));
-        return;
+        return Refused();
     }
     SetCell(edit.storey, column, row, kEmptyCell);
     edit.undo.push_back({edit.storey, column, row, before, kEmptyCell});
     ShowEditMessage("cleared " + CellName(column, row));
+    return {EditResult::Cleared, edit.storey, column, row};
 }
 
-void UndoEdit() {
+EditOutcome UndoEdit() {
     if (edit.undo.empty()) {
         ShowEditMessage("nothing to undo since the last save");
-        return;
+        return Refused();
     }
     const CellChange change = edit.undo.back();
     const Piece* putBack = PieceOf(FileOf(change.storey), change.before);
@@ -210,12 +217,13 @@ void UndoEdit() {
         EyeWithinReachOf(change.column, change.row)) {
         ShowEditMessage("cannot undo yet: it puts a wall back at " +
                         CellName(change.column, change.row) + ", where you stand; step away first");
-        return;
+        return Refused();
     }
     edit.undo.pop_back();
     SetCell(change.storey, change.column, change.row, change.before);
     ShowEditMessage("undone at " + CellName(change.column, change.row) + " in " +
                     kFileNames[change.storey]);
+    return {EditResult::Undone, change.storey, change.column, change.row};
 }
 
 void ToggleEditMode() {
@@ -261,42 +269,45 @@ bool HasUnsavedEdits() {
     return false;
 }
 
-bool EditModeDo(EditCommand command) {
+EditOutcome EditModeDo(EditCommand command) {
     if (command == EditCommand::ToggleEditMode) {
         ToggleEditMode();
-        return true;
+        return {EditResult::Shown};
     }
     if (!edit.on)
-        return false;
+        return {};
     if (const char key = EditKeyOf(command)) {
         if (PieceOfKey(FileOf(edit.storey), key) != nullptr)
             edit.pieceKey[edit.storey] = key;
         ShowEditMessage("");
-        return true;
+        return {EditResult::Shown};
     }
     switch (command) {
     case EditCommand::SwitchStorey:
         edit.storey = 1 - edit.storey;
         ShowEditMessage("");
-        break;
+        return {EditResult::Shown};
     case EditCommand::PlacePiece:
-        PlacePiece();
-        break;
+        return PlacePiece();
     case EditCommand::ClearCell:
-        ClearCell();
-        break;
+        return ClearCell();
     case EditCommand::Undo:
-        UndoEdit();
-        break;
-    case EditCommand::Save:
-        SaveEdits();
-        break;
+        return UndoEdit();
+    case EditCommand::Save: {
+        if (!HasUnsavedEdits()) {
+            SaveEdits(); // says there is nothing to save, or why not
+            return Refused();
+        }
+        bool keptBeside = false;
+        const bool saved = SaveEdits(&keptBeside);
+        return {saved && !keptBeside ? EditResult::Saved : EditResult::NotSaved};
+    }
     case EditCommand::ToggleEditMode:
     case EditCommand::ChoosePiece1: // taken above, as every piece key
     case EditCommand::Count:
-        return false;
+        break;
     }
-    return true;
+    return {};
 }
 
 EditTarget CurrentEditTarget() {

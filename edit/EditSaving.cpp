@@ -22,7 +22,7 @@
 using namespace EditModeState;
 
 // Ctrl+S without the hook: see SaveEdits.
-static bool WriteEdits() {
+static bool WriteEdits(bool& keptBeside) {
     std::vector<LevelFileWrite> writes;
     std::vector<int> storeys;
     bool anyLoaded = false;
@@ -79,6 +79,7 @@ static bool WriteEdits() {
                      folder.c_str());
     }
     edit.undo.clear();
+    keptBeside = !mine.empty();
     if (!mine.empty()) {
         std::string names;
         for (const std::string& path : mine)
@@ -100,8 +101,11 @@ static bool WriteEdits() {
     return true;
 }
 
-bool SaveEdits() {
-    const bool saved = WriteEdits();
+bool SaveEdits(bool* keptBeside) {
+    bool beside = false;
+    const bool saved = WriteEdits(beside);
+    if (keptBeside != nullptr)
+        *keptBeside = beside;
     if (saved)
         NoteSavedFile(SavedFile::LevelFolder, edit.folder);
     return saved;

@@ -57,6 +57,7 @@ static const ActionKey kActionKeys[] = {
     {Action::Screenshot, kScanF12, kVkF12, "F12"},
     {Action::EditMode, kScanF2, kVkF2, "F2"},
     {Action::Help, kScanF1, kVkF1, "F1"},
+    {Action::Mute, kScanM, 0, "M"},
 };
 
 static constexpr int Button(PadButton button) {
@@ -73,6 +74,7 @@ static const ActionButton kActionButtons[] = {
     {Action::Run, Button(PadButton::RightShoulder), "RB"},
     {Action::Run, Button(PadButton::LeftStick), "left stick click"},
     {Action::Leave, Button(PadButton::Back), "Back"},
+    {Action::Mute, Button(PadButton::Y), "Y"},
 };
 
 Table<ActionKey> ActionKeys() {
@@ -117,6 +119,7 @@ const ActionWords kActionWords[] = {
      "download a screenshot (a PNG file)", kKeyboard},
     {Action::EditMode, "edit mode on or off (building the town)", nullptr, kKeyboard},
     {Action::Help, "show the controls, then the next part", "show or hide the controls", kKeyboard},
+    {Action::Mute, "sound off, or on again", nullptr, kBoth},
 };
 static_assert(std::size(kActionWords) == static_cast<size_t>(Action::Count),
               "words for every action");
@@ -260,6 +263,7 @@ const TouchButton kTouchButtons[] = {
     {"Remove", "clear the cell in aim"},
     {"Undo", "undo the last edit"},
     {"Save", "save the level files"},
+    {"Sound", "sound off, or on again"},
     {"Help", "show the controls"},
 };
 

@@ -52,6 +52,14 @@ extern std::vector<TPad> Pads;
 extern float MouseSensitivity;
 extern bool InvertMouse;
 
+// How far the last movement step's walking asked to go and how far the
+// viewer went (world units): the footsteps follow what was walked.
+struct WalkDone {
+    float wanted = 0;
+    float moved = 0;
+};
+WalkDone LastWalk();
+
 // Lets go of every key and controller and puts the mouse settings back
 // (MouseSensitivity 1, not inverted).
 void ResetControlState();
@@ -76,6 +84,7 @@ enum class Action {
     Screenshot,
     EditMode,
     Help,
+    Mute,
     Count,
 };
 

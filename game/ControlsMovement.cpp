@@ -30,9 +30,19 @@ static float Axis(const TPad& pad, PadAxis axis) {
     return pad.Axes[static_cast<int>(axis)];
 }
 
+// What this movement step walked so far.
+static WalkDone walkDone;
+
+WalkDone LastWalk() {
+    return walkDone;
+}
+
 // Walks by (dx, dz), as many times that far when running.
 static void Walk(float dx, float dz, float speed) {
+    const float beforeX = PosX, beforeZ = PosZ;
     MoveViewerBy(dx * speed, dz * speed);
+    walkDone.wanted += std::hypot(dx * speed, dz * speed);
+    walkDone.moved += std::hypot(PosX - beforeX, PosZ - beforeZ);
 }
 
 ViewPose CurrentViewPose() {
@@ -44,6 +54,7 @@ void ApplyMovement(const ActionSet& alsoPressed) {
         return alsoPressed.test(static_cast<size_t>(action)) || ActionHeld(action);
     };
     const float seconds = MovementFrameTime() / 1000.0f;
+    walkDone = WalkDone{};
 
     // Keyboard turning and looking, at a rate that does not depend on the frames.
     const float keyTurn =

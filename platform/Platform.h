@@ -9,10 +9,12 @@
 //   platform/Input.h       the window's messages: keys, mouse, controllers
 //   platform/Clock.h       time and waiting
 //   platform/Ending.h      ending at once, and message boxes
+//   platform/Audio.h       sound out
 // with platform/OpenGLVersion.h the OpenGL needed, and platform/TestHooks.h
 // what tests replace.
 #pragma once
 
+#include "platform/Audio.h"
 #include "platform/Clock.h"
 #include "platform/Ending.h"
 #include "platform/Input.h"

@@ -6,6 +6,7 @@
 // mouse through Pointer Lock, the canvas's focus and the tab's visibility;
 // the game controllers' messages join it from web/BrowserControllers.cpp.
 // Nothing here blocks: a queued message wakes the page's loop.
+#include "platform/Audio.h"
 #include "platform/Input.h"
 
 #include "platform/KeyCodes.h"
@@ -142,6 +143,8 @@ EM_BOOL OnFocus(int eventType, const EmscriptenFocusEvent*, void*) {
 
 EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* event, void*) {
     Queue(VisibleMessage(!event->hidden));
+    // No cycle runs in a hidden tab to take the message: the sound holds now.
+    PauseAudio(event->hidden != 0);
     return EM_FALSE;
 }
 

@@ -14,6 +14,7 @@
 #include "game/Controls.h"
 #include "game/FramePacing.h"
 #include "game/GameRuntime.h"
+#include "game/Sounds.h"
 #include "gfx/Frame.h"
 #include "gfx/Projection.h"
 #include "gfx/ReadBack.h"
@@ -334,6 +335,14 @@ EMSCRIPTEN_KEEPALIVE int TolvaraTouchPlaceAt(double across, double down) {
     QueueMessage(MouseButtonMessage(MessageKind::MouseDown, kMouseButtonLeft));
     QueueMessage(MouseButtonMessage(MessageKind::MouseUp, kMouseButtonLeft));
     return CurrentEditTarget().found ? 1 : 0;
+}
+
+// The sound off (1) or on (0), the page's sound button; -1 only asks.
+// Returns whether it is off now (M in the game turns it too).
+EMSCRIPTEN_KEEPALIVE int TolvaraSoundMuted(int muted) {
+    if (muted >= 0)
+        SetSoundMuted(muted != 0);
+    return SoundMuted ? 1 : 0;
 }
 
 // Whether edit mode is on (a tap then aims and places).

@@ -204,6 +204,9 @@ const tolvaraTouch = (() => {
             Module.ccall("TolvaraTouchRun", null, ["number"], [running ? 1 : 0]);
         } else if (what === "help") {
           window.tolvaraHelp.toggle();
+        } else if (what === "sound") {
+          if (game())
+            window.tolvara.setMuted(!window.tolvara.muted());
         } else if (game()) {
           window.tolvara.pressKey(what);
         }

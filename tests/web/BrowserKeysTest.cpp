@@ -96,7 +96,7 @@ TEST(BrowserKeys, TheButtonsNamesGiveTheKeysTheGameAnswersTo) {
 }
 
 // Every toolbar button's data-key and every touch button's data-touch (but
-// the two touch.js does itself) names a key: a missed or mistyped name
+// the three touch.js does itself: run, help, sound) names a key: a missed or mistyped name
 // fails here, not when a player taps the button.
 TEST(BrowserKeys, EveryKeyThePagesButtonsNameIsInTheTable) {
     const std::string page = SourceFile("web/index.html");
@@ -104,7 +104,7 @@ TEST(BrowserKeys, EveryKeyThePagesButtonsNameIsInTheTable) {
     int buttons = 0;
     for (std::sregex_iterator at(page.begin(), page.end(), named), end; at != end; ++at) {
         const std::string name = (*at)[2];
-        if ((*at)[1] == "touch" && (name == "run" || name == "help"))
+        if ((*at)[1] == "touch" && (name == "run" || name == "help" || name == "sound"))
             continue;
         ++buttons;
         bool control = false;
