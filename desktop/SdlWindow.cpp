@@ -6,9 +6,11 @@
 // presented. The other seams' files share the window through
 // desktop/SdlBackend.h.
 #include "platform/OpenGLVersion.h"
+#include "platform/StartupSteps.h"
 #include "platform/Window.h"
 
 #include "desktop/DisplayModeWatcher.h"
+#include "desktop/GlDriverPreload.h"
 #include "desktop/MainIcon.h"
 #include "desktop/SdlBackend.h"
 
@@ -60,26 +62,40 @@ static bool SkipSessionBusLaunch() {
     return true;
 }
 
-// The programs the game starts (the mode watcher, a file manager) look for
-// the bus themselves.
-static void StopLookingForSessionBus(bool addressSet) {
-    if (addressSet)
-        unsetenv("DBUS_SESSION_BUS_ADDRESS");
+static bool busAddressSet = false;
+
+// SDL's environment, set once, before any other thread of the program's may
+// read the environment (the pictures' decoders, the GL driver's load).
+void SdlBackend::SetVideoEnvironment() {
+    static bool set = false;
+    if (set)
+        return;
+    set = true;
+    // The X11 window class of the game window.
+    setenv("SDL_VIDEO_X11_WMCLASS", "OpenGL", 1);
+    busAddressSet = SkipSessionBusLaunch();
+}
+
+// The programs the game starts (a file manager) look for the bus themselves.
+// Once SDL has started and no other thread reads the environment.
+static void TakeBackBusAddress() {
+    if (!busAddressSet || LoadingGlDriver())
+        return;
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    busAddressSet = false;
 }
 
 void PlatformStart() {
     if (videoStarted)
         return;
-    // The X11 window class of the game window.
-    setenv("SDL_VIDEO_X11_WMCLASS", "OpenGL", 1);
+    SetVideoEnvironment();
     // We answer SIGINT and SIGTERM ourselves (CatchCloseSignals).
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // The setup dialog draws on X11, so the game window goes to the same X
     // display (XWayland on a Wayland desktop). SDL_VIDEODRIVER still wins.
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-    const bool busAddressSet = SkipSessionBusLaunch();
     const int videoStatus = SDL_Init(SDL_INIT_VIDEO);
-    StopLookingForSessionBus(busAddressSet);
+    TakeBackBusAddress();
     if (videoStatus != 0) {
         const char* display = std::getenv("DISPLAY");
         if (display == nullptr || *display == '\0')
@@ -95,6 +111,8 @@ void PlatformStart() {
 }
 
 void PlatformStop() {
+    FinishLoadingGlDriver(); // a start that made no context
+    TakeBackBusAddress();
     if (!videoStarted)
         return;
     SDL_Quit();
@@ -293,6 +311,8 @@ void CreateRenderingContext() {
         throw PlatformError(message);
     }
     SDL_GL_MakeCurrent(gameWindow, renderingContext);
+    FinishLoadingGlDriver();
+    TakeBackBusAddress();
     const char* version = CurrentOpenGLVersion();
     if (!OpenGLVersionEnough(version)) {
         const std::string message = OpenGLTooOldMessage(version);
