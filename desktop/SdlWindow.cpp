@@ -48,7 +48,7 @@ static bool fullScreenAfterFirstFrame = false;
 // SDL's screen-saver and input-method calls, which that new bus cannot serve:
 // a cost at every start on a machine without a desktop session. An address
 // that cannot connect tells SDL at once that there is no bus. True when it set
-// one, which StopLookingForSessionBus takes back after SDL's start.
+// one, which TakeBackBusAddress takes back after SDL's start.
 static bool SkipSessionBusLaunch() {
     const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
     if (address != nullptr && *address != '\0')
