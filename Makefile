@@ -7,12 +7,15 @@
 #                  also the unit and pixel tests under ASan+UBSan (make test-sanitize,
 #                  in build-asan) and each fuzzer for 20 s
 #   make fuzz      the level reader and picture decoder fuzzers, FUZZ_SECONDS each
-#   make bench     the frame and edit benchmarks (needs the test packages), then time and
+#   make bench     the frame and edit benchmarks (needs the test packages), the fragments
+#                  a frame shades a pixel pass by pass (bench/ShadedBench.cpp), then time and
 #                  memory of tolvara-level check on hostile level files (bench/hostile_files.sh),
 #                  the real program's time from exec to its first frame under Xvfb
 #                  (scripts/startup-figures.sh) and the page's frames a second and start-up,
 #                  step by step, in headless Chromium (tests/web/frame_bench.mjs,
-#                  startup_bench.mjs); figures, not checks
+#                  startup_bench.mjs), and where the peer is at hand ($(PEER_DIR)) the game
+#                  beside the raylib program of the same town and the floor (peer.sh,
+#                  peer-web.sh); figures, not checks
 #   make package   a .deb for /usr (programs in /usr/games), built in $(BUILD_DIR)-deb (CPack),
 #                  with Data/ as committed at HEAD
 #   make install   builds for PREFIX (default /usr/local) and installs there
@@ -37,14 +40,22 @@ FUZZ_SECONDS ?= 60
 CI_FUZZ_SECONDS ?= 20
 
 WEB_DIR ?= build-web
+# The raylib program of the same town and the floor, run beside the game by
+# `make bench` where they are at hand.
+PEER_DIR ?= ../shared/peer
 WEB_PORT ?= 8000
 
 .PHONY: play test bench package install deps-play deps-package deps-test \
 	build-play build-test test-sanitize fuzz fuzz-build test-fuzz \
-	deps-web web-data web web-test-setup serve-web
+	deps-web web-data web web-test-setup serve-web sounds
 
 play: build-play
 	cd $(CURDIR) && ./$(BUILD_DIR)/tolvara
+
+# The sounds of Data/sounds/ made again by their synthesizer (tools/MakeSounds),
+# the same bytes every run; commit them when they change.
+sounds: build-test
+	./$(BUILD_DIR)/tools/tolvara_make_sounds Data
 
 # The page is built, and puppeteer-core installed for its browser tests, before
 # the main build is configured: ctest's web_page runs only where both are.
@@ -57,12 +68,16 @@ test: deps-test web-test-setup build-test
 bench: build-test web-test-setup
 	./$(BUILD_DIR)/bench/tolvara_bench
 	./$(BUILD_DIR)/bench/tolvara_edit_bench
+	./$(BUILD_DIR)/bench/tolvara_shaded_bench 3
 	bench/hostile_files.sh $(BUILD_DIR)/tools/tolvara-level Data
 	scripts/startup-figures.sh $(BUILD_DIR)/tolvara
 	@if [ -d tests/web/node_modules/puppeteer-core ]; then \
 		cd tests/web && WAYS=chunks,whole node frame_bench.mjs $(abspath $(WEB_DIR))/site 5 && \
 		ROUNDS=5 node startup_bench.mjs $(abspath $(WEB_DIR))/site; \
 	else echo "make bench: no puppeteer-core: the page's frame and start-up figures are left out"; fi
+	@if [ -x $(PEER_DIR)/peer.sh ] && [ "$(BUILD_DIR)" = build ] && [ "$(WEB_DIR)" = build-web ]; then \
+		$(PEER_DIR)/peer.sh && $(PEER_DIR)/peer-web.sh; \
+	else echo "make bench: no peer in $(PEER_DIR) (or other build folders): raylib's and the floor's runs are left out"; fi
 
 # The game looks for its installed data where it was built to be installed,
 # so the .deb has its own build for /usr. It carries Data/ as committed at

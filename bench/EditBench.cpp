@@ -105,8 +105,8 @@ static Figures TimeWholeBuilds() {
 }
 
 static void Press(int code) {
-    GameWndProc({MessageKind::KeyDown, code, 0});
-    GameWndProc({MessageKind::KeyUp, code, 0});
+    GameWndProc(KeyMessage(MessageKind::KeyDown, code, 0));
+    GameWndProc(KeyMessage(MessageKind::KeyUp, code, 0));
 }
 
 // A wall placed on the ground two cells ahead and taken away again with
@@ -127,11 +127,11 @@ static Figures TimeWholeEdits() {
                     glFinish();
                     const Stopwatch start;
                     if (undo) {
-                        GameWndProc({MessageKind::KeyDown, kKeyControl, 0});
+                        GameWndProc(KeyMessage(MessageKind::KeyDown, kKeyControl, 0));
                         Press(kKeyUndo);
-                        GameWndProc({MessageKind::KeyUp, kKeyControl, 0});
+                        GameWndProc(KeyMessage(MessageKind::KeyUp, kKeyControl, 0));
                     } else {
-                        GameWndProc({MessageKind::MouseDown, kMouseButtonLeft, 0});
+                        GameWndProc(MouseButtonMessage(MessageKind::MouseDown, kMouseButtonLeft));
                     }
                     glFinish();
                     const Sample took = Since(start);

@@ -16,16 +16,19 @@ endfunction()
 tolvara_layer_sources(TOLVARA_FILES_SOURCES platform Files.cpp SaveJournal.cpp SavedFiles.cpp)
 
 # What every platform backend shares: the clock seam, the message box seam,
-# the OpenGL version check and the start-up step marks. The backends
-# themselves are desktop/Sdl*.cpp, web/BrowserPlatform and the null one below.
+# the OpenGL version check, the start-up step marks and the sound files'
+# decoder (stb_vorbis, the same on both targets). The backends themselves are
+# desktop/Sdl*.cpp, web/Browser*.cpp and the null one below, with the sound
+# seam's on OpenAL, which both targets share.
 tolvara_layer_sources(TOLVARA_PLATFORM_SOURCES platform Clock.cpp MessageBox.cpp OpenGLVersion.cpp
-    StartupSteps.cpp)
+    StartupSteps.cpp SoundFile.cpp StbVorbis.c)
+tolvara_layer_sources(TOLVARA_OPENAL_AUDIO_SOURCES platform/openal OpenALAudio.cpp)
 
 # The null backend of the platform contract, one file a seam: no window, no
 # input, a clock the test drives. What tests link where they need no window,
 # and where a new target starts.
 tolvara_layer_sources(TOLVARA_NULL_PLATFORM_SOURCES platform/null NullWindow.cpp NullInput.cpp
-    NullClock.cpp NullEnding.cpp NullTestHooks.cpp)
+    NullClock.cpp NullEnding.cpp NullTestHooks.cpp NullAudio.cpp)
 
 # The rules: the grid, the level files, the viewer and its movement, level
 # text and checks. No OpenGL, SDL or FLTK.
@@ -55,12 +58,13 @@ set(TOLVARA_GFX_SOURCES ${TOLVARA_PICTURE_SOURCES} ${TOLVARA_PNG_FILE_SOURCES}
 tolvara_layer_sources(TOLVARA_FONT_GLYPHS_SOURCES gfx FontGlyphs.cpp)
 
 # Authoring: the edit target, edit mode and level saving.
-tolvara_layer_sources(TOLVARA_EDIT_SOURCES edit EditTarget.cpp EditMode.cpp LevelSave.cpp)
+tolvara_layer_sources(TOLVARA_EDIT_SOURCES edit EditTarget.cpp EditMode.cpp EditSaving.cpp
+    LevelSave.cpp)
 
 # The game: the window procedure and the loop, controls (edit mode's keys
-# too), pacing, F5, F12.
-tolvara_layer_sources(TOLVARA_GAME_SOURCES game Controls.cpp GameRuntime.cpp FramePacing.cpp
-    LevelReload.cpp Screenshots.cpp)
+# too), pacing, F5, F12, the sound rules.
+tolvara_layer_sources(TOLVARA_GAME_SOURCES game Controls.cpp ControlsMovement.cpp GameRuntime.cpp
+    FramePacing.cpp LevelReload.cpp Screenshots.cpp Sounds.cpp)
 
 # What the desktop's target shares with the tools (tools/HostTools.cmake,
 # which the page's build also runs on the build machine): the program icon's
@@ -69,5 +73,6 @@ tolvara_layer_sources(TOLVARA_MAIN_ICON_SOURCES desktop MainIcon.cpp)
 tolvara_layer_sources(TOLVARA_PNG_ENCODER_SOURCES desktop PngEncoder.cpp)
 
 # The page's modules that build on the desktop too, where test_web runs them:
-# stb's JPEG decoder and PNG encoder, and the town's store.
-tolvara_layer_sources(TOLVARA_WEB_PORTABLE_SOURCES web StbJpeg.cpp StbPng.cpp TownStore.cpp)
+# stb's JPEG decoder and PNG encoder, the town's store and the key table.
+tolvara_layer_sources(TOLVARA_WEB_PORTABLE_SOURCES web StbJpeg.cpp StbPng.cpp TownStore.cpp
+    BrowserKeys.cpp)

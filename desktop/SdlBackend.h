@@ -9,6 +9,7 @@
 //   desktop/SdlClock.cpp        the monotonic clock, its sleep and the wait for a message
 //   desktop/SdlEnding.cpp       close signals, ending at once, the message boxes
 //   desktop/SdlTestHooks.cpp    what tests put in place of the backend's own
+//   platform/openal/OpenALAudio.cpp  the sound on OpenAL Soft, the page's module too
 // Only these files include this header; each name is defined in the file
 // named above it.
 #pragma once

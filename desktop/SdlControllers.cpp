@@ -54,11 +54,11 @@ static void QueuePadState(int32_t id) {
     for (int axis = 0; axis < static_cast<int>(PadAxis::Count); ++axis) {
         Sint16 value = SDL_GameControllerGetAxis(pad, static_cast<SDL_GameControllerAxis>(axis));
         if (value != 0)
-            ownMessages.push_back(PlatformMessage{MessageKind::PadAxis, id, axis, value});
+            ownMessages.push_back(PadAxisMessage(id, axis, value));
     }
     for (int button = 0; button < static_cast<int>(PadButton::Count); ++button)
         if (SDL_GameControllerGetButton(pad, static_cast<SDL_GameControllerButton>(button)) != 0)
-            ownMessages.push_back(PlatformMessage{MessageKind::PadButtonDown, id, button});
+            ownMessages.push_back(PadButtonMessage(MessageKind::PadButtonDown, id, button));
 }
 
 static void LetGoPad(int32_t id) {
@@ -105,7 +105,7 @@ void SdlBackend::QueuePadsPluggedIn() {
     int32_t id = 0;
     for (int i = 0; i < SDL_NumJoysticks(); ++i)
         if (TakeUpPad(i, id)) {
-            ownMessages.push_back(PlatformMessage{MessageKind::PadAdded, id, 0});
+            ownMessages.push_back(PadMessage(MessageKind::PadAdded, id));
             QueuePadState(id);
         }
 }
@@ -119,22 +119,22 @@ void SdlBackend::TranslatePadEvent(const SDL_Event& event, PlatformMessage& mess
             break;
         [[fallthrough]];
     case SDL_CONTROLLERDEVICEADDED:
-        if (TakeUpPad(event.cdevice.which, message.a)) {
+        if (TakeUpPad(event.cdevice.which, message.pad)) {
             message.kind = MessageKind::PadAdded;
-            QueuePadState(message.a);
+            QueuePadState(message.pad);
         }
         break;
     case SDL_CONTROLLERDEVICEREMOVED:
         LetGoPad(event.cdevice.which);
         message.kind = MessageKind::PadRemoved;
-        message.a = event.cdevice.which;
+        message.pad = event.cdevice.which;
         break;
     case SDL_CONTROLLERAXISMOTION:
         if (event.caxis.axis < static_cast<int>(PadAxis::Count)) {
             message.kind = MessageKind::PadAxis;
-            message.a = event.caxis.which;
-            message.b = event.caxis.axis;
-            message.c = event.caxis.value;
+            message.pad = event.caxis.which;
+            message.padAxis = event.caxis.axis;
+            message.axisPosition = event.caxis.value;
         }
         break;
     case SDL_CONTROLLERBUTTONDOWN:
@@ -142,8 +142,8 @@ void SdlBackend::TranslatePadEvent(const SDL_Event& event, PlatformMessage& mess
         if (event.cbutton.button < static_cast<int>(PadButton::Count)) {
             message.kind = event.type == SDL_CONTROLLERBUTTONDOWN ? MessageKind::PadButtonDown
                                                                   : MessageKind::PadButtonUp;
-            message.a = event.cbutton.which;
-            message.b = event.cbutton.button;
+            message.pad = event.cbutton.which;
+            message.padButton = event.cbutton.button;
         }
         break;
     default:

@@ -149,7 +149,7 @@ static void WatchPointerMotion(const SDL_SysWMmsg* msg) {
 }
 
 static PlatformMessage Translate(const SDL_Event& event) {
-    PlatformMessage message{MessageKind::Other, 0, 0};
+    PlatformMessage message(MessageKind::Other);
     switch (event.type) {
     case SDL_QUIT:
         message.kind = MessageKind::Close;
@@ -161,23 +161,23 @@ static PlatformMessage Translate(const SDL_Event& event) {
             break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             message.kind = MessageKind::Size;
-            GetClientSize(message.a, message.b);
+            GetClientSize(message.width, message.height);
             break;
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_MAXIMIZED:
-            message = PlatformMessage{MessageKind::Visible, 1, 0};
+            message = VisibleMessage(true);
             break;
         case SDL_WINDOWEVENT_HIDDEN:
         case SDL_WINDOWEVENT_MINIMIZED:
-            message = PlatformMessage{MessageKind::Visible, 0, 0};
+            message = VisibleMessage(false);
             break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
-            message = PlatformMessage{MessageKind::Focus, 1, 0};
+            message = FocusMessage(true);
             break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
-            message = PlatformMessage{MessageKind::Focus, 0, 0};
+            message = FocusMessage(false);
             break;
         default:
             break;
@@ -189,16 +189,16 @@ static PlatformMessage Translate(const SDL_Event& event) {
         int scancode = event.key.keysym.scancode;
         if (code >= 0 || scancode != SDL_SCANCODE_UNKNOWN) {
             message.kind = event.type == SDL_KEYDOWN ? MessageKind::KeyDown : MessageKind::KeyUp;
-            message.a = code;
-            message.b = scancode;
+            message.virtualKey = code;
+            message.scancode = scancode;
         }
         break;
     }
     case SDL_MOUSEMOTION:
         message.kind = MessageKind::MouseMove;
-        message.a = event.motion.xrel;
-        message.b = event.motion.yrel;
-        if (message.a != 0 || message.b != 0)
+        message.dx = event.motion.xrel;
+        message.dy = event.motion.yrel;
+        if (message.dx != 0 || message.dy != 0)
             StopMouseWatch(); // relative mode works here
         break;
     case SDL_MOUSEBUTTONDOWN:
@@ -213,7 +213,7 @@ static PlatformMessage Translate(const SDL_Event& event) {
         if (button != 0) {
             message.kind =
                 event.type == SDL_MOUSEBUTTONDOWN ? MessageKind::MouseDown : MessageKind::MouseUp;
-            message.a = button;
+            message.mouseButton = button;
         }
         break;
     }
@@ -234,7 +234,7 @@ static PlatformMessage Translate(const SDL_Event& event) {
 bool TakeOneMessage(PlatformMessage& message) {
     if (closeSignalled) {
         closeSignalled = 0;
-        message = PlatformMessage{MessageKind::Close, 0, 0};
+        message = PlatformMessage(MessageKind::Close);
         return true;
     }
     if (!ownMessages.empty()) {
@@ -264,5 +264,5 @@ bool TakeOneMessage(PlatformMessage& message) {
 }
 
 void PostQuitMessage() {
-    ownMessages.push_back(PlatformMessage{MessageKind::Quit, 0, 0});
+    ownMessages.push_back(PlatformMessage(MessageKind::Quit));
 }

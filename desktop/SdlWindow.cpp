@@ -335,8 +335,8 @@ void ShowGameWindow() {
     SDL_SetWindowInputFocus(gameWindow);
     CaptureMouse();
     // The shown window's size, as the first message the game handles.
-    PlatformMessage size{MessageKind::Size, 0, 0};
-    GetClientSize(size.a, size.b);
+    PlatformMessage size = SizeMessage(0, 0);
+    GetClientSize(size.width, size.height);
     ownMessages.push_back(size);
     if (requestedMode.wanted && fullScreenAfterFirstFrame) {
         // The screen has the game's mode already.

@@ -18,6 +18,7 @@
 #include "platform/Platform.h"
 #include "platform/StartupSteps.h"
 #include "game/GameRuntime.h"
+#include "game/Sounds.h"
 #include "gfx/Materials.h"
 
 #include <cstdio>
@@ -180,6 +181,8 @@ int main(int argc, char** argv) {
         FramePacing.Fps = *options.fps;
     if (options.vsync)
         FramePacing.Vsync = *options.vsync;
+    SoundVolume = options.volume.value_or(kMaxVolume);
+    SoundMuted = options.mute;
 
     if (!StartBesideData(DataFolderNamed(dataOnCommandLine, settings)))
         return kExitFailure;

@@ -1,5 +1,10 @@
-// EditMode: placing and removing cells from inside the world, undo, saving.
+// EditMode: edit mode's state and commands: placing and removing cells from
+// inside the world, undo, the edit target, and the status and message lines.
+// Saving, restoring and keeping the edits are edit/EditSaving.cpp's; what
+// both share is edit/EditState.h.
 #include "edit/EditMode.h"
+
+#include "edit/EditState.h"
 
 #include "edit/LevelSave.h"
 #include "gfx/Projection.h"
@@ -24,43 +29,9 @@
 
 // ---- State -----------------------------------------------------------------
 
-namespace {
+namespace EditModeState {
 
-// The level file a storey is edited in.
-LevelFileKind FileOf(int storey) {
-    return storey == 0 ? LevelFileKind::One : LevelFileKind::Two;
-}
-
-const char* const kFileNames[2] = {"Level.dat", "Level2.dat"};
-const char* const kGameDataFolder = "Data";
 constexpr int kGlyphWidth = 10; // pixels a character of the screen text takes
-
-// One level file being edited.
-struct EditedFile {
-    bool loaded = false;
-    std::string problem; // why it cannot be edited
-    std::string saved;   // its bytes as last read or saved
-    LevelCells savedCells, cells;
-};
-
-// One edit, for undoing it.
-struct CellChange {
-    int storey;
-    int column, row;
-    char before, after;
-};
-
-struct EditState {
-    bool on = false;
-    int storey = 0;                // EditStorey as an index
-    char pieceKey[2] = {'1', '1'}; // the edit key of the piece chosen in each storey
-    EditedFile files[2];
-    std::vector<CellChange> undo; // since the last save
-    std::string message;          // what the last action said, shown above the bottom line
-    int64_t messageTime = 0;      // when it was said, on the pacing clock (ClockNow)
-    std::string folder = kGameDataFolder;
-    std::set<std::string> backedUp; // paths given a .bak in this run
-};
 
 EditState edit;
 
@@ -186,52 +157,59 @@ static bool AimedEditTarget(EditTarget& target) {
     return target.found;
 }
 
-void PlacePiece() {
+// An action edit mode did not do; the message says why.
+EditOutcome Refused() {
+    return {EditResult::Refused};
+}
+
+EditOutcome PlacePiece() {
     EditTarget target;
     if (!AimedEditTarget(target))
-        return;
+        return Refused();
     const Piece& piece = ChosenPiece(edit.storey);
     const int column = target.placeColumn, row = target.placeRow;
     const std::string where = CellName(column, row);
     if (piece.stopsWalking && column == kStartColumn && row == kStartRow) {
         ShowEditMessage("refused: no " + std::string(piece.name) + " on the start cell " + where);
-        return;
+        return Refused();
     }
     if (piece.stopsWalking && EyeWithinReachOf(column, row)) {
         ShowEditMessage("refused: you stand at " + where + "; step away first");
-        return;
+        return Refused();
     }
     EditedFile& file = edit.files[edit.storey];
     const char before = file.cells.At(column, row);
     if (before == piece.letter) {
         ShowEditMessage("already a " + std::string(piece.name) + " at " + where);
-        return;
+        return Refused();
     }
     SetCell(edit.storey, column, row, piece.letter);
     edit.undo.push_back({edit.storey, column, row, before, piece.letter});
     ShowEditMessage("placed " + std::string(piece.name) + " at " + where);
+    return {EditResult::Placed, edit.storey, column, row};
 }
 
-void ClearCell() {
+EditOutcome ClearCell() {
     EditTarget target;
     if (!AimedEditTarget(target))
-        return;
+        return Refused();
     const int column = target.column, row = target.row;
     EditedFile& file = edit.files[edit.storey];
     const char before = file.cells.At(column, row);
     if (PieceOf(FileOf(edit.storey), before) == nullptr) {
         ShowEditMessage("nothing to clear at " + CellName(column, row));
-        return;
+        return Refused();
     }
     SetCell(edit.storey, column, row, kEmptyCell);
     edit.undo.push_back({edit.storey, column, row, before, kEmptyCell});
     ShowEditMessage("cleared " + CellName(column, row));
+    return {EditResult::Cleared, edit.storey, column, row};
 }
 
-void UndoEdit() {
+EditOutcome UndoEdit() {
     if (edit.undo.empty()) {
         ShowEditMessage("nothing to undo since the last save");
-        return;
+        return Refused();
     }
     const CellChange change = edit.undo.back();
     const Piece* putBack = PieceOf(FileOf(change.storey), change.before);
@@ -239,12 +217,13 @@ void UndoEdit() {
         EyeWithinReachOf(change.column, change.row)) {
         ShowEditMessage("cannot undo yet: it puts a wall back at " +
                         CellName(change.column, change.row) + ", where you stand; step away first");
-        return;
+        return Refused();
     }
     edit.undo.pop_back();
     SetCell(change.storey, change.column, change.row, change.before);
     ShowEditMessage("undone at " + CellName(change.column, change.row) + " in " +
                     kFileNames[change.storey]);
+    return {EditResult::Undone, change.storey, change.column, change.row};
 }
 
 void ToggleEditMode() {
@@ -258,7 +237,9 @@ void ToggleEditMode() {
                 ShowEditMessage("cannot edit: " + file.problem);
 }
 
-} // namespace
+} // namespace EditModeState
+
+using namespace EditModeState;
 
 void ResetEditMode() {
     edit = EditState{};
@@ -288,42 +269,45 @@ bool HasUnsavedEdits() {
     return false;
 }
 
-bool EditModeDo(EditCommand command) {
+EditOutcome EditModeDo(EditCommand command) {
     if (command == EditCommand::ToggleEditMode) {
         ToggleEditMode();
-        return true;
+        return {EditResult::Shown};
     }
     if (!edit.on)
-        return false;
+        return {};
     if (const char key = EditKeyOf(command)) {
         if (PieceOfKey(FileOf(edit.storey), key) != nullptr)
             edit.pieceKey[edit.storey] = key;
         ShowEditMessage("");
-        return true;
+        return {EditResult::Shown};
     }
     switch (command) {
     case EditCommand::SwitchStorey:
         edit.storey = 1 - edit.storey;
         ShowEditMessage("");
-        break;
+        return {EditResult::Shown};
     case EditCommand::PlacePiece:
-        PlacePiece();
-        break;
+        return PlacePiece();
     case EditCommand::ClearCell:
-        ClearCell();
-        break;
+        return ClearCell();
     case EditCommand::Undo:
-        UndoEdit();
-        break;
-    case EditCommand::Save:
-        SaveEdits();
-        break;
+        return UndoEdit();
+    case EditCommand::Save: {
+        if (!HasUnsavedEdits()) {
+            SaveEdits(); // says there is nothing to save, or why not
+            return Refused();
+        }
+        bool keptBeside = false;
+        const bool saved = SaveEdits(&keptBeside);
+        return {saved && !keptBeside ? EditResult::Saved : EditResult::NotSaved};
+    }
     case EditCommand::ToggleEditMode:
     case EditCommand::ChoosePiece1: // taken above, as every piece key
     case EditCommand::Count:
-        return false;
+        break;
     }
-    return true;
+    return {};
 }
 
 EditTarget CurrentEditTarget() {
@@ -420,183 +404,4 @@ FrameOverlays EditFrameOverlays(int32_t width) {
     overlays.editLines = true;
     overlays.status = EditStatusLine(width);
     return overlays;
-}
-
-// ---- Saving ----------------------------------------------------------------
-
-// Ctrl+S without the hook: see SaveEdits.
-static bool WriteEdits() {
-    std::vector<LevelFileWrite> writes;
-    std::vector<int> storeys;
-    bool anyLoaded = false;
-    for (int storey = 0; storey < 2; ++storey) {
-        const EditedFile& file = edit.files[storey];
-        anyLoaded = anyLoaded || file.loaded;
-        // Only the files this run edited: another program's change to the other stays.
-        if (!file.loaded || file.cells == file.savedCells)
-            continue;
-        writes.push_back({kFileNames[storey], WriteLevelCells(file.saved, file.cells), file.saved});
-        storeys.push_back(storey);
-    }
-    if (!anyLoaded) {
-        ShowEditMessage("nothing to save: no level file could be read for editing");
-        return false;
-    }
-    if (writes.empty()) {
-        ShowEditMessage("no unsaved edits");
-        return true;
-    }
-
-    std::string folder = edit.folder;
-    std::string reason;
-    if (!FolderWritable(folder)) {
-        // The installed game's Data folder: the player's own copy takes the files.
-        const std::string own = PlayerDataFolder();
-        if (folder != kGameDataFolder || own.empty() || SameFolder(folder, own))
-            reason = folder + " cannot be written";
-        else
-            reason = PreparePlayerCopy(folder, own);
-        folder = own;
-    }
-    std::vector<std::string> mine;
-    if (reason.empty())
-        reason = WriteLevelFiles(folder, writes, edit.backedUp, &mine);
-    if (!reason.empty()) {
-        ShowEditMessage("NOT saved: " + reason + "; the edits are kept");
-        std::fprintf(stderr, "tolvara: Ctrl+S: not saved: %s; the edits are kept in the game.\n",
-                     reason.c_str());
-        return false;
-    }
-    for (size_t n = 0; n < writes.size(); ++n) {
-        EditedFile& file = edit.files[storeys[n]];
-        // Beside another program's file, what this run read stays what a later save expects.
-        if (mine.empty())
-            file.saved = writes[n].bytes;
-        file.savedCells = file.cells;
-    }
-    if (folder != edit.folder) {
-        edit.folder = folder;
-        std::fprintf(stderr,
-                     "tolvara: the game's Data folder cannot be written; the levels are saved in "
-                     "your own copy, %s, which the game reads from now on.\n",
-                     folder.c_str());
-    }
-    edit.undo.clear();
-    if (!mine.empty()) {
-        std::string names;
-        for (const std::string& path : mine)
-            names += (names.empty() ? "" : " and ") + path;
-        ShowEditMessage("changed by another program since read: kept; your edits saved as " +
-                        names);
-        std::fprintf(stderr,
-                     "tolvara: Ctrl+S: the level files were changed by another program since the "
-                     "game read them; they are kept as they are, and your edits are saved as "
-                     "%s.\n",
-                     names.c_str());
-        return true;
-    }
-    std::string names;
-    for (const LevelFileWrite& write : writes)
-        names += (names.empty() ? "" : " and ") + write.name;
-    ShowEditMessage("saved in " + edit.folder);
-    std::fprintf(stderr, "tolvara: Ctrl+S: saved %s in %s\n", names.c_str(), edit.folder.c_str());
-    return true;
-}
-
-bool SaveEdits() {
-    const bool saved = WriteEdits();
-    if (saved)
-        NoteSavedFile(SavedFile::LevelFolder, edit.folder);
-    return saved;
-}
-
-bool EditedLevelBytes(EditStorey storey, std::string& bytes) {
-    const EditedFile& file = edit.files[static_cast<int>(storey)];
-    if (!file.loaded)
-        return false;
-    bytes = WriteLevelCells(file.saved, file.cells);
-    return true;
-}
-
-std::string RestoreEdits(const std::string (&texts)[2]) {
-    if (!HasUnsavedEdits())
-        LoadEditedFiles();
-    for (int storey = 0; storey < 2; ++storey)
-        if (!edit.files[storey].loaded)
-            return "cannot edit " + std::string(kFileNames[storey]) + ": " +
-                   edit.files[storey].problem;
-    for (int storey = 0; storey < 2; ++storey) {
-        edit.files[storey].cells = CellsOfLevelText(texts[storey]);
-        ItemsFromCells(storey);
-    }
-    BuildWorldLists();
-    edit.undo.clear();
-    edit.on = true; // the edits in sight, and Ctrl+S at hand
-    ShowEditMessage(HasUnsavedEdits() ? "unsaved edits restored: Ctrl+S saves them"
-                                      : "nothing to restore: the files already hold these cells");
-    return "";
-}
-
-// The system's folder for temporary files: TMPDIR when it is absolute, else /tmp.
-static std::string TemporaryFolder() {
-    const char* folder = std::getenv("TMPDIR");
-    return folder != nullptr && folder[0] == '/' ? folder : "/tmp";
-}
-
-// Writes bytes to folder/name.unsaved, or the first free .unsaved.N, never over a file, with
-// the given mode. Empty (path set) or why not.
-static std::string WriteUnsavedIn(const std::string& folder, const std::string& name,
-                                  const std::string& bytes, int mode, std::string& path) {
-    std::string reason = "no free name for " + name + ".unsaved in " + folder;
-    for (int n = 0; n < 100; ++n) {
-        path = FileBesideLevel(folder + "/" + name, ".unsaved", n);
-        bool taken = false;
-        std::string tried = WriteNewFile(path, bytes, &taken, mode);
-        if (tried.empty())
-            return "";
-        if (!taken)
-            return tried; // no space, no permission: not a matter of the name
-    }
-    return reason;
-}
-
-void KeepUnsavedEdits() {
-    for (int storey = 0; storey < 2; ++storey) {
-        const EditedFile& file = edit.files[storey];
-        if (!file.loaded || file.cells == file.savedCells)
-            continue;
-        const std::string bytes = WriteLevelCells(file.saved, file.cells);
-        struct stat status;
-        const int mode = ::stat(PathOf(storey).c_str(), &status) == 0
-                             ? static_cast<int>(status.st_mode & 07777)
-                             : kDefaultFileMode;
-        // Beside the level file; else the player's own folder; else the temporary folder.
-        std::vector<std::string> folders{edit.folder};
-        const std::string own = PlayerDataFolder();
-        std::error_code error;
-        if (!own.empty() && !SameFolder(own, edit.folder) &&
-            (std::filesystem::create_directories(own, error), !error))
-            folders.push_back(own);
-        folders.push_back(TemporaryFolder());
-        std::string path, reasons;
-        bool kept = false;
-        for (const std::string& folder : folders) {
-            std::string reason = WriteUnsavedIn(folder, kFileNames[storey], bytes, mode, path);
-            if (reason.empty()) {
-                kept = true;
-                break;
-            }
-            reasons += (reasons.empty() ? "" : "; ") + reason;
-        }
-        if (kept)
-            std::fprintf(stderr,
-                         "tolvara: unsaved edits of %s kept in %s; the level file itself is "
-                         "unchanged.\n",
-                         PathOf(storey).c_str(), path.c_str());
-        else
-            std::fprintf(stderr, "tolvara: unsaved edits of %s are lost: %s\n",
-                         PathOf(storey).c_str(), reasons.c_str());
-        if (kept && !reasons.empty())
-            std::fprintf(stderr, "tolvara: (not written beside it: %s)\n", reasons.c_str());
-    }
 }

@@ -9,7 +9,9 @@
 // vertex buffers at once (gfx/WorldLists), and is saved only on Ctrl+S
 // (edit/LevelSave). Reads the viewer, the item lists of the world state and
 // the piece table (world/Grid.h): what each storey's keys choose, and which
-// pieces are refused where the player stands.
+// pieces are refused where the player stands. Its state and commands are
+// edit/EditMode.cpp's, saving, restoring and keeping the edits
+// edit/EditSaving.cpp's.
 #pragma once
 
 #include "gfx/Frame.h"
@@ -56,9 +58,24 @@ void ResetEditMode();
 // Whether edit mode is on.
 bool EditModeOn();
 
+// What an edit command did: nothing (outside edit mode), only what shows (on
+// or off, a storey, a piece chosen), a cell changed, a save, or a refusal
+// with its reason on the message line. The sound rules (game/Sounds) tell
+// them apart.
+enum class EditResult { Nothing, Shown, Placed, Cleared, Undone, Saved, NotSaved, Refused };
+
+struct EditOutcome {
+    EditResult result = EditResult::Nothing;
+    int storey = 0; // the cell changed (Placed, Cleared, Undone): 0 ground, 1 above
+    int column = 0;
+    int row = 0;
+    // Whether edit mode acted on the command, so that the picture shows it.
+    bool Acted() const { return result != EditResult::Nothing; }
+};
+
 // Does what an author asked: turning edit mode on or off always; the others
-// only in edit mode. True when edit mode acted on it.
-bool EditModeDo(EditCommand command);
+// only in edit mode. Says what happened.
+EditOutcome EditModeDo(EditCommand command);
 
 // After F5 has read the level files again: edit mode reads them too. Call
 // only without unsaved edits.
@@ -101,8 +118,9 @@ FrameOverlays EditFrameOverlays(int32_t width);
 // Ctrl+S: writes the edited level files (see edit/LevelSave), or beside them
 // as .mine when another program changed them since they were read. True when
 // the edits are on disk (or there were none); the platform is then told the
-// level folder is saved (platform/SavedFiles).
-bool SaveEdits();
+// level folder is saved (platform/SavedFiles). keptBeside, when given, tells
+// whether they went beside the files as .mine.
+bool SaveEdits(bool* keptBeside = nullptr);
 
 // What Ctrl+S would write for a storey's file now: its cells as edited over
 // its bytes as last read or saved (world/LevelText), byte for byte what a

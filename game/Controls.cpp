@@ -1,5 +1,7 @@
 // Controls: the table of actions, keys and controller buttons, the held
-// state of each action, and the movement step that reads them.
+// state of each action, and the controls in words for the help and the
+// docs. The movement step that reads the held state is
+// game/ControlsMovement.cpp's.
 #include "game/Controls.h"
 
 #include "platform/KeyCodes.h"
@@ -55,6 +57,7 @@ static const ActionKey kActionKeys[] = {
     {Action::Screenshot, kScanF12, kVkF12, "F12"},
     {Action::EditMode, kScanF2, kVkF2, "F2"},
     {Action::Help, kScanF1, kVkF1, "F1"},
+    {Action::Mute, kScanM, 0, "M"},
 };
 
 static constexpr int Button(PadButton button) {
@@ -71,6 +74,7 @@ static const ActionButton kActionButtons[] = {
     {Action::Run, Button(PadButton::RightShoulder), "RB"},
     {Action::Run, Button(PadButton::LeftStick), "left stick click"},
     {Action::Leave, Button(PadButton::Back), "Back"},
+    {Action::Mute, Button(PadButton::Y), "Y"},
 };
 
 Table<ActionKey> ActionKeys() {
@@ -83,32 +87,39 @@ Table<ActionButton> ActionButtons() {
 
 namespace {
 
-// What an action does, as the help and the docs say it, and where the page
+// What an action does, as the help and the docs say it, where the page
 // does it otherwise (the browser keeps Escape for the pointer lock first,
-// F12 downloads, F1 shows a panel), as the page's help says it.
+// F12 downloads, F1 shows a panel) as the page's help says it, and whether a
+// controller does it too.
 struct ActionWords {
     Action action;
     const char* text;
     const char* pageText; // nullptr: the page's words are the same
+    ActionReach reach;
 };
 
+constexpr ActionReach kBoth = ActionReach::KeyboardAndController;
+// The author's keys: reloading, screenshots and building want a keyboard.
+constexpr ActionReach kKeyboard = ActionReach::KeyboardOnly;
+
 const ActionWords kActionWords[] = {
-    {Action::WalkForward, "walk forward", nullptr},
-    {Action::WalkBack, "walk back", nullptr},
-    {Action::StepLeft, "step left", nullptr},
-    {Action::StepRight, "step right", nullptr},
-    {Action::TurnLeft, "turn left", nullptr},
-    {Action::TurnRight, "turn right", nullptr},
-    {Action::LookUp, "look up", nullptr},
-    {Action::LookDown, "look down", nullptr},
-    {Action::LevelView, "look straight ahead again", nullptr},
-    {Action::Run, "run, twice as fast, while held", nullptr},
-    {Action::Leave, "leave the game", "free the mouse; with the mouse free, leave the game"},
-    {Action::ReloadLevels, "read the level files again (you stay put)", nullptr},
+    {Action::WalkForward, "walk forward", nullptr, kBoth},
+    {Action::WalkBack, "walk back", nullptr, kBoth},
+    {Action::StepLeft, "step left", nullptr, kBoth},
+    {Action::StepRight, "step right", nullptr, kBoth},
+    {Action::TurnLeft, "turn left", nullptr, kBoth},
+    {Action::TurnRight, "turn right", nullptr, kBoth},
+    {Action::LookUp, "look up", nullptr, kBoth},
+    {Action::LookDown, "look down", nullptr, kBoth},
+    {Action::LevelView, "look straight ahead again", nullptr, kBoth},
+    {Action::Run, "run, twice as fast, while held", nullptr, kBoth},
+    {Action::Leave, "leave the game", "free the mouse; with the mouse free, leave the game", kBoth},
+    {Action::ReloadLevels, "read the level files again (you stay put)", nullptr, kKeyboard},
     {Action::Screenshot, "save a screenshot in your pictures folder",
-     "download a screenshot (a PNG file)"},
-    {Action::EditMode, "edit mode on or off (building the town)", nullptr},
-    {Action::Help, "show the controls, then the next part", "show or hide the controls"},
+     "download a screenshot (a PNG file)", kKeyboard},
+    {Action::EditMode, "edit mode on or off (building the town)", nullptr, kKeyboard},
+    {Action::Help, "show the controls, then the next part", "show or hide the controls", kKeyboard},
+    {Action::Mute, "sound off, or on again", nullptr, kBoth},
 };
 static_assert(std::size(kActionWords) == static_cast<size_t>(Action::Count),
               "words for every action");
@@ -120,6 +131,13 @@ const char* ActionText(Action action, ControlsFor where) {
         if (words.action == action)
             return where == ControlsFor::Page && words.pageText ? words.pageText : words.text;
     return "";
+}
+
+ActionReach ReachOf(Action action) {
+    for (const ActionWords& words : kActionWords)
+        if (words.action == action)
+            return words.reach;
+    return ActionReach::KeyboardAndController;
 }
 
 std::string KeyLabel(const ActionKey& key) {
@@ -149,20 +167,20 @@ bool ActionHeld(Action action) {
 // A letter pressed with Ctrl held is a shortcut (Ctrl+S saves, Ctrl+Z undoes),
 // not a step: S must not walk the author back while the level is saved.
 static bool IsShortcut(const PlatformMessage& message) {
-    return message.kind == MessageKind::KeyDown && Keys[kVkControl] && message.b >= kScanA &&
-           message.b <= kScanZ;
+    return message.kind == MessageKind::KeyDown && Keys[kVkControl] && message.scancode >= kScanA &&
+           message.scancode <= kScanZ;
 }
 
 ActionSet ActionsPressedBy(const PlatformMessage& message) {
     ActionSet pressed;
     if (message.kind == MessageKind::KeyDown && !IsShortcut(message)) {
         for (const ActionKey& key : kActionKeys)
-            if ((key.scancode != 0 && key.scancode == message.b) ||
-                (key.virtualKey != 0 && key.virtualKey == message.a))
+            if ((key.scancode != 0 && key.scancode == message.scancode) ||
+                (key.virtualKey != 0 && key.virtualKey == message.virtualKey))
                 pressed.set(static_cast<size_t>(key.action));
     } else if (message.kind == MessageKind::PadButtonDown) {
         for (const ActionButton& button : kActionButtons)
-            if (button.button == message.b)
+            if (button.button == message.padButton)
                 pressed.set(static_cast<size_t>(button.action));
     }
     return pressed;
@@ -245,6 +263,7 @@ const TouchButton kTouchButtons[] = {
     {"Remove", "clear the cell in aim"},
     {"Undo", "undo the last edit"},
     {"Save", "save the level files"},
+    {"Sound", "sound off, or on again"},
     {"Help", "show the controls"},
 };
 
@@ -255,12 +274,13 @@ EditCommandSet EditCommandsPressedBy(const PlatformMessage& message) {
     if (message.kind == MessageKind::KeyDown) {
         const bool control = Keys[kKeyControl];
         for (const EditKey& key : kEditKeys)
-            if (key.virtualKey == message.a && (key.control == WithControl::Either ||
-                                                control == (key.control == WithControl::With)))
+            if (key.virtualKey == message.virtualKey &&
+                (key.control == WithControl::Either ||
+                 control == (key.control == WithControl::With)))
                 pressed.set(static_cast<size_t>(key.command));
     } else if (message.kind == MessageKind::MouseDown) {
         for (const EditMouseButton& button : kEditMouseButtons)
-            if (button.button == message.a)
+            if (button.button == message.mouseButton)
                 pressed.set(static_cast<size_t>(button.command));
     }
     return pressed;
@@ -277,13 +297,13 @@ Pressed TakeControlMessage(const PlatformMessage& message) {
     switch (message.kind) {
     case MessageKind::KeyDown:
     case MessageKind::KeyUp:
-        if (message.a >= 0 && message.a < 256)
-            Keys[message.a] = message.kind == MessageKind::KeyDown;
-        if (message.b > 0 && message.b < kScancodeCount && !IsShortcut(message))
-            ScanKeys[message.b] = message.kind == MessageKind::KeyDown;
+        if (message.virtualKey >= 0 && message.virtualKey < 256)
+            Keys[message.virtualKey] = message.kind == MessageKind::KeyDown;
+        if (message.scancode > 0 && message.scancode < kScancodeCount && !IsShortcut(message))
+            ScanKeys[message.scancode] = message.kind == MessageKind::KeyDown;
         break;
     case MessageKind::Focus:
-        if (message.a == 0) { // keys held when the focus went are let go
+        if (!message.focused) { // keys held when the focus went are let go
             for (bool& key : Keys)
                 key = false;
             for (bool& key : ScanKeys)
@@ -291,120 +311,31 @@ Pressed TakeControlMessage(const PlatformMessage& message) {
         }
         break;
     case MessageKind::PadAdded:
-        if (FindPad(message.a) == nullptr)
-            Pads.push_back(TPad{message.a, {}, {}});
+        if (FindPad(message.pad) == nullptr)
+            Pads.push_back(TPad{message.pad, {}, {}});
         break;
     case MessageKind::PadRemoved:
         // Whatever it held is let go with it.
         Pads.erase(std::remove_if(Pads.begin(), Pads.end(),
-                                  [&](const TPad& pad) { return pad.Id == message.a; }),
+                                  [&](const TPad& pad) { return pad.Id == message.pad; }),
                    Pads.end());
         break;
     case MessageKind::PadAxis:
-        if (TPad* pad = FindPad(message.a);
-            pad != nullptr && message.b >= 0 && message.b < kPadAxisCount)
-            pad->Axes[message.b] =
-                std::clamp(static_cast<float>(message.c) / 32767.0f, -1.0f, 1.0f);
+        if (TPad* pad = FindPad(message.pad);
+            pad != nullptr && message.padAxis >= 0 && message.padAxis < kPadAxisCount)
+            pad->Axes[message.padAxis] =
+                std::clamp(static_cast<float>(message.axisPosition) / 32767.0f, -1.0f, 1.0f);
         break;
     case MessageKind::PadButtonDown:
     case MessageKind::PadButtonUp:
-        if (TPad* pad = FindPad(message.a);
-            pad != nullptr && message.b >= 0 && message.b < kPadButtonCount)
-            pad->Buttons[message.b] = message.kind == MessageKind::PadButtonDown;
+        if (TPad* pad = FindPad(message.pad);
+            pad != nullptr && message.padButton >= 0 && message.padButton < kPadButtonCount)
+            pad->Buttons[message.padButton] = message.kind == MessageKind::PadButtonDown;
         break;
     default:
         break;
     }
     return {ActionsPressedBy(message), EditCommandsPressedBy(message)};
-}
-
-// ---- The movement step -----------------------------------------------------
-
-void LookWithMouse(int32_t dx, int32_t dy) {
-    const float up = InvertMouse ? -1.0f : 1.0f;
-    TurnViewBy(static_cast<float>(dx) * MouseSensitivity / kMousePixelsPerDegree,
-               up * static_cast<float>(dy) * MouseSensitivity / kMousePixelsPerDegree);
-}
-
-void StickThroughDeadZone(float x, float y, float& outX, float& outY) {
-    outX = outY = 0.0f;
-    const float length = std::hypot(x, y);
-    if (!(length > kStickDeadZone)) // also a NaN
-        return;
-    const float scaled = (std::min(length, 1.0f) - kStickDeadZone) / (1.0f - kStickDeadZone);
-    outX = x / length * scaled;
-    outY = y / length * scaled;
-}
-
-static float Axis(const TPad& pad, PadAxis axis) {
-    return pad.Axes[static_cast<int>(axis)];
-}
-
-// Walks by (dx, dz), as many times that far when running.
-static void Walk(float dx, float dz, float speed) {
-    MoveViewerBy(dx * speed, dz * speed);
-}
-
-ViewPose CurrentViewPose() {
-    return ViewPose{PosX, PosY, PosZ, Yaw, Pitch};
-}
-
-void ApplyMovement(const ActionSet& alsoPressed) {
-    auto held = [&](Action action) {
-        return alsoPressed.test(static_cast<size_t>(action)) || ActionHeld(action);
-    };
-    const float seconds = MovementFrameTime() / 1000.0f;
-
-    // Keyboard turning and looking, at a rate that does not depend on the frames.
-    const float keyTurn =
-        (held(Action::TurnRight) ? 1.0f : 0.0f) - (held(Action::TurnLeft) ? 1.0f : 0.0f);
-    const float keyLook =
-        (held(Action::LookDown) ? 1.0f : 0.0f) - (held(Action::LookUp) ? 1.0f : 0.0f);
-    if (keyTurn != 0.0f || keyLook != 0.0f)
-        TurnViewBy(keyTurn * 360.0f / kKeyTurnSeconds * seconds,
-                   keyLook * kKeyLookDegreesPerSecond * seconds);
-
-    // Walking, in the arrows' order: each direction's step is probed and
-    // applied before the next one is looked at.
-    const float speed = held(Action::Run) ? kRunSpeed : 1.0f;
-    struct Direction {
-        Action action;
-        StepDirection step;
-    };
-    static const Direction kDirections[] = {{Action::StepLeft, StepDirection::Left},
-                                            {Action::StepRight, StepDirection::Right},
-                                            {Action::WalkForward, StepDirection::Forward},
-                                            {Action::WalkBack, StepDirection::Back}};
-    for (const Direction& direction : kDirections) {
-        if (!held(direction.action))
-            continue;
-        float dx = 0, dz = 0;
-        StepDelta(direction.step, dx, dz);
-        Walk(dx, dz, speed);
-    }
-
-    // The left sticks walk, up to the arrows' speed at full deflection.
-    float forwardX = 0, forwardZ = 0, rightX = 0, rightZ = 0;
-    StepDelta(StepDirection::Forward, forwardX, forwardZ);
-    StepDelta(StepDirection::Right, rightX, rightZ);
-    for (const TPad& pad : Pads) {
-        float side = 0, back = 0;
-        StickThroughDeadZone(Axis(pad, PadAxis::LeftX), Axis(pad, PadAxis::LeftY), side, back);
-        if (side != 0.0f || back != 0.0f)
-            Walk(forwardX * -back + rightX * side, forwardZ * -back + rightZ * side, speed);
-    }
-
-    // The right sticks turn and look.
-    const float stickRate = 360.0f / kStickTurnSeconds * seconds;
-    for (const TPad& pad : Pads) {
-        float turn = 0, look = 0;
-        StickThroughDeadZone(Axis(pad, PadAxis::RightX), Axis(pad, PadAxis::RightY), turn, look);
-        if (turn != 0.0f || look != 0.0f)
-            TurnViewBy(turn * stickRate, look * stickRate);
-    }
-
-    if (held(Action::LevelView))
-        Pitch = 0.0f;
 }
 
 // ---- The controls in words -------------------------------------------------

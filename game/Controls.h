@@ -52,6 +52,14 @@ extern std::vector<TPad> Pads;
 extern float MouseSensitivity;
 extern bool InvertMouse;
 
+// How far the last movement step's walking asked to go and how far the
+// viewer went (world units): the footsteps follow what was walked.
+struct WalkDone {
+    float wanted = 0;
+    float moved = 0;
+};
+WalkDone LastWalk();
+
 // Lets go of every key and controller and puts the mouse settings back
 // (MouseSensitivity 1, not inverted).
 void ResetControlState();
@@ -76,6 +84,7 @@ enum class Action {
     Screenshot,
     EditMode,
     Help,
+    Mute,
     Count,
 };
 
@@ -115,6 +124,11 @@ enum class ControlsFor { Desktop, Page };
 // What an action does, as the help and the docs say it ("walk forward"), in
 // the page's words where the page does it otherwise.
 const char* ActionText(Action action, ControlsFor where = ControlsFor::Desktop);
+
+// Who does an action: a key and a controller's button or stick (the tests
+// hold every such action to both tables), or a key alone.
+enum class ActionReach { KeyboardAndController, KeyboardOnly };
+ActionReach ReachOf(Action action);
 
 // The label of a key under the current keyboard layout, or its US label when
 // the layout is not known.

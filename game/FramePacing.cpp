@@ -88,9 +88,9 @@ void StartFramePacing() {
 
 void NoteWindowMessage(const PlatformMessage& message) {
     if (message.kind == MessageKind::Visible)
-        windowShown = message.a != 0;
+        windowShown = message.shown;
     else if (message.kind == MessageKind::Focus)
-        windowFocused = message.a != 0;
+        windowFocused = message.focused;
 }
 
 bool GameWindowShown() {

@@ -7,6 +7,7 @@
 #include "game/FramePacing.h"
 #include "game/LevelReload.h"
 #include "game/Screenshots.h"
+#include "game/Sounds.h"
 
 #include "gfx/DrawingLayer.h"
 #include "gfx/FontUnit.h"
@@ -57,6 +58,7 @@ void ResetWorldState() {
     ResetControlState();
     ResetTextureSlots();
     GameSettings = {};
+    ResetSounds();
     pictureChanged = true;
     timedChange = 0;
     lastCycleDrew = false;
@@ -102,6 +104,7 @@ void StartGame() {
 
 void EndGame() {
     StopPreparingStartupTextures(); // a start that failed before the pictures
+    StopSounds();
     KeepUnsavedEdits();
     ShutdownRendering();
     CatchCloseSignals(false);
@@ -176,7 +179,7 @@ static void ReloadLevelsKey() {
                      reason.c_str());
         return;
     }
-    BuildWorldLists(); // the display lists are compiled from the item lists
+    BuildWorldLists(); // the world's vertex buffers are built again from the item lists
     ReadEditedFilesAgain();
     SayInEditMode("F5: the levels were read again from " + folder + "/");
     std::fprintf(stderr, "tolvara: F5: the levels were read again from %s/.\n", folder.c_str());
@@ -215,6 +218,8 @@ static void ActOnKeyPress(const ActionSet& pressed) {
         SaveScreenshotKey();
         pictureChanged = true; // it says where the picture went
     }
+    if (pressed.test(static_cast<size_t>(Action::Mute)))
+        ToggleMute();
     if (pressed.test(static_cast<size_t>(Action::Help))) {
         const int screens = static_cast<int>(ControlsScreens().size());
         helpScreen = helpScreen >= screens ? 0 : helpScreen + 1;
@@ -222,20 +227,24 @@ static void ActOnKeyPress(const ActionSet& pressed) {
     }
 }
 
-// Edit mode's keys and mouse buttons. True when edit mode acted on one, so
-// that the picture shows it.
+// Edit mode's keys and mouse buttons, each with its sound. True when edit
+// mode acted on one, so that the picture shows it.
 static bool ActOnEditCommands(const EditCommandSet& pressed) {
     bool acted = false;
-    for (size_t n = 0; n < pressed.size(); ++n)
-        if (pressed.test(n) && EditModeDo(static_cast<EditCommand>(n)))
-            acted = true;
+    for (size_t n = 0; n < pressed.size(); ++n) {
+        if (!pressed.test(n))
+            continue;
+        const EditOutcome outcome = EditModeDo(static_cast<EditCommand>(n));
+        SoundOfEdit(outcome);
+        acted = acted || outcome.Acted();
+    }
     return acted;
 }
 
 void GameWndProc(const PlatformMessage& message) {
     switch (message.kind) {
     case MessageKind::Size:
-        ResizeView(message.a, message.b);
+        ResizeView(message.width, message.height);
         pictureChanged = true;
         break;
     case MessageKind::Close:
@@ -254,12 +263,12 @@ void GameWndProc(const PlatformMessage& message) {
         break;
     case MessageKind::MouseMove:
         if (GameWindowFocused()) // no mouse look in the background
-            LookWithMouse(message.a, message.b);
+            LookWithMouse(message.dx, message.dy);
         break;
     case MessageKind::Visible:
         NoteWindowMessage(message);
         // Shown again, restored or exposed: what was on the screen is gone.
-        if (message.a != 0)
+        if (message.shown)
             pictureChanged = true;
         break;
     case MessageKind::Focus:
@@ -269,10 +278,15 @@ void GameWndProc(const PlatformMessage& message) {
     case MessageKind::PadAdded:
     case MessageKind::PadRemoved:
     case MessageKind::PadAxis:
-    case MessageKind::PadButtonDown:
     case MessageKind::PadButtonUp:
         pressedThisCycle |= TakeControlMessage(message).actions;
         break;
+    case MessageKind::PadButtonDown: {
+        const Pressed pressed = TakeControlMessage(message);
+        pressedThisCycle |= pressed.actions;
+        ActOnKeyPress(pressed.actions); // Y: the sound off or on
+        break;
+    }
     case MessageKind::MouseDown:
         if (ActOnEditCommands(TakeControlMessage(message).edits))
             pictureChanged = true;
@@ -309,8 +323,13 @@ bool RunGameCycle() {
         if (ActionHeld(Action::Leave))
             done = true;
     }
-    if (GameWindowShown() && GameWindowFocused())
+    if (GameWindowShown() && GameWindowFocused()) {
         ApplyMovement(pressedThisCycle);
+        SoundsOfWalking(LastWalk().wanted, LastWalk().moved);
+    } else {
+        SoundsOfWalking(0, 0);
+    }
+    SoundsWhileShown(GameWindowShown());
     const bool timedChangeDue = timedChange != 0 && ClockNow() >= timedChange;
     const bool draw = GameWindowShown() && (pictureChanged || timedChangeDue ||
                                             CurrentViewPose() != viewBefore || DrawsEveryCycle());
@@ -320,6 +339,9 @@ bool RunGameCycle() {
         pictureChanged = false;
         timedChange = EditMessageEndsAt();
     }
+    // The sounds are read once the first frame is on the screen.
+    if (firstFrameMarked && !SoundsStarted())
+        StartSounds();
     // The whole cycle's length, the wait included, sets the next step's length.
     // A hidden window waits for being shown, which draws anyway.
     EndGameCycle(draw, GameWindowShown() ? timedChange : 0);

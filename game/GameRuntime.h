@@ -50,7 +50,7 @@ void EndGame();
 void SetupRendering();
 
 // What start-up does once a rendering context is current: the drawing state,
-// the font, the textures, the levels, the world's display lists and the
+// the font, the textures, the levels, the world's vertex buffers and the
 // viewer's start place.
 void SetupScene();
 

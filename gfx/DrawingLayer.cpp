@@ -76,13 +76,17 @@ void main() {
 }
 )";
 
-// Up to eight textures under white in one draw, each face taking the one its
-// slot names: between draws a software renderer behind a browser pays for any
-// change of state more than for the pixels of a whole chunk. All three
-// corners of a face carry the same slot, so the branch is the same across a
-// face and the texture's filtering sees the same neighbours as on its own.
+// Up to three textures under white in one draw (the chunks': the two walls'
+// and the floor's), each face taking the one its slot names: between draws a
+// software renderer behind a browser pays for any change of state more than
+// for the pixels of a whole chunk. All three corners of a face carry the same
+// slot, so the branch is the same across a face and the texture's filtering
+// sees the same neighbours as on its own. A software renderer runs every
+// branch for every pixel, so each slot costs a texel fetch a pixel: there are
+// no more slots than the chunks need (kSlotCount), and a pool of more
+// textures draws a texture at a time.
 static const char* const kSlotTextureShader = R"(
-uniform sampler2D uSlots[8];
+uniform sampler2D uSlots[3];
 varying vec2 vTexCoord;
 varying float vSlot;
 void main() {
@@ -91,18 +95,8 @@ void main() {
         texel = texture2D(uSlots[0], vTexCoord);
     else if (vSlot < 1.5)
         texel = texture2D(uSlots[1], vTexCoord);
-    else if (vSlot < 2.5)
-        texel = texture2D(uSlots[2], vTexCoord);
-    else if (vSlot < 3.5)
-        texel = texture2D(uSlots[3], vTexCoord);
-    else if (vSlot < 4.5)
-        texel = texture2D(uSlots[4], vTexCoord);
-    else if (vSlot < 5.5)
-        texel = texture2D(uSlots[5], vTexCoord);
-    else if (vSlot < 6.5)
-        texel = texture2D(uSlots[6], vTexCoord);
     else
-        texel = texture2D(uSlots[7], vTexCoord);
+        texel = texture2D(uSlots[2], vTexCoord);
     gl_FragColor = texel;
 }
 )";
@@ -127,8 +121,8 @@ static constexpr int kShadingCount = 3;
 static constexpr int kPlainTexture = kShadingCount;
 static constexpr int kSlotTexture = kShadingCount + 1;
 static constexpr int kProgramCount = kShadingCount + 2;
-// The texture units the slot program samples: all that GL ES 2.0 promises.
-static constexpr int kSlotCount = 8;
+// The texture units the slot program samples, as its text names them.
+static constexpr int kSlotCount = 3;
 
 struct Program {
     GLuint name = 0;
@@ -163,8 +157,7 @@ constexpr GLuint kNone = ~0u;
 struct Bindings {
     bool kept = false;                                       // in a frame: bind only what changes
     GLuint array = kNone, elements = kNone, texture = kNone; // texture: unit 0's
-    GLuint unitTextures[kSlotCount] = {kNone, kNone, kNone, kNone,
-                                       kNone, kNone, kNone, kNone}; // [0] unused
+    GLuint unitTextures[kSlotCount] = {kNone, kNone, kNone}; // [0] unused
     GLuint pointedAt = kNone; // the buffer the vertex arrays read, on
     size_t pointedBase = 0;   // and their first corner's byte offset in it
 };
@@ -248,7 +241,7 @@ static void FindUniforms(Program& program) {
         glUniform1i(program.texture, 0);
     const GLint slots = glGetUniformLocation(program.name, "uSlots");
     if (slots >= 0) {
-        const GLint units[kSlotCount] = {0, 1, 2, 3, 4, 5, 6, 7};
+        const GLint units[kSlotCount] = {0, 1, 2};
         glUniform1iv(slots, kSlotCount, units);
     }
     glUseProgram(0);

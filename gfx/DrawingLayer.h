@@ -1,7 +1,7 @@
 // DrawingLayer: every drawing call of the shader renderer, on what OpenGL ES
 // 2.0, WebGL 1 and desktop OpenGL 2.1 share: a few small GLSL ES 1.00
 // programs, vertex buffers (never client-side arrays), 16-bit indices (32-bit
-// ones only where the context has them, for the quad pools), eight texture
+// ones only where the context has them, for the quad pools), three texture
 // units, and no line wider than 1. The rest of gfx/ draws through these few calls: set the
 // matrices and the colour, choose a shading and texture, draw quads from a
 // buffer.
@@ -137,8 +137,8 @@ class QuadMesh {
 // frame at a time: Gather the entries in view, nearest first, and
 // DrawGathered draws their runs ordered by their run order keys, each entry's
 // runs in its own order and the entries in the order gathered within a key.
-// A pool made to draw in one call does, with up to eight textures under
-// white, each corner carrying its texture's slot (the texels of every slot
+// A pool made to draw in one call does, with up to three textures under
+// white (the chunks'), each corner carrying its texture's slot (the texels of every slot
 // are fetched for each pixel, which pays where the pool's pixels are few
 // against its changes of texture: in a viewport up to 1280 x 1024); otherwise
 // a draw a run of one texture. Put

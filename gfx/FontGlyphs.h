@@ -1,7 +1,8 @@
 // FontGlyphs: the screen font's glyphs as 1-bit bitmaps with their metrics,
-// from fontconfig and FreeType. The one source of the text's pixels, shared by
-// the font's display lists (FontUnit) and the build-time glyph atlas
-// (tools/MakeGlyphAtlas). Owns nothing between calls.
+// from fontconfig and FreeType. The one source of the text's pixels: the
+// build-time glyph atlas (tools/MakeGlyphAtlas) that the game's font
+// (gfx/FontUnit) draws from is rendered through it. Owns nothing between
+// calls.
 #pragma once
 
 #include <ft2build.h>

@@ -60,6 +60,19 @@ struct OptionRule {
     ApplyOption apply;
 };
 
+// A whole number of digits only, at most most.
+static bool ReadWholeNumber(const std::string& value, int most, int& number) {
+    number = 0;
+    if (value.empty() || value.size() > 4)
+        return false;
+    for (char c : value) {
+        if (c < '0' || c > '9')
+            return false;
+        number = number * 10 + (c - '0');
+    }
+    return number <= most;
+}
+
 static const OptionRule kOptions[] = {
     {"--help", "-h", nullptr, "show this help and exit",
      [](CommandLine& options, const std::string&) {
@@ -133,13 +146,7 @@ static const OptionRule kOptions[] = {
      [](CommandLine& options, const std::string& value) {
          constexpr int kMaxFps = 1000;
          int fps = 0;
-         bool good = !value.empty() && value.size() <= 4;
-         for (char c : value)
-             if (good && c >= '0' && c <= '9')
-                 fps = fps * 10 + (c - '0');
-             else
-                 good = false;
-         if (!good || fps > kMaxFps)
+         if (!ReadWholeNumber(value, kMaxFps, fps))
              return "bad rate '" + value + "' for --fps: use a whole number from 0 (no cap) to " +
                     std::to_string(kMaxFps);
          options.fps = fps;
@@ -148,6 +155,20 @@ static const OptionRule kOptions[] = {
     {"--no-vsync", nullptr, nullptr, "do not make the buffer swap wait for the display",
      [](CommandLine& options, const std::string&) {
          options.vsync = false;
+         return std::string();
+     }},
+    {"--volume", nullptr, "N", "the sound's volume, 0 (silent) to 100 (the default)",
+     [](CommandLine& options, const std::string& value) {
+         int volume = 0;
+         if (!ReadWholeNumber(value, kMaxVolume, volume))
+             return "bad volume '" + value + "' for --volume: use a whole number from 0 to " +
+                    std::to_string(kMaxVolume);
+         options.volume = volume;
+         return std::string();
+     }},
+    {"--mute", nullptr, nullptr, "start with the sound off (M turns it on)",
+     [](CommandLine& options, const std::string&) {
+         options.mute = true;
          return std::string();
      }},
 };

@@ -27,7 +27,12 @@ struct CommandLine {
     bool invertMouse = false;              // moving the mouse up looks down
     std::optional<int> fps;                // frames a second at most; 0: no cap
     std::optional<bool> vsync;             // false: the buffer swap does not wait for the display
+    std::optional<int> volume;             // the sound's volume, 0..kMaxVolume
+    bool mute = false;                     // start with the sound off
 };
+
+// The loudest --volume, the sound as made.
+constexpr int kMaxVolume = 100;
 
 // The options, or the first thing wrong with the arguments.
 struct ParsedCommandLine {

@@ -19,7 +19,7 @@ struct PlatformClock {
 };
 // The platform's own clock: CLOCK_MONOTONIC and SDL's waits on the desktop
 // (desktop/SdlClock.cpp), performance.now() and no waits in the page
-// (web/BrowserPlatform.cpp), the time a test sets in the null backend
+// (web/BrowserClock.cpp), the time a test sets in the null backend
 // (platform/null/NullClock.h). The functions below (platform/Clock.cpp)
 // go through it unless a test installs another.
 extern const PlatformClock kRealClock;

@@ -11,23 +11,24 @@
 #include <cstdint>
 #include <string>
 
-// What the game window's message handler receives.
+// What the game window's message handler receives, and the fields of
+// PlatformMessage each kind fills.
 enum class MessageKind {
     Quit,          // the quit request posted by PostQuitMessage
-    Size,          // a = client width, b = client height (drawable pixels)
+    Size,          // width, height: the client area
     Close,         // the player asked to close the window
-    KeyDown,       // a = virtual-key code, or -1 when the key has none; b = scancode
-    KeyUp,         // a = virtual-key code, or -1 when the key has none; b = scancode
-    MouseMove,     // a = dx, b = dy: relative motion in pixels
-    MouseDown,     // a = button (kMouseButtonLeft, ...)
-    MouseUp,       // a = button
-    Visible,       // a = 1: the window is shown; a = 0: it is hidden or minimised
-    Focus,         // a = 1: the window has the keyboard focus; a = 0: it lost it
-    PadAdded,      // a = id of a game controller now in use
-    PadRemoved,    // a = id of a game controller gone
-    PadAxis,       // a = controller id, b = PadAxis, c = position -32768..32767
-    PadButtonDown, // a = controller id, b = PadButton
-    PadButtonUp,   // a = controller id, b = PadButton
+    KeyDown,       // virtualKey, scancode
+    KeyUp,         // virtualKey, scancode
+    MouseMove,     // dx, dy
+    MouseDown,     // mouseButton
+    MouseUp,       // mouseButton
+    Visible,       // shown: the window is shown (false: hidden or minimised)
+    Focus,         // focused: the window has the keyboard focus (false: it lost it)
+    PadAdded,      // pad: a game controller now in use
+    PadRemoved,    // pad: a game controller gone
+    PadAxis,       // pad, padAxis, axisPosition
+    PadButtonDown, // pad, padButton
+    PadButtonUp,   // pad, padButton
     Other,         // anything else; ignored by the game
 };
 
@@ -59,12 +60,90 @@ enum class PadButton {
     Count,
 };
 
+// A message: its kind and the fields that kind fills (the others stay 0).
+// The makers below give each kind its fields; a brace list of numbers does
+// not compile, so no field is filled by its place.
 struct PlatformMessage {
-    MessageKind kind;
-    int32_t a;
-    int32_t b;
-    int32_t c = 0;
+    MessageKind kind = MessageKind::Other;
+    int32_t width = 0, height = 0; // Size: the client area, in drawable pixels
+    int32_t virtualKey = 0;        // KeyDown, KeyUp: the virtual-key code, -1 when none
+    int32_t scancode = 0;          // KeyDown, KeyUp: the key's position
+    int32_t dx = 0, dy = 0;        // MouseMove: relative motion in pixels
+    int32_t mouseButton = 0;       // MouseDown, MouseUp: kMouseButtonLeft, ...
+    bool shown = false;            // Visible
+    bool focused = false;          // Focus
+    int32_t pad = 0;               // the Pad kinds: the controller's id
+    int32_t padAxis = 0;           // PadAxis: a PadAxis
+    int32_t axisPosition = 0;      // PadAxis: -32768..32767
+    int32_t padButton = 0;         // PadButtonDown, PadButtonUp: a PadButton
+
+    PlatformMessage() = default;
+    explicit PlatformMessage(MessageKind messageKind) : kind(messageKind) {}
 };
+
+inline PlatformMessage SizeMessage(int32_t width, int32_t height) {
+    PlatformMessage message(MessageKind::Size);
+    message.width = width;
+    message.height = height;
+    return message;
+}
+
+// kind: KeyDown or KeyUp.
+inline PlatformMessage KeyMessage(MessageKind kind, int32_t virtualKey, int32_t scancode) {
+    PlatformMessage message(kind);
+    message.virtualKey = virtualKey;
+    message.scancode = scancode;
+    return message;
+}
+
+inline PlatformMessage MouseMoveMessage(int32_t dx, int32_t dy) {
+    PlatformMessage message(MessageKind::MouseMove);
+    message.dx = dx;
+    message.dy = dy;
+    return message;
+}
+
+// kind: MouseDown or MouseUp.
+inline PlatformMessage MouseButtonMessage(MessageKind kind, int32_t button) {
+    PlatformMessage message(kind);
+    message.mouseButton = button;
+    return message;
+}
+
+inline PlatformMessage VisibleMessage(bool shown) {
+    PlatformMessage message(MessageKind::Visible);
+    message.shown = shown;
+    return message;
+}
+
+inline PlatformMessage FocusMessage(bool focused) {
+    PlatformMessage message(MessageKind::Focus);
+    message.focused = focused;
+    return message;
+}
+
+// kind: PadAdded or PadRemoved.
+inline PlatformMessage PadMessage(MessageKind kind, int32_t pad) {
+    PlatformMessage message(kind);
+    message.pad = pad;
+    return message;
+}
+
+inline PlatformMessage PadAxisMessage(int32_t pad, int32_t axis, int32_t position) {
+    PlatformMessage message(MessageKind::PadAxis);
+    message.pad = pad;
+    message.padAxis = axis;
+    message.axisPosition = position;
+    return message;
+}
+
+// kind: PadButtonDown or PadButtonUp.
+inline PlatformMessage PadButtonMessage(MessageKind kind, int32_t pad, int32_t button) {
+    PlatformMessage message(kind);
+    message.pad = pad;
+    message.padButton = button;
+    return message;
+}
 
 // The mouse buttons of MouseDown and MouseUp.
 constexpr int32_t kMouseButtonLeft = 1;

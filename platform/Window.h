@@ -1,6 +1,6 @@
 // Window: the game window and its drawing surface, one of the seams of the
 // platform contract (platform/Platform.h). A backend (desktop/SdlWindow,
-// web/BrowserPlatform, platform/null/NullWindow) gives:
+// web/BrowserWindow, platform/null/NullWindow) gives:
 //   PlatformStart, PlatformStop                 the window system, up and down
 //   SwitchDisplayMode, RestoreDisplayMode       the full-screen display mode
 //   CreateGameWindow, GetClientSize             the window and its drawable size

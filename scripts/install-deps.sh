@@ -17,12 +17,15 @@ set -eu
 
 # fluid: Debian's FLTK CMake files refer to /usr/bin/fluid, which
 # libfltk1.3-dev only recommends. libxrandr-dev: the display-mode watcher.
+# libopenal-dev (OpenAL Soft, with libopenal1): the sound; libstb-dev:
+# stb_vorbis.h, the sound files' decoder.
 PLAY_PACKAGES="
 build-essential cmake pkg-config
 libsdl2-dev libfltk1.3-dev fluid libxrandr-dev
 libgl-dev libglu1-mesa-dev
 libjpeg62-turbo-dev libpng-dev
 libfreetype-dev libfontconfig-dev fonts-liberation2
+libopenal-dev libopenal1 libstb-dev
 "
 
 # dpkg-shlibdeps works out the .deb's dependencies; CPack needs file to run it.
@@ -37,6 +40,8 @@ dpkg-dev file
 # xserver-xorg-core, xserver-xorg-video-dummy and x11-xserver-utils (xrandr):
 # a real X server with display modes, for the display-mode watcher's tests.
 # libstb-dev: the page's JPEG decoder, compared with the desktop's.
+# libvorbis-dev: the sounds' synthesizer's encoder (tools/MakeSounds, `make
+# sounds`); the sound tests capture with OpenAL Soft's own wave backend.
 # libegl-mesa0: Mesa's EGL, for the page drawn by llvmpipe in Chromium.
 # strace: slows the game's fsync calls, so that a test acts while a save runs.
 TEST_PACKAGES="
@@ -46,7 +51,7 @@ xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
 clang-14 libclang-rt-14-dev valgrind
 desktop-file-utils appstream man-db
 lintian devscripts
-libstb-dev libegl-mesa0 strace
+libstb-dev libegl-mesa0 strace libvorbis-dev
 "
 
 # The page: emscripten (which brings Debian's python3, nodejs and clang),

@@ -5,9 +5,8 @@
 //
 // The font is the one the game's text uses: a bold "Courier New" of 16 pixels
 // as fontconfig matches it (Liberation Mono Bold on Debian), each code of
-// Windows-1252 rendered 1-bit by FreeType, through the same gfx/FontGlyphs as
-// the game's display lists. A program that draws the atlas needs neither
-// FreeType nor fontconfig.
+// Windows-1252 rendered 1-bit by FreeType through gfx/FontGlyphs. A program
+// that draws the atlas needs neither FreeType nor fontconfig.
 #include "gfx/FontGlyphs.h"
 #include "gfx/PngFile.h"
 

@@ -21,12 +21,17 @@ std::string PreparePlayFolder() {
     fs::create_directories(data, error);
     if (error)
         return data.string() + ": " + error.message();
-    for (const fs::directory_entry& entry : fs::directory_iterator(kShippedDataFolder, error)) {
+    // Its folders too (the sounds' own).
+    for (const fs::directory_entry& entry :
+         fs::recursive_directory_iterator(kShippedDataFolder, error)) {
         if (!entry.is_regular_file())
             continue;
-        const fs::path target = data / entry.path().filename();
+        const fs::path target = data / entry.path().lexically_relative(kShippedDataFolder);
         if (fs::exists(target))
             continue; // already there: the player's own
+        fs::create_directories(target.parent_path(), error);
+        if (error)
+            return target.parent_path().string() + ": " + error.message();
         // Read whole and written at once: std::filesystem's copy took the
         // page's file system some 13 ms for the shipped folder.
         std::string bytes;

@@ -12,6 +12,7 @@ constexpr const char* kShippedDataFolder = "/Data";
 // The working directory of the game; its Data folder is the one played.
 constexpr const char* kPlayFolder = "/play";
 
-// Makes kPlayFolder/Data, with a copy of every shipped file it does not hold
+// Makes kPlayFolder/Data, with a copy of every shipped file (in its folders
+// too: the sounds') it does not hold
 // yet, and enters kPlayFolder. Returns what went wrong, or an empty text.
 std::string PreparePlayFolder();

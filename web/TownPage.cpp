@@ -57,7 +57,7 @@ void OnSavedFile(SavedFile what, const std::string& path) {
 // The picture changes (a window shown again is drawn afresh), and a loop
 // standing still wakes for it.
 void RedrawSoon() {
-    QueueMessage(PlatformMessage{MessageKind::Visible, 1, 0});
+    QueueMessage(VisibleMessage(true));
 }
 
 const char* SourceName(town::TownSource source) {

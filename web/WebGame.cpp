@@ -9,11 +9,12 @@
 //
 // Owns the loop's state (the pending frame and timeout) and the small test
 // API: frames presented, the viewer's place, a frame read back, keys pressed
-// by the page's buttons.
+// by the page's buttons, and the constants the page's JavaScript needs.
 #include "edit/EditMode.h"
 #include "game/Controls.h"
 #include "game/FramePacing.h"
 #include "game/GameRuntime.h"
+#include "game/Sounds.h"
 #include "gfx/Frame.h"
 #include "gfx/Projection.h"
 #include "gfx/ReadBack.h"
@@ -154,11 +155,6 @@ EM_BOOL OnAnimationFrame(double, void*) {
     return EM_FALSE;
 }
 
-void PressKey(int virtualKey, int scancode) {
-    QueueMessage(PlatformMessage{MessageKind::KeyDown, virtualKey, scancode});
-    QueueMessage(PlatformMessage{MessageKind::KeyUp, virtualKey, scancode});
-}
-
 // The touch screen's stick and run button come to the game as one more game
 // controller's left stick and left shoulder button: the controller's dead
 // zone and speeds walk the viewer. Its id is past the browser's gamepads.
@@ -169,7 +165,7 @@ void AddTouchPad() {
     if (touchPadAdded)
         return;
     touchPadAdded = true;
-    QueueMessage(PlatformMessage{MessageKind::PadAdded, kTouchPadId, 0});
+    QueueMessage(PadMessage(MessageKind::PadAdded, kTouchPadId));
 }
 
 int32_t TouchAxis(double value) {
@@ -262,17 +258,27 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* TolvaraReadFrame() {
     return rgb.data();
 }
 
-// A key pressed and let go by the page (its buttons for F5, F12, Escape),
-// with Control held around it when control is set (Ctrl+S, Ctrl+Z).
+// A key pressed and let go by its codes (the tests' way), with Control held
+// around it when control is set.
 EMSCRIPTEN_KEEPALIVE void TolvaraPressKey(int virtualKey, int scancode, int control) {
     if (!running)
         return;
-    constexpr int kScanLeftControl = 224;
     if (control != 0)
-        QueueMessage(PlatformMessage{MessageKind::KeyDown, kVkControl, kScanLeftControl});
-    PressKey(virtualKey, scancode);
+        QueueMessage(KeyMessage(MessageKind::KeyDown, kVkControl, kScanLeftControl));
+    QueueMessage(KeyMessage(MessageKind::KeyDown, virtualKey, scancode));
+    QueueMessage(KeyMessage(MessageKind::KeyUp, virtualKey, scancode));
     if (control != 0)
-        QueueMessage(PlatformMessage{MessageKind::KeyUp, kVkControl, kScanLeftControl});
+        QueueMessage(KeyMessage(MessageKind::KeyUp, kVkControl, kScanLeftControl));
+}
+
+// A key pressed and let go by the page's buttons (F5, F12, Escape, ...) by
+// its name (web/BrowserInput.cpp's PressPageKey: a KeyboardEvent.code or
+// the key's label, "Ctrl" before it for Control held around it: CtrlS).
+// Returns 1, or 0 for a name no key has; nothing is pressed without a game.
+EMSCRIPTEN_KEEPALIVE int TolvaraPressNamedKey(const char* name) {
+    if (!running)
+        return 1;
+    return PressPageKey(name) ? 1 : 0;
 }
 
 // "Fit the window": the canvas's new drawing size in device pixels, and
@@ -288,10 +294,8 @@ EMSCRIPTEN_KEEPALIVE void TolvaraTouchStick(double x, double y) {
     if (!running)
         return;
     AddTouchPad();
-    QueueMessage(PlatformMessage{MessageKind::PadAxis, kTouchPadId,
-                                 static_cast<int32_t>(PadAxis::LeftX), TouchAxis(x)});
-    QueueMessage(PlatformMessage{MessageKind::PadAxis, kTouchPadId,
-                                 static_cast<int32_t>(PadAxis::LeftY), TouchAxis(y)});
+    QueueMessage(PadAxisMessage(kTouchPadId, static_cast<int32_t>(PadAxis::LeftX), TouchAxis(x)));
+    QueueMessage(PadAxisMessage(kTouchPadId, static_cast<int32_t>(PadAxis::LeftY), TouchAxis(y)));
 }
 
 // The touch screen's run button held (1) or let go (0).
@@ -299,22 +303,22 @@ EMSCRIPTEN_KEEPALIVE void TolvaraTouchRun(int down) {
     if (!running)
         return;
     AddTouchPad();
-    QueueMessage(PlatformMessage{down != 0 ? MessageKind::PadButtonDown : MessageKind::PadButtonUp,
-                                 kTouchPadId, static_cast<int32_t>(PadButton::LeftShoulder)});
+    QueueMessage(PadButtonMessage(down != 0 ? MessageKind::PadButtonDown : MessageKind::PadButtonUp,
+                                  kTouchPadId, static_cast<int32_t>(PadButton::LeftShoulder)));
 }
 
 // A drag that looks around, as the mouse moved by (dx, dy) pixels.
 EMSCRIPTEN_KEEPALIVE void TolvaraTouchLook(int dx, int dy) {
     if (running && (dx != 0 || dy != 0))
-        QueueMessage(PlatformMessage{MessageKind::MouseMove, dx, dy});
+        QueueMessage(MouseMoveMessage(dx, dy));
 }
 
 // A tap's click: the left mouse button pressed and let go.
 EMSCRIPTEN_KEEPALIVE void TolvaraTouchClick() {
     if (!running)
         return;
-    QueueMessage(PlatformMessage{MessageKind::MouseDown, kMouseButtonLeft, 0});
-    QueueMessage(PlatformMessage{MessageKind::MouseUp, kMouseButtonLeft, 0});
+    QueueMessage(MouseButtonMessage(MessageKind::MouseDown, kMouseButtonLeft));
+    QueueMessage(MouseButtonMessage(MessageKind::MouseUp, kMouseButtonLeft));
 }
 
 // A tap in edit mode at a point of the picture (across, down: fractions of
@@ -328,9 +332,17 @@ EMSCRIPTEN_KEEPALIVE int TolvaraTouchPlaceAt(double across, double down) {
     float yaw = Yaw, pitch = Pitch;
     ViewAnglesThrough(std::clamp(across, 0.0, 1.0), std::clamp(down, 0.0, 1.0), yaw, pitch);
     TurnViewBy(yaw - Yaw, pitch - Pitch);
-    QueueMessage(PlatformMessage{MessageKind::MouseDown, kMouseButtonLeft, 0});
-    QueueMessage(PlatformMessage{MessageKind::MouseUp, kMouseButtonLeft, 0});
+    QueueMessage(MouseButtonMessage(MessageKind::MouseDown, kMouseButtonLeft));
+    QueueMessage(MouseButtonMessage(MessageKind::MouseUp, kMouseButtonLeft));
     return CurrentEditTarget().found ? 1 : 0;
+}
+
+// The sound off (1) or on (0), the page's sound button; -1 only asks.
+// Returns whether it is off now (M in the game turns it too).
+EMSCRIPTEN_KEEPALIVE int TolvaraSoundMuted(int muted) {
+    if (muted >= 0)
+        SetSoundMuted(muted != 0);
+    return SoundMuted ? 1 : 0;
 }
 
 // Whether edit mode is on (a tap then aims and places).
@@ -362,6 +374,19 @@ EMSCRIPTEN_KEEPALIVE const char* TolvaraControls() {
         json += "]}";
     }
     json += "]";
+    return json.c_str();
+}
+
+// What the page's JavaScript computes with, from the game's own constants:
+// JSON {"mousePixelsPerDegree": the mouse's pixels a degree of turn at
+// sensitivity 1, "fieldOfView": the world's vertical field of view in
+// degrees}.
+EMSCRIPTEN_KEEPALIVE const char* TolvaraPageConstants() {
+    static std::string json;
+    std::ostringstream out;
+    out << "{\"mousePixelsPerDegree\":" << kMousePixelsPerDegree
+        << ",\"fieldOfView\":" << kWorldFieldOfView << "}";
+    json = out.str();
     return json.c_str();
 }
 

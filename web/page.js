@@ -24,18 +24,6 @@ const kQueryOptions = {
 // No address of the page needs more; a longer query is refused unread.
 const kMaxQueryLength = 1000;
 
-// The keys the page's toolbar and touch buttons press: virtual-key code,
-// scancode, with Control.
-const kToolbarKeys = {
-  F5: [116, 62, false],
-  F12: [123, 69, false],
-  CtrlS: [83, 22, true],
-  Escape: [27, 41, false],
-  F2: [113, 59, false],
-  Enter: [13, 40, false],
-  Delete: [46, 76, false],
-  CtrlZ: [90, 29, true],
-};
 // The size choice the page makes itself: the canvas fits the window.
 const kFitSize = "fit";
 
@@ -62,11 +50,28 @@ const tolvara = {
     return { width: canvas.width, height: canvas.height,
              rgb: Array.from(Module.HEAPU8.subarray(at, at + size)) };
   },
+  // The key a toolbar or touch button names (its data-key or data-touch):
+  // a KeyboardEvent.code or the key's label, "Ctrl" before it for Control
+  // held ("F5", "Escape", "CtrlS"); the game knows them all.
   pressKey: (name) => {
-    const [virtualKey, scancode, control] = kToolbarKeys[name];
-    Module.ccall("TolvaraPressKey", null, ["number", "number", "number"],
-                 [virtualKey, scancode, control ? 1 : 0]);
+    if (Module.ccall("TolvaraPressNamedKey", "number", ["string"], [name]) !== 1)
+      throw new Error(`The page's button names no key the game knows: ${name}`);
   },
+  // Whether the game's sound is off (the sound buttons, M).
+  muted: () => Module.ccall("TolvaraSoundMuted", "number", ["number"], [-1]) === 1,
+  // The sound off or on; the page remembers it in this browser.
+  setMuted: (muted) => {
+    Module.ccall("TolvaraSoundMuted", "number", ["number"], [muted ? 1 : 0]);
+    rememberSound();
+  },
+  // The game's constants the page computes with (TolvaraPageConstants):
+  // mousePixelsPerDegree, fieldOfView.
+  constants: () => {
+    if (!tolvara.constantsRead)
+      tolvara.constantsRead = JSON.parse(Module.ccall("TolvaraPageConstants", "string", [], []));
+    return tolvara.constantsRead;
+  },
+  constantsRead: null,
 };
 window.tolvara = tolvara;
 
@@ -148,6 +153,30 @@ function askForFullScreen(canvas) {
   };
 }
 
+// The sound's choice, kept in this browser (localStorage) from game to game.
+const kSoundMutedKey = "tolvara.soundMuted";
+
+function storedSoundMuted() {
+  try {
+    return window.localStorage.getItem(kSoundMutedKey) === "true";
+  } catch (error) {
+    return false; // storage refused (a private window's rules): sound on
+  }
+}
+
+// Keeps the game's sound choice and shows it on the sound buttons.
+function rememberSound() {
+  const muted = tolvara.muted();
+  try {
+    window.localStorage.setItem(kSoundMutedKey, String(muted));
+  } catch (error) { /* not kept: the choice lasts this game */ }
+  const toolbar = document.getElementById("sound-button");
+  toolbar.setAttribute("aria-pressed", String(muted));
+  toolbar.firstChild.textContent = muted ? "Sound on " : "Sound off ";
+  for (const button of document.querySelectorAll('#touch-controls [data-touch="sound"]'))
+    button.setAttribute("aria-pressed", String(muted));
+}
+
 function start(choices) {
   const form = document.getElementById("setup");
   document.getElementById("play-again").hidden = true;
@@ -187,6 +216,7 @@ function start(choices) {
      s.mouseSensitivity, s.invertMouse ? 1 : 0]);
   if (why !== "")
     return fail("The game could not start: " + why);
+  tolvara.setMuted(storedSoundMuted());
   // The mouse is the game's from a click on the canvas (the game asks for
   // the lock then), not from this one: the pointer stays the player's until
   // they click the picture.
@@ -238,6 +268,17 @@ function setUpToolbar() {
     button.addEventListener("click", () => tolvara.pressKey(button.dataset.key));
   }
   document.getElementById("help-button").addEventListener("click", () => tolvaraHelp.toggle());
+  const sound = document.getElementById("sound-button");
+  sound.addEventListener("mousedown", (event) => event.preventDefault());
+  sound.addEventListener("click", () => {
+    if (tolvara.running())
+      tolvara.setMuted(!tolvara.muted());
+  });
+  // M turns the sound in the game's next cycle; the page then keeps the choice.
+  document.addEventListener("keyup", (event) => {
+    if (event.code === "KeyM" && tolvara.running())
+      setTimeout(rememberSound, 100);
+  });
   // Whatever button or chooser of the page was used, the keys go back to
   // the game once it is done with.
   const game = document.getElementById("game");

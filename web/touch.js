@@ -16,7 +16,6 @@ const tolvaraTouch = (() => {
   // A drag turns this many degrees for each CSS pixel: across a phone's
   // right half (about 400 px) is a third of a turn.
   const kDegreesPerCssPixel = 0.3;
-  const kMousePixelsPerDegree = 10; // the game's mouse look at sensitivity 1
   const kStickRadius = 60;          // CSS pixels from the centre to full travel
   const kTapPixels = 12;            // a touch that moved less is a tap...
   const kTapMs = 350;               // ... if let go within this
@@ -38,7 +37,9 @@ const tolvaraTouch = (() => {
 
   // Degrees of turn and look as the mouse pixels the game turns them by.
   function sendLook(yawDegrees, pitchDegrees) {
-    const perDegree = kMousePixelsPerDegree / (settings().mouseSensitivity || 1);
+    // The game's mouse look turns a degree for this many pixels at sensitivity 1.
+    const pixelsPerDegree = window.tolvara.constants().mousePixelsPerDegree;
+    const perDegree = pixelsPerDegree / (settings().mouseSensitivity || 1);
     const up = settings().invertMouse ? -1 : 1;
     lookRest.x += yawDegrees * perDegree;
     lookRest.y += up * pitchDegrees * perDegree;
@@ -203,6 +204,9 @@ const tolvaraTouch = (() => {
             Module.ccall("TolvaraTouchRun", null, ["number"], [running ? 1 : 0]);
         } else if (what === "help") {
           window.tolvaraHelp.toggle();
+        } else if (what === "sound") {
+          if (game())
+            window.tolvara.setMuted(!window.tolvara.muted());
         } else if (game()) {
           window.tolvara.pressKey(what);
         }

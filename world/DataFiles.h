@@ -1,10 +1,11 @@
 // DataFiles: the files of the Data folder the game reads, named once.
 //
-// Owns the table of the data set: the two level files and the pictures, each
-// with what it is for. Start-up loads the pictures in the table's order into
+// Owns the table of the data set: the two level files, the pictures and the
+// sounds, each with what it is for. Start-up loads the pictures in the table's order into
 // their textures (gfx/Materials), a material of the pieces (world/Grid.h) is
 // drawn with the picture that names it, `tolvara-level --list-data` prints
-// the table for the scripts, and docs/levels.md shows it (a test holds the
+// the table for the scripts, the game's sound rules (game/Sounds) play the
+// sounds by their paths, and docs/levels.md shows it (a test holds the
 // page to it). The package and the page carry the Data folder whole, as
 // committed (scripts/committed-data.sh), so a new file needs no change there.
 #pragma once
@@ -14,7 +15,7 @@
 #include <string>
 
 // What a file of the data set is.
-enum class DataKind { Level, Picture };
+enum class DataKind { Level, Picture, Sound };
 
 // One file of the data set.
 struct DataFile {
@@ -30,7 +31,7 @@ constexpr const char* kDataFolderPrefix = "Data/";
 constexpr size_t kDataFolderPrefixLength = 5;
 
 // The data set, the level files first, the pictures in the order start-up
-// loads them.
+// loads them, then the sounds (Ogg Vorbis, made by tools/MakeSounds).
 inline constexpr DataFile kDataFiles[] = {
     {"Data/Level.dat", DataKind::Level, Material::None, false, "the ground storey"},
     {"Data/Level2.dat", DataKind::Level, Material::None, false, "the four storeys above"},
@@ -45,6 +46,34 @@ inline constexpr DataFile kDataFiles[] = {
     {"Data/muro01.jpg", DataKind::Picture, Material::Muro01, false, "red brick"},
     {"Data/muro02.jpg", DataKind::Picture, Material::Muro02, false, "grey stone"},
     {"Data/piso01.jpg", DataKind::Picture, Material::None, false, "floor tiles and slabs"},
+    {"Data/sounds/step-ground-1.ogg", DataKind::Sound, Material::None, false,
+     "a footstep on the open ground (one of four)"},
+    {"Data/sounds/step-ground-2.ogg", DataKind::Sound, Material::None, false,
+     "a footstep on the open ground"},
+    {"Data/sounds/step-ground-3.ogg", DataKind::Sound, Material::None, false,
+     "a footstep on the open ground"},
+    {"Data/sounds/step-ground-4.ogg", DataKind::Sound, Material::None, false,
+     "a footstep on the open ground"},
+    {"Data/sounds/step-tile-1.ogg", DataKind::Sound, Material::None, false,
+     "a footstep on floor tiles (one of four)"},
+    {"Data/sounds/step-tile-2.ogg", DataKind::Sound, Material::None, false,
+     "a footstep on floor tiles"},
+    {"Data/sounds/step-tile-3.ogg", DataKind::Sound, Material::None, false,
+     "a footstep on floor tiles"},
+    {"Data/sounds/step-tile-4.ogg", DataKind::Sound, Material::None, false,
+     "a footstep on floor tiles"},
+    {"Data/sounds/bump.ogg", DataKind::Sound, Material::None, false,
+     "walking into a wall or block"},
+    {"Data/sounds/place.ogg", DataKind::Sound, Material::None, false, "edit mode: a piece placed"},
+    {"Data/sounds/remove.ogg", DataKind::Sound, Material::None, false, "edit mode: a cell cleared"},
+    {"Data/sounds/undo.ogg", DataKind::Sound, Material::None, false, "edit mode: an edit undone"},
+    {"Data/sounds/saved.ogg", DataKind::Sound, Material::None, false, "edit mode: the edits saved"},
+    {"Data/sounds/not-saved.ogg", DataKind::Sound, Material::None, false,
+     "edit mode: a save that did not write the files (or kept them beside as .mine)"},
+    {"Data/sounds/refused.ogg", DataKind::Sound, Material::None, false,
+     "edit mode: an action refused"},
+    {"Data/sounds/outdoors.ogg", DataKind::Sound, Material::None, false,
+     "the outdoor bed: wind and far-off birds, over and over"},
 };
 
 // A file's name in the Data folder: "FR.jpg".
@@ -54,7 +83,7 @@ constexpr const char* DataFileName(const DataFile& file) {
 
 // The word --list-data prints for a kind.
 constexpr const char* DataKindWord(DataKind kind) {
-    return kind == DataKind::Level ? "level" : "picture";
+    return kind == DataKind::Level ? "level" : kind == DataKind::Picture ? "picture" : "sound";
 }
 
 // How many files of a kind the data set has.
@@ -74,6 +103,33 @@ constexpr const DataFile& PictureFile(int n) {
     throw "no such picture";
 }
 
+// Whether two paths are the same text.
+constexpr bool SamePath(const char* a, const char* b) {
+    while (*a != '\0' && *a == *b)
+        ++a, ++b;
+    return *a == *b;
+}
+
+constexpr int kSoundCount = DataFileCount(DataKind::Sound);
+
+// The nth sound, from 0.
+constexpr const DataFile& SoundFile(int n) {
+    for (const DataFile& file : kDataFiles)
+        if (file.kind == DataKind::Sound && n-- == 0)
+            return file;
+    throw "no such sound";
+}
+
+// The sound (its n) at a path; a path that is no sound's fails to compile
+// where a constant is asked for.
+constexpr int SoundAt(const char* path) {
+    for (int n = 0; n < kSoundCount; ++n) {
+        if (SamePath(SoundFile(n).path, path))
+            return n;
+    }
+    throw "no sound at that path";
+}
+
 // The picture (its n) that draws a material; -1 for none.
 constexpr int PictureOfMaterial(Material material) {
     for (int n = 0; material != Material::None && n < kPictureCount; ++n)
@@ -86,11 +142,7 @@ constexpr int PictureOfMaterial(Material material) {
 // where a constant is asked for.
 constexpr int PictureAt(const char* path) {
     for (int n = 0; n < kPictureCount; ++n) {
-        const char* a = PictureFile(n).path;
-        const char* b = path;
-        while (*a != '\0' && *a == *b)
-            ++a, ++b;
-        if (*a == *b)
+        if (SamePath(PictureFile(n).path, path))
             return n;
     }
     throw "no picture at that path";

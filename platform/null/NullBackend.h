@@ -7,6 +7,7 @@
 //   platform/null/NullClock.cpp      a clock that moves only when the test or a wait moves it
 //   platform/null/NullEnding.cpp     no close signal caught, no box shown
 //   platform/null/NullTestHooks.cpp  what tests put in place of the backend's own
+//   platform/null/NullAudio.cpp      no sound device: a record of what it was asked (NullAudio.h)
 // Only these files include this header; each name is defined in the file
 // named above it.
 #pragma once

@@ -24,7 +24,7 @@ bool TakeOneMessage(PlatformMessage& message) {
 }
 
 void PostQuitMessage() {
-    postedMessages.push_back(PlatformMessage{MessageKind::Quit, 0, 0});
+    postedMessages.push_back(PlatformMessage(MessageKind::Quit));
 }
 
 // No key codes of its own to translate.

@@ -78,7 +78,7 @@ TEST(CloseSignals, ASecondSignalBeforeTheFirstIsTakenEndsTheGameAtOnce) {
             EXPECT_EQ(exitStatus, -1);
             EXPECT_EQ(workDone, 0);
         }
-        PlatformMessage message{MessageKind::Other, 0, 0};
+        PlatformMessage message(MessageKind::Other);
         const bool waiting = TakeOneMessage(message) && message.kind == MessageKind::Close;
         EXPECT_EQ(waiting, c.wantClose);
         CatchCloseSignals(false);

@@ -37,14 +37,14 @@ TEST_F(PlatformMessages, OneEventIsTakenPerCall) {
     PlatformMessage message{};
     ASSERT_TRUE(TakeOneMessage(message));
     EXPECT_EQ(message.kind, MessageKind::KeyDown);
-    EXPECT_EQ(message.a, 38);
+    EXPECT_EQ(message.virtualKey, 38);
     ASSERT_TRUE(TakeOneMessage(message));
     EXPECT_EQ(message.kind, MessageKind::MouseMove);
-    EXPECT_EQ(message.a, 7);
-    EXPECT_EQ(message.b, -3);
+    EXPECT_EQ(message.dx, 7);
+    EXPECT_EQ(message.dy, -3);
     ASSERT_TRUE(TakeOneMessage(message));
     EXPECT_EQ(message.kind, MessageKind::KeyUp);
-    EXPECT_EQ(message.a, 38);
+    EXPECT_EQ(message.virtualKey, 38);
     EXPECT_FALSE(TakeOneMessage(message));
 }
 
@@ -79,7 +79,7 @@ TEST_F(PlatformMessages, MouseButtonsBecomeButtonMessagesAndOtherButtonsNone) {
         Uint32 type;
         Uint8 button;
         MessageKind kind;
-        int32_t a;
+        int32_t mouseButton;
     } cases[] = {
         {SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, MessageKind::MouseDown, kMouseButtonLeft},
         {SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, MessageKind::MouseUp, kMouseButtonLeft},
@@ -98,7 +98,7 @@ TEST_F(PlatformMessages, MouseButtonsBecomeButtonMessagesAndOtherButtonsNone) {
         PlatformMessage message{};
         ASSERT_TRUE(TakeOneMessage(message));
         EXPECT_EQ(message.kind, c.kind) << int(c.button);
-        EXPECT_EQ(message.a, c.a) << int(c.button);
+        EXPECT_EQ(message.mouseButton, c.mouseButton) << int(c.button);
     }
 }
 

@@ -53,8 +53,8 @@ class EditModeTest : public SceneTest {
     }
 
     static void Click(int button) {
-        GameWndProc({MessageKind::MouseDown, button, 0});
-        GameWndProc({MessageKind::MouseUp, button, 0});
+        GameWndProc(MouseButtonMessage(MessageKind::MouseDown, button));
+        GameWndProc(MouseButtonMessage(MessageKind::MouseUp, button));
     }
     static std::string Read(const std::string& path) {
         std::ifstream in(path, std::ios::binary);
@@ -501,3 +501,54 @@ TEST_F(EditModeTest, TheBottomLinesReadOverABrickWallWithAContrastOfAtLeast4Poin
 }
 
 } // namespace
+
+// What each command did, as the sound rules hear it: a refusal is no
+// placement, and a placed, cleared or undone cell says which.
+TEST_F(EditModeTest, EachCommandSaysWhatItDid) {
+    StartWith(UniformLevel('.'), UniformLevel('.'));
+    PosX = -CellX(40);
+    PosZ = -CellZ(21);
+    Yaw = 0.0f;
+    Pitch = 14.0f; // the ground two cells ahead: (40, 19), the start cell
+    struct Case {
+        const char* name;
+        EditCommand command;
+        EditResult result;
+        int column, row; // the cell changed, for Placed, Cleared and Undone
+    } const cases[] = {
+        {"a place outside edit mode", EditCommand::PlacePiece, EditResult::Nothing, 0, 0},
+        {"F2", EditCommand::ToggleEditMode, EditResult::Shown, 0, 0},
+        {"the R wall chosen", ChoosePieceCommand('1'), EditResult::Shown, 0, 0},
+        {"a wall on the start cell", EditCommand::PlacePiece, EditResult::Refused, 0, 0},
+        {"the floor tile chosen", ChoosePieceCommand('4'), EditResult::Shown, 0, 0},
+        {"a floor tile there", EditCommand::PlacePiece, EditResult::Placed, 40, 19},
+        {"the same again", EditCommand::PlacePiece, EditResult::Refused, 0, 0},
+        {"undone", EditCommand::Undo, EditResult::Undone, 40, 19},
+        {"nothing more to undo", EditCommand::Undo, EditResult::Refused, 0, 0},
+        {"a save of nothing", EditCommand::Save, EditResult::Refused, 0, 0},
+        {"placed again", EditCommand::PlacePiece, EditResult::Placed, 40, 19},
+        {"cleared", EditCommand::ClearCell, EditResult::Cleared, 40, 19},
+        {"nothing to clear", EditCommand::ClearCell, EditResult::Refused, 0, 0},
+        {"placed once more", EditCommand::PlacePiece, EditResult::Placed, 40, 19},
+        {"saved", EditCommand::Save, EditResult::Saved, 0, 0},
+        {"the other storey", EditCommand::SwitchStorey, EditResult::Shown, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const EditOutcome outcome = EditModeDo(c.command);
+        EXPECT_EQ(static_cast<int>(outcome.result), static_cast<int>(c.result)) << c.name;
+        EXPECT_EQ(outcome.Acted(), c.result != EditResult::Nothing) << c.name;
+        if (c.column != 0) {
+            EXPECT_EQ(outcome.column, c.column) << c.name;
+            EXPECT_EQ(outcome.row, c.row) << c.name;
+            EXPECT_EQ(outcome.storey, 0) << c.name;
+        }
+    }
+    // Another program's change since the edits were read: kept beside as .mine, no plain save.
+    EXPECT_EQ(static_cast<int>(EditModeDo(EditCommand::SwitchStorey).result),
+              static_cast<int>(EditResult::Shown));
+    EXPECT_EQ(static_cast<int>(EditModeDo(EditCommand::ClearCell).result),
+              static_cast<int>(EditResult::Cleared));
+    dir_.Write("Data/Level.dat", UniformLevel('B'));
+    EXPECT_EQ(static_cast<int>(EditModeDo(EditCommand::Save).result),
+              static_cast<int>(EditResult::NotSaved));
+}

@@ -121,7 +121,9 @@ class LevelSaveTest : public GLTest {
         Pitch = 14.0f;
         TapKey(kF2);
     }
-    static void PlaceWall() { GameWndProc({MessageKind::MouseDown, kMouseButtonLeft, 0}); }
+    static void PlaceWall() {
+        GameWndProc(MouseButtonMessage(MessageKind::MouseDown, kMouseButtonLeft));
+    }
     // Ctrl+S, with what it said on stderr.
     static std::string Save() {
         testing::internal::CaptureStderr();
@@ -524,7 +526,7 @@ TEST_F(LevelSaveTest, UnsavedEditsAreKeptBesideTheFilesWhenTheGameEnds) {
 
     // A wall on the ground storey, and Escape ends the game.
     PlaceWall();
-    GameWndProc({MessageKind::KeyDown, 27, 0});
+    GameWndProc(KeyMessage(MessageKind::KeyDown, 27, 0));
     ASSERT_TRUE(RunGameCycle());
     testing::internal::CaptureStderr();
     KeepUnsavedEdits(); // as RunGame does once the loop is over

@@ -72,11 +72,12 @@ TEST(ControlsDocs, EveryMoveHasAKeyAndAControllerWay) {
     for (int n = 0; n < static_cast<int>(Action::Count); ++n) {
         const Action action = static_cast<Action>(n);
         EXPECT_EQ(byKey.count(action), 1u) << ActionText(action) << " has no key";
-        // The author's keys: reloading, screenshots and building want a keyboard.
-        const bool keyboardExtra = action == Action::ReloadLevels || action == Action::Screenshot ||
-                                   action == Action::EditMode || action == Action::Help;
-        if (!keyboardExtra) {
-            EXPECT_EQ(byButton.count(action), 1u) << ActionText(action) << " has no controller way";
+        // The table's reach says which actions want a keyboard alone.
+        if (ReachOf(action) == ActionReach::KeyboardAndController) {
+            EXPECT_EQ(byButton.count(action), 1u)
+                << ActionText(action)
+                << " has no controller way: give it a button in game/Controls.cpp's "
+                   "kActionButtons, or the reach kKeyboard in its kActionWords row";
         }
     }
 }

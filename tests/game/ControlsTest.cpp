@@ -39,10 +39,10 @@ class Controls : public ::testing::Test {
     // A key as the platform reports it: the layout's virtual-key code for the
     // character it types, and its position.
     static void KeyDown(int virtualKey, int scancode) {
-        GameWndProc({MessageKind::KeyDown, virtualKey, scancode});
+        GameWndProc(KeyMessage(MessageKind::KeyDown, virtualKey, scancode));
     }
     static void KeyUp(int virtualKey, int scancode) {
-        GameWndProc({MessageKind::KeyUp, virtualKey, scancode});
+        GameWndProc(KeyMessage(MessageKind::KeyUp, virtualKey, scancode));
     }
 
     // Frames at a rate: each one movement step of 1000 / fps milliseconds.
@@ -133,10 +133,17 @@ TEST_F(Controls, TheArrowKeysStepAlongTheView) {
         std::vector<int> keys;
         float eyeDx, eyeDz;
     } cases[] = {
-        {0, {kVkUp}, 0, -1},         {0, {kVkDown}, 0, 1},       {0, {kVkLeft}, -1, 0},
-        {0, {kVkRight}, 1, 0},       {90, {kVkUp}, 1, 0},        {90, {kVkDown}, -1, 0},
-        {90, {kVkLeft}, 0, -1},      {90, {kVkRight}, 0, 1},     {180, {kVkUp}, 0, 1},
-        {270, {kVkUp}, -1, 0},       {30, {kVkLeft, kVkRight}, 0, 0},
+        {0, {kVkUp}, 0, -1},
+        {0, {kVkDown}, 0, 1},
+        {0, {kVkLeft}, -1, 0},
+        {0, {kVkRight}, 1, 0},
+        {90, {kVkUp}, 1, 0},
+        {90, {kVkDown}, -1, 0},
+        {90, {kVkLeft}, 0, -1},
+        {90, {kVkRight}, 0, 1},
+        {180, {kVkUp}, 0, 1},
+        {270, {kVkUp}, -1, 0},
+        {30, {kVkLeft, kVkRight}, 0, 0},
     };
     for (const Case& c : cases) {
         PlaceViewer(20, 20);
@@ -167,7 +174,7 @@ TEST_F(Controls, WAndUpTogetherWalkOnceAndEitherAloneKeepsWalking) {
     ApplyMovement();
     EXPECT_NEAR(EyeZ(), 51, 1e-4) << "both let go";
     // The arrows as the game always had them: the virtual-key code alone.
-    GameWndProc({MessageKind::KeyDown, kVkUp, 0});
+    GameWndProc(KeyMessage(MessageKind::KeyDown, kVkUp, 0));
     ApplyMovement();
     EXPECT_NEAR(EyeZ(), 50, 1e-4);
 }
@@ -178,7 +185,7 @@ TEST_F(Controls, ALetterWithCtrlHeldIsAShortcutNotAStep) {
     constexpr int kVkControl = 17, kScanLeftCtrl = 224;
     KeyDown(kVkControl, kScanLeftCtrl);
     KeyDown('S', kScanS);
-    const ActionSet pressed = ActionsPressedBy({MessageKind::KeyDown, 'S', kScanS});
+    const ActionSet pressed = ActionsPressedBy(KeyMessage(MessageKind::KeyDown, 'S', kScanS));
     ApplyMovement(pressed);
     EXPECT_NEAR(EyeZ(), 54, 1e-4) << "Ctrl+S walked";
     KeyUp('S', kScanS);
@@ -303,7 +310,7 @@ TEST_F(Controls, MouseSensitivityScalesTheLookAndInversionFlipsItUpAndDown) {
         ResetWorldState();
         MouseSensitivity = c.sensitivity;
         InvertMouse = c.invert;
-        GameWndProc({MessageKind::MouseMove, c.dx, c.dy});
+        GameWndProc(MouseMoveMessage(c.dx, c.dy));
         EXPECT_NEAR(Yaw, c.wantYaw, 1e-4) << c.sensitivity << (c.invert ? " inverted" : "");
         EXPECT_NEAR(Pitch, c.wantPitch, 1e-4) << c.sensitivity << (c.invert ? " inverted" : "");
     }
@@ -359,8 +366,8 @@ TEST_F(Controls, SticksWalkAndTurnInProportionBeyondTheDeadZone) {
         ResetWorldState();
         PlaceViewer(20, 20);
         FrameTime = 80;
-        GameWndProc({MessageKind::PadAdded, 7, 0});
-        GameWndProc({MessageKind::PadAxis, 7, c.axis, c.value});
+        GameWndProc(PadMessage(MessageKind::PadAdded, 7));
+        GameWndProc(PadAxisMessage(7, c.axis, c.value));
         ApplyMovement();
         EXPECT_NEAR(EyeX() - 54, c.eyeDx, 1e-3);
         EXPECT_NEAR(EyeZ() - 54, c.eyeDz, 1e-3);
@@ -373,8 +380,8 @@ TEST_F(Controls, AFullStickTurnTakesTwoAndAHalfSecondsAtAnyFrameRate) {
     for (int fps : {30, 60, 200}) {
         SCOPED_TRACE("fps " + std::to_string(fps));
         ResetWorldState();
-        GameWndProc({MessageKind::PadAdded, 1, 0});
-        GameWndProc({MessageKind::PadAxis, 1, 2, -32768}); // right stick all the way left
+        GameWndProc(PadMessage(MessageKind::PadAdded, 1));
+        GameWndProc(PadAxisMessage(1, 2, -32768)); // right stick all the way left
         TurnCounter turned;
         FrameTime = 1000.0f / static_cast<float>(fps);
         for (int n = 0; n < fps * 5 / 2; ++n) {
@@ -387,25 +394,26 @@ TEST_F(Controls, AFullStickTurnTakesTwoAndAHalfSecondsAtAnyFrameRate) {
 }
 
 TEST_F(Controls, ControllerButtonsRunLevelAndLeave) {
-    GameWndProc({MessageKind::PadAdded, 3, 0});
-    GameWndProc({MessageKind::PadAxis, 3, 1, -32767});
+    GameWndProc(PadMessage(MessageKind::PadAdded, 3));
+    GameWndProc(PadAxisMessage(3, 1, -32767));
     for (PadButton run :
          {PadButton::LeftShoulder, PadButton::RightShoulder, PadButton::LeftStick}) {
         PlaceViewer(20, 20);
-        GameWndProc({MessageKind::PadButtonDown, 3, static_cast<int>(run)});
+        GameWndProc(PadButtonMessage(MessageKind::PadButtonDown, 3, static_cast<int>(run)));
         ApplyMovement();
-        GameWndProc({MessageKind::PadButtonUp, 3, static_cast<int>(run)});
+        GameWndProc(PadButtonMessage(MessageKind::PadButtonUp, 3, static_cast<int>(run)));
         EXPECT_NEAR(EyeZ(), 52, 1e-3) << "runs with button " << static_cast<int>(run);
     }
     Pitch = 40;
-    GameWndProc({MessageKind::PadButtonDown, 3, static_cast<int>(PadButton::RightStick)});
+    GameWndProc(
+        PadButtonMessage(MessageKind::PadButtonDown, 3, static_cast<int>(PadButton::RightStick)));
     ApplyMovement();
     EXPECT_FLOAT_EQ(Pitch, 0);
     EXPECT_FALSE(ActionHeld(Action::Leave));
-    GameWndProc({MessageKind::PadButtonDown, 3, static_cast<int>(PadButton::Back)});
+    GameWndProc(PadButtonMessage(MessageKind::PadButtonDown, 3, static_cast<int>(PadButton::Back)));
     EXPECT_TRUE(ActionHeld(Action::Leave));
     // Pulled out with Back and the stick held: both are let go with it.
-    GameWndProc({MessageKind::PadRemoved, 3, 0});
+    GameWndProc(PadMessage(MessageKind::PadRemoved, 3));
     EXPECT_FALSE(ActionHeld(Action::Leave));
     const float before = EyeZ();
     ApplyMovement();
@@ -413,16 +421,16 @@ TEST_F(Controls, ControllerButtonsRunLevelAndLeave) {
 }
 
 TEST_F(Controls, MessagesForUnknownControllersAxesAndButtonsAreIgnored) {
-    GameWndProc({MessageKind::PadAxis, 9, 1, -32767}); // never added
-    GameWndProc({MessageKind::PadAdded, 1, 0});
-    GameWndProc({MessageKind::PadAdded, 1, 0}); // the same one twice
+    GameWndProc(PadAxisMessage(9, 1, -32767)); // never added
+    GameWndProc(PadMessage(MessageKind::PadAdded, 1));
+    GameWndProc(PadMessage(MessageKind::PadAdded, 1)); // the same one twice
     for (int bad : {-1, kPadAxisCount, 1 << 30})
-        GameWndProc({MessageKind::PadAxis, 1, bad, -32767});
+        GameWndProc(PadAxisMessage(1, bad, -32767));
     for (int bad : {-1, kPadButtonCount, 1 << 30})
-        GameWndProc({MessageKind::PadButtonDown, 1, bad});
+        GameWndProc(PadButtonMessage(MessageKind::PadButtonDown, 1, bad));
     for (int bad : {-1, 0, kScancodeCount, 1 << 30})
-        GameWndProc({MessageKind::KeyDown, -1, bad});
-    GameWndProc({MessageKind::PadRemoved, 42, 0}); // never added
+        GameWndProc(KeyMessage(MessageKind::KeyDown, -1, bad));
+    GameWndProc(PadMessage(MessageKind::PadRemoved, 42)); // never added
     ASSERT_EQ(Pads.size(), 1u);
     ApplyMovement();
     EXPECT_NEAR(EyeZ(), 54, 1e-4);

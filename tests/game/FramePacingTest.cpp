@@ -169,11 +169,11 @@ class PacedLoop : public GLTest {
 };
 
 constexpr int kUp = 38;
-const PlatformMessage kUpDown{MessageKind::KeyDown, kUp, 0};
-const PlatformMessage kHidden{MessageKind::Visible, 0, 0};
-const PlatformMessage kShown{MessageKind::Visible, 1, 0};
-const PlatformMessage kFocusLost{MessageKind::Focus, 0, 0};
-const PlatformMessage kFocusGained{MessageKind::Focus, 1, 0};
+const PlatformMessage kUpDown = KeyMessage(MessageKind::KeyDown, kUp, 0);
+const PlatformMessage kHidden = VisibleMessage(false);
+const PlatformMessage kShown = VisibleMessage(true);
+const PlatformMessage kFocusLost = FocusMessage(false);
+const PlatformMessage kFocusGained = FocusMessage(true);
 constexpr float kOrdinaryStep = (1000.0f / 60.0f) / 80.0f; // one 60 Hz frame's walk
 
 TEST_F(PacedLoop, AShownFocusedWindowDrawsSixtyFramesASecondAndWalksAtFullSpeed) {
@@ -234,14 +234,14 @@ TEST_F(PacedLoop, AWindowWithoutTheFocusDrawsTenFramesASecondAndNothingMoves) {
     EXPECT_FALSE(Keys[kUp]); // the held key was let go with the focus
     // Nothing moves, so nothing is drawn and the loop waits for messages.
     fake.waitedFor.clear();
-    EXPECT_FALSE(Cycle({{MessageKind::MouseMove, 50, 0}, kUpDown}));
+    EXPECT_FALSE(Cycle({MouseMoveMessage(50, 0), kUpDown}));
     EXPECT_EQ(fake.waitedFor, std::vector<int64_t>{kNoTimeout});
     // What does change the picture (a size each cycle) draws at most 10 a second.
-    const PlatformMessage size{MessageKind::Size, 640, 480};
+    const PlatformMessage size = SizeMessage(640, 480);
     Cycle({size});
     const int64_t start = fake.now;
     for (int n = 0; n < 10; ++n)
-        EXPECT_TRUE(Cycle({{MessageKind::MouseMove, 50, 0}, kUpDown, size}));
+        EXPECT_TRUE(Cycle({MouseMoveMessage(50, 0), kUpDown, size}));
     EXPECT_EQ(fake.now - start, 1000 * kMs);
     EXPECT_EQ(PacingInterval(), 100 * kMs);
     EXPECT_EQ(Yaw, startYaw);
@@ -252,7 +252,7 @@ TEST_F(PacedLoop, AWindowWithoutTheFocusDrawsTenFramesASecondAndNothingMoves) {
     Cycle({kFocusGained, kUpDown});
     EXPECT_LE(Walked(backZ), kOrdinaryStep + 1e-4f);
     EXPECT_GT(Walked(backZ), 0.0f);
-    Cycle({{MessageKind::MouseMove, 50, 0}});
+    Cycle({MouseMoveMessage(50, 0)});
     EXPECT_NE(Yaw, startYaw);
     EXPECT_EQ(PacingInterval(), 1000 * kMs / 60);
 }
@@ -261,7 +261,7 @@ TEST_F(PacedLoop, AWindowWithoutTheFocusDrawsTenFramesASecondAndNothingMoves) {
 // with the focus, so the viewer does not walk on by itself when it comes back.
 TEST_F(PacedLoop, AKeyHeldByPositionIsLetGoWithTheFocus) {
     constexpr int kScancodeW = 26;
-    Cycle({{MessageKind::KeyDown, -1, kScancodeW}});
+    Cycle({KeyMessage(MessageKind::KeyDown, -1, kScancodeW)});
     const float heldZ = PosZ;
     Cycle({});
     ASSERT_GT(Walked(heldZ), 0.0f); // W walks forward while held
@@ -287,10 +287,9 @@ TEST_F(PacedLoop, AStoppedProcessWalksNoFurtherThanTheMovementCap) {
 // the loop blocks on messages without a timeout; each change draws one frame.
 TEST_F(PacedLoop, AStillPictureDrawsOnlyWhenSomethingChanges) {
     constexpr int kScanX = 27, kScanEnter = 40;
-    const PlatformMessage kPadAdded{MessageKind::PadAdded, 1, 0};
+    const PlatformMessage kPadAdded = PadMessage(MessageKind::PadAdded, 1);
     auto rightStick = [](int position) {
-        return PlatformMessage{MessageKind::PadAxis, 1, static_cast<int>(PadAxis::RightX),
-                               position};
+        return PadAxisMessage(1, static_cast<int>(PadAxis::RightX), position);
     };
     struct Case {
         const char* what;
@@ -301,46 +300,58 @@ TEST_F(PacedLoop, AStillPictureDrawsOnlyWhenSomethingChanges) {
     } cases[] = {
         {"nothing at all", {{}, {}, {}}, "..."},
         {"a key that changes nothing, pressed and let go",
-         {{{MessageKind::KeyDown, 'X', kScanX}, {MessageKind::KeyUp, 'X', kScanX}}, {}},
+         {{KeyMessage(MessageKind::KeyDown, 'X', kScanX),
+           KeyMessage(MessageKind::KeyUp, 'X', kScanX)},
+          {}},
          ".."},
-        {"mouse motion turns the view", {{{MessageKind::MouseMove, 30, 0}}, {}}, "F."},
+        {"mouse motion turns the view", {{MouseMoveMessage(30, 0)}, {}}, "F."},
         {"mouse motion that adds up to nothing",
-         {{{MessageKind::MouseMove, 30, 0}, {MessageKind::MouseMove, -30, 0}}, {}},
+         {{MouseMoveMessage(30, 0), MouseMoveMessage(-30, 0)}, {}},
          ".."},
         {"the turn key tapped",
-         {{{MessageKind::KeyDown, 'Q', kScanQ}, {MessageKind::KeyUp, 'Q', kScanQ}}, {}},
+         {{KeyMessage(MessageKind::KeyDown, 'Q', kScanQ),
+           KeyMessage(MessageKind::KeyUp, 'Q', kScanQ)},
+          {}},
          "F."},
         {"the turn key held turns every cycle until let go",
-         {{{MessageKind::KeyDown, 'Q', kScanQ}}, {}, {}, {{MessageKind::KeyUp, 'Q', kScanQ}}, {}},
+         {{KeyMessage(MessageKind::KeyDown, 'Q', kScanQ)},
+          {},
+          {},
+          {KeyMessage(MessageKind::KeyUp, 'Q', kScanQ)},
+          {}},
          "FFF.."},
         {"a stick inside its dead zone", {{kPadAdded, rightStick(3000)}, {}}, ".."},
         {"a stick outside its dead zone turns every cycle until let go",
          {{kPadAdded, rightStick(32767)}, {}, {rightStick(0)}, {}},
          "FF.."},
-        {"a size", {{{MessageKind::Size, 320, 200}}, {}}, "F."},
+        {"a size", {{SizeMessage(320, 200)}, {}}, "F."},
         {"an expose", {{kShown}, {}}, "F."},
         {"hidden, then shown again", {{kHidden}, {}, {kShown}, {}}, "..F."},
         {"the focus lost and back", {{kFocusLost}, {kFocusGained}, {}}, "..."},
         // F5 says on screen what it did: the frame, then a wait until the message goes.
         {"F5",
-         {{{MessageKind::KeyDown, kVkF5, kScanF5}, {MessageKind::KeyUp, kVkF5, kScanF5}}, {}},
+         {{KeyMessage(MessageKind::KeyDown, kVkF5, kScanF5),
+           KeyMessage(MessageKind::KeyUp, kVkF5, kScanF5)},
+          {}},
          "Fw"},
         {"edit mode on, an edit key, its message going, and off",
-         {{{MessageKind::KeyDown, kVkF2, kScanF2}},
-          {{MessageKind::KeyDown, kVkEnter, kScanEnter}},
+         {{KeyMessage(MessageKind::KeyDown, kVkF2, kScanF2)},
+          {KeyMessage(MessageKind::KeyDown, kVkEnter, kScanEnter)},
           {},
           {},
-          {{MessageKind::KeyDown, kVkF2, kScanF2}},
+          {KeyMessage(MessageKind::KeyDown, kVkF2, kScanF2)},
           {}},
          "FFwFF."},
-        {"a click outside edit mode", {{{MessageKind::MouseDown, kMouseButtonLeft, 0}}, {}}, ".."},
+        {"a click outside edit mode",
+         {{MouseButtonMessage(MessageKind::MouseDown, kMouseButtonLeft)}, {}},
+         ".."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ResetWorldState();
         ResetEditMode();
         PlaceViewer(20, 20);
-        ASSERT_TRUE(Cycle({{MessageKind::Size, 640, 480}})); // the first frame
+        ASSERT_TRUE(Cycle({SizeMessage(640, 480)})); // the first frame
         std::string frames;
         for (const auto& messages : c.cycles) {
             fake.waitedFor.clear();
@@ -387,8 +398,8 @@ TEST_F(PacedLoop, TheEditMessageRunningOutDrawsOneFrameOnTime) {
     constexpr int kScanEnter = 40;
     ResetEditMode();
     EXPECT_TRUE(Cycle({}));
-    EXPECT_TRUE(Cycle({{MessageKind::KeyDown, kVkF2, kScanF2}}));
-    EXPECT_TRUE(Cycle({{MessageKind::KeyDown, kVkEnter, kScanEnter}}));
+    EXPECT_TRUE(Cycle({KeyMessage(MessageKind::KeyDown, kVkF2, kScanF2)}));
+    EXPECT_TRUE(Cycle({KeyMessage(MessageKind::KeyDown, kVkEnter, kScanEnter)}));
     ASSERT_NE(EditMessageLine(640), "");
     const int64_t ends = EditMessageEndsAt();
     ASSERT_GT(ends, fake.now);
@@ -445,9 +456,9 @@ TEST_F(PacedLoop, AKeyTappedAfterStandingStillTurnsByItsHoldTimeInThePageAsOnThe
         SetPlatformClock(page ? &kPageClock : &kFakeClock);
         ResetFramePacing();
         StartFramePacing();
-        const PlatformMessage down{MessageKind::KeyDown, 0, key.scancode};
-        const PlatformMessage up{MessageKind::KeyUp, 0, key.scancode};
-        EXPECT_TRUE(Cycle({{MessageKind::Size, 640, 480}}));
+        const PlatformMessage down = KeyMessage(MessageKind::KeyDown, 0, key.scancode);
+        const PlatformMessage up = KeyMessage(MessageKind::KeyUp, 0, key.scancode);
+        EXPECT_TRUE(Cycle({SizeMessage(640, 480)}));
         const float before = *key.angle;
         bool released = false;
         int64_t keyCame = 0;

@@ -30,7 +30,7 @@ using Messages = std::vector<PlatformMessage>;
 std::deque<PlatformMessage>& pending = FakeMessages();
 
 Messages Motions(int count, int dx) {
-    return Messages(static_cast<size_t>(count), PlatformMessage{MessageKind::MouseMove, dx, 0});
+    return Messages(static_cast<size_t>(count), MouseMoveMessage(dx, 0));
 }
 
 Messages operator+(Messages first, const Messages& second) {
@@ -39,21 +39,21 @@ Messages operator+(Messages first, const Messages& second) {
 }
 
 PlatformMessage KeyDown(int code) {
-    return {MessageKind::KeyDown, code, 0};
+    return KeyMessage(MessageKind::KeyDown, code, 0);
 }
 PlatformMessage KeyUp(int code) {
-    return {MessageKind::KeyUp, code, 0};
+    return KeyMessage(MessageKind::KeyUp, code, 0);
 }
 // A key by its position: the virtual-key code it types, and its scancode.
 constexpr int kScanW = 26, kScanLeftShift = 225;
 PlatformMessage KeyDownAt(int code, int scancode) {
-    return {MessageKind::KeyDown, code, scancode};
+    return KeyMessage(MessageKind::KeyDown, code, scancode);
 }
 PlatformMessage KeyUpAt(int code, int scancode) {
-    return {MessageKind::KeyUp, code, scancode};
+    return KeyMessage(MessageKind::KeyUp, code, scancode);
 }
 PlatformMessage PadPress(MessageKind kind, PadButton button) {
-    return {kind, 1, static_cast<int>(button)};
+    return PadButtonMessage(kind, 1, static_cast<int>(button));
 }
 
 class MainLoopTest : public GLTest {
@@ -126,7 +126,7 @@ TEST_F(MainLoopTest, EachCycleHandlesEveryPendingMessageBeforeItsFrame) {
          2,
          640},
         {"a controller's Back pressed and released in one cycle",
-         {Messages{{MessageKind::PadAdded, 1, 0},
+         {Messages{PadMessage(MessageKind::PadAdded, 1),
                    PadPress(MessageKind::PadButtonDown, PadButton::Back),
                    PadPress(MessageKind::PadButtonUp, PadButton::Back)}},
          1,
@@ -134,13 +134,13 @@ TEST_F(MainLoopTest, EachCycleHandlesEveryPendingMessageBeforeItsFrame) {
          0,
          640},
         {"a close request among motions",
-         {Motions(50, 1) + Messages{{MessageKind::Close, 0, 0}} + Motions(50, 1)},
+         {Motions(50, 1) + Messages{PlatformMessage(MessageKind::Close)} + Motions(50, 1)},
          1,
          5.0f,
          0,
          640},
         {"a size change among motions",
-         {Motions(100, 1) + Messages{{MessageKind::Size, 320, 200}} + Motions(100, 1), {}},
+         {Motions(100, 1) + Messages{SizeMessage(320, 200)} + Motions(100, 1), {}},
          0,
          20.0f,
          0,

@@ -16,39 +16,39 @@ namespace {
 using WindowMessages = GLTest;
 
 TEST_F(WindowMessages, KeysAreHeldFromKeyDownToKeyUp) {
-    GameWndProc({MessageKind::KeyDown, 38, 0});
+    GameWndProc(KeyMessage(MessageKind::KeyDown, 38, 0));
     EXPECT_TRUE(Keys[38]);
-    GameWndProc({MessageKind::KeyDown, 27, 0});
+    GameWndProc(KeyMessage(MessageKind::KeyDown, 27, 0));
     EXPECT_TRUE(Keys[27]);
-    GameWndProc({MessageKind::KeyUp, 38, 0});
+    GameWndProc(KeyMessage(MessageKind::KeyUp, 38, 0));
     EXPECT_FALSE(Keys[38]);
     EXPECT_TRUE(Keys[27]);
 }
 
 TEST_F(WindowMessages, KeyCodesOutsideTheTableAreIgnored) {
     for (int code : {-1, 256, 1 << 30}) {
-        GameWndProc({MessageKind::KeyDown, code, 0});
-        GameWndProc({MessageKind::KeyUp, code, 0});
+        GameWndProc(KeyMessage(MessageKind::KeyDown, code, 0));
+        GameWndProc(KeyMessage(MessageKind::KeyUp, code, 0));
     }
     for (bool held : Keys)
         EXPECT_FALSE(held);
 }
 
 TEST_F(WindowMessages, MouseMotionTurnsTheView) {
-    GameWndProc({MessageKind::MouseMove, 50, -30});
+    GameWndProc(MouseMoveMessage(50, -30));
     EXPECT_FLOAT_EQ(Yaw, 5.0f);
     EXPECT_FLOAT_EQ(Pitch, -3.0f);
 }
 
 TEST_F(WindowMessages, ACloseRequestQueuesAQuitAndLeavesTheWindowAlone) {
-    GameWndProc({MessageKind::Close, 0, 0});
+    GameWndProc(PlatformMessage(MessageKind::Close));
     PlatformMessage next{};
     ASSERT_TRUE(TakeOneMessage(next));
     EXPECT_EQ(next.kind, MessageKind::Quit);
 }
 
 TEST_F(WindowMessages, SizeSetsTheClientSizeViewportAndPerspective) {
-    GameWndProc({MessageKind::Size, 320, 200});
+    GameWndProc(SizeMessage(320, 200));
     EXPECT_EQ(ScreenWidth, 320);
     EXPECT_EQ(ScreenHeight, 200);
     GLint viewport[4];
@@ -62,10 +62,10 @@ TEST_F(WindowMessages, SizeSetsTheClientSizeViewportAndPerspective) {
 }
 
 TEST_F(WindowMessages, AMinimisedWindowOfHeightZeroDoesNotStopTheGame) {
-    GameWndProc({MessageKind::Size, 640, 0});
+    GameWndProc(SizeMessage(640, 0));
     EXPECT_EQ(ScreenHeight, 0);
-    GameWndProc({MessageKind::Size, 0, 0});
-    GameWndProc({MessageKind::Size, 640, 480});
+    GameWndProc(SizeMessage(0, 0));
+    GameWndProc(SizeMessage(640, 480));
     EXPECT_EQ(ScreenHeight, 480);
 }
 

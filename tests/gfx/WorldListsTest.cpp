@@ -1,5 +1,5 @@
-// The world drawn from display lists shows the same picture as the shape by
-// shape reference, from many places and view angles, on the shipped levels
+// The world drawn from its vertex buffers shows the same picture as the shape
+// by shape reference, from many places and view angles, on the shipped levels
 // and on the fullest level the files allow; and the lists keep clear of the
 // font's and follow the levels when they are read again.
 #include "gfx/DrawingLayer.h"

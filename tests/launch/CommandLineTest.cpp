@@ -29,6 +29,8 @@ static std::string Describe(const CommandLine& o) {
     text += o.invertMouse ? " inverted" : "";
     text += o.fps ? " fps=" + number(o.fps) : "";
     text += o.vsync ? (*o.vsync ? " vsync" : " no-vsync") : "";
+    text += o.volume ? " volume=" + number(o.volume) : "";
+    text += o.mute ? " mute" : "";
     return text;
 }
 
@@ -71,6 +73,9 @@ TEST(CommandLine, GoodArgumentsGiveTheirOptions) {
         {{"--fps", "1000"}, "size=-x- bits=- fps=1000"},
         {{"--no-vsync"}, "size=-x- bits=- no-vsync"},
         {{"--fps", "144", "--no-vsync", "--fps", "60"}, "size=-x- bits=- fps=60 no-vsync"},
+        {{"--volume", "0"}, "size=-x- bits=- volume=0"},
+        {{"--volume=100", "--mute"}, "size=-x- bits=- volume=100 mute"},
+        {{"--volume", "50", "--volume", "7"}, "size=-x- bits=- volume=7"},
     };
     for (const Case& c : cases) {
         ParsedCommandLine parsed = ParseCommandLine(c.arguments);
@@ -116,6 +121,11 @@ TEST(CommandLine, BadArgumentsSayWhatIsWrong) {
         {{"--fps", "60.5"}, "bad rate '60.5'"},
         {{"--fps", "99999999999"}, "bad rate '99999999999'"},
         {{"--fps="}, "bad rate ''"},
+        {{"--volume", "101"}, "bad volume '101' for --volume: use a whole number from 0 to 100"},
+        {{"--volume", "-5"}, "bad volume '-5'"},
+        {{"--volume", "loud"}, "bad volume 'loud'"},
+        {{"--volume="}, "bad volume ''"},
+        {{"--mute=yes"}, "option '--mute' takes no value"},
         {{"--no-vsync=1"}, "option '--no-vsync' takes no value"},
         {{"--help=1"}, "option '--help' takes no value"},
         // The first fault is the one reported, also after a good --help.

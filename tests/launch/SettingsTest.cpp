@@ -33,6 +33,8 @@ std::string Describe(const CommandLine& o) {
         text += sensitivity;
     }
     text += o.invertMouse ? "inverted " : "";
+    text += o.volume ? "volume=" + std::to_string(*o.volume) + " " : "";
+    text += o.mute ? "mute " : "";
     text += o.help ? "help " : "";
     text += o.version ? "version " : "";
     return text;
@@ -74,6 +76,10 @@ TEST(Settings, EachLineSetsItsOptionOrIsNamedAndSkipped) {
          {"tolvara.conf:1: bad size '801x600' for --size: use 640x480, 800x600 or 1024x768"}},
         {"depth =\n", "", {"tolvara.conf:1: bad depth '' for --depth: use 16 or 32"}},
         {"mouse-sensitivity = 20\n", "", {"tolvara.conf:1: bad sensitivity '20'"}},
+        {"volume = 50\nmute = true\n", "volume=50 mute ", {}},
+        {"volume = 150\nvolume = 40\n",
+         "volume=40 ",
+         {"tolvara.conf:1: bad volume '150' for --volume: use a whole number from 0 to 100"}},
         {"play = yes\n", "", {"tolvara.conf:1: 'play' takes true or false, not 'yes'"}},
         {"play = True\n", "", {"tolvara.conf:1: 'play' takes true or false, not 'True'"}},
         {"play =\n", "", {"tolvara.conf:1: 'play' takes true or false, not ''"}},

@@ -48,7 +48,7 @@ TEST(NullClock, AWaitEndsAtOnceForAPostedMessage) {
     PostQuitMessage();
     WaitForMessage(10 * kMillisecond);
     EXPECT_EQ(ClockNow(), 0);
-    PlatformMessage message{MessageKind::Other, 0, 0};
+    PlatformMessage message(MessageKind::Other);
     ASSERT_TRUE(TakeOneMessage(message));
     EXPECT_EQ(message.kind, MessageKind::Quit);
 }
@@ -64,20 +64,20 @@ bool TakeSourced(PlatformMessage& message) {
 }
 
 TEST(NullInput, PostedMessagesComeFirstThenTheTestsSourceThenNothing) {
-    PlatformMessage message{MessageKind::Other, 0, 0};
+    PlatformMessage message(MessageKind::Other);
     EXPECT_FALSE(TakeOneMessage(message)) << "no input of its own";
 
-    sourced = {PlatformMessage{MessageKind::KeyDown, 'W', 26}};
+    sourced = {KeyMessage(MessageKind::KeyDown, 'W', 26)};
     SetMessageSource(TakeSourced);
     PostQuitMessage();
     ASSERT_TRUE(TakeOneMessage(message));
     EXPECT_EQ(message.kind, MessageKind::Quit);
     ASSERT_TRUE(TakeOneMessage(message));
     EXPECT_EQ(message.kind, MessageKind::KeyDown);
-    EXPECT_EQ(message.b, 26);
+    EXPECT_EQ(message.scancode, 26);
     EXPECT_FALSE(TakeOneMessage(message));
 
-    sourced = {PlatformMessage{MessageKind::KeyDown, 'W', 26}};
+    sourced = {KeyMessage(MessageKind::KeyDown, 'W', 26)};
     SetMessageSource(nullptr);
     EXPECT_FALSE(TakeOneMessage(message)) << "the source let go";
     sourced.clear();
@@ -104,7 +104,7 @@ TEST(NullWindow, NoWindowOrContextCanBeMadeAndTheModeCallsAreRecorded) {
     RestoreDisplayMode();
     PostQuitMessage();
     DestroyGameWindow();
-    PlatformMessage message{MessageKind::Other, 0, 0};
+    PlatformMessage message(MessageKind::Other);
     EXPECT_FALSE(TakeOneMessage(message)) << "the window's messages went with it";
     PlatformStop();
     const std::vector<std::string> calls(DisplayModeCalls().begin() + before,

@@ -9,13 +9,13 @@
 
 // One key pressed and let go.
 inline void TapKey(int code) {
-    GameWndProc({MessageKind::KeyDown, code, 0});
-    GameWndProc({MessageKind::KeyUp, code, 0});
+    GameWndProc(KeyMessage(MessageKind::KeyDown, code, 0));
+    GameWndProc(KeyMessage(MessageKind::KeyUp, code, 0));
 }
 
 // One key pressed and let go with Ctrl held (Ctrl+S, Ctrl+Z).
 inline void TapWithControl(int code) {
-    GameWndProc({MessageKind::KeyDown, kKeyControl, 0});
+    GameWndProc(KeyMessage(MessageKind::KeyDown, kKeyControl, 0));
     TapKey(code);
-    GameWndProc({MessageKind::KeyUp, kKeyControl, 0});
+    GameWndProc(KeyMessage(MessageKind::KeyUp, kKeyControl, 0));
 }

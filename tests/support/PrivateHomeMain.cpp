@@ -27,6 +27,10 @@ void MovePlayerWorldInto(const TempDir& world) {
          {"XDG_PICTURES_DIR", "TOLVARA_DATA", "TOLVARA_DISPLAY_MODE_LOG", "TOLVARA_REPORT_FRAMES",
           "TOLVARA_FRAME_PASSES", "SDL_GAMECONTROLLERCONFIG", "SDL_GAMECONTROLLERCONFIG_FILE"})
         unsetenv(name);
+    // OpenAL Soft mixes into nothing: no test plays on the machine's speakers
+    // or waits for its sound server; a test of the sound sets its own.
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    unsetenv("ALSOFT_CONF");
 }
 
 } // namespace

@@ -579,7 +579,7 @@ TEST_F(LevelCheck, TheProgramListsTheDataSetForScripts) {
     ASSERT_EQ(RunToolIn(dir.Path(), "", "--list-data", out, err), 0) << err;
     std::string expected;
     for (const DataFile& file : kDataFiles)
-        expected += std::string(file.kind == DataKind::Level ? "level " : "picture ") +
+        expected += std::string(DataKindWord(file.kind)) + " " +
                     DataFileName(file) + "\n";
     EXPECT_EQ(out, expected);
     EXPECT_EQ(err, "");

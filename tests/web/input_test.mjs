@@ -52,11 +52,12 @@ async function tap(page, code, ms, angleOf) {
 
 // The cell (column, row) the ray from the eye through a point of the picture
 // (fractions from its top left) meets the ground in, worked out here from
-// the viewer and a 45 degree perspective: GL's turns by pitch about X after
-// yaw about Y, undone.
-function groundCellThrough(pose, across, down, aspect) {
+// the viewer and the game's perspective (fieldOfView degrees vertically, as
+// the page's constants give it): GL's turns by pitch about X after yaw about
+// Y, undone.
+function groundCellThrough(pose, across, down, aspect, fieldOfView) {
   const rad = Math.PI / 180;
-  const half = Math.tan(22.5 * rad);
+  const half = Math.tan(fieldOfView / 2 * rad);
   let [x, y, z] = [(2 * across - 1) * half * aspect, (1 - 2 * down) * half, -1];
   const p = -pose.pitch * rad, w = -pose.yaw * rad;
   [y, z] = [y * Math.cos(p) - z * Math.sin(p), y * Math.sin(p) + z * Math.cos(p)];
@@ -254,7 +255,7 @@ try {
       const c = document.getElementById("canvas");
       const b = c.getBoundingClientRect();
       return { x: b.left, y: b.top, width: b.width, height: b.height,
-               aspect: c.width / c.height };
+               aspect: c.width / c.height, fieldOfView: window.tolvara.constants().fieldOfView };
     });
     const taps = [
       { what: "on the ground ahead, left of the middle (the stick's half)", across: 0.35,
@@ -264,7 +265,8 @@ try {
     for (const t of taps) {
       await untilStill(page);
       const pose = await viewer(page);
-      const want = groundCellThrough(pose, t.across, t.down, canvas.aspect);
+      const want = groundCellThrough(pose, t.across, t.down, canvas.aspect,
+                                     canvas.fieldOfView);
       const before = await groundText(page);
       await touch.tap({ x: canvas.x + canvas.width * t.across,
                         y: canvas.y + canvas.height * t.down, id: t.id });

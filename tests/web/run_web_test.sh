@@ -10,9 +10,11 @@
 # layout_test.mjs (the page laid out on a phone: the toolbar, the form's
 # sizes, the minimap's share, the help in the page's words), input_test.mjs
 # (keys tapped after standing still, the pointer taken by a click, the touch
-# stick let go, a tap placing where it lands), and update_test.mjs (a new
-# build reaching a returning player whole, with each kind of headers a host
-# sends, web/sw.js.in and scripts/serve-site.py from this source tree).
+# stick let go, a tap placing where it lands), sound_test.mjs (the page's
+# audio graph tapped: steps, the sound button, the remembered choice, the
+# decoder's samples), and update_test.mjs (a new build reaching a returning
+# player whole, with each kind of headers a host sends, web/sw.js.in and
+# scripts/serve-site.py from this source tree).
 # Skips them (exit
 # 77) when the page is not built (make web), Chromium is missing or
 # puppeteer-core is not installed (npm ci in tests/web).
@@ -48,6 +50,7 @@ timeout -k 10 150 node "$here/play_test.mjs" "$site" "$data" $screenshot || stat
 timeout -k 10 170 node "$here/screens_test.mjs" "$site" "$data" || status=1
 timeout -k 10 130 node "$here/layout_test.mjs" "$site" "$data" || status=1
 timeout -k 10 170 node "$here/input_test.mjs" "$site" "$data" || status=1
+timeout -k 10 130 node "$here/sound_test.mjs" "$site" "$data" || status=1
 timeout -k 10 200 node "$here/update_test.mjs" "$site" "$here/../../web" \
     "$here/../../scripts/serve-site.py" || status=1
 for fault in no-webgl lost; do

@@ -96,9 +96,16 @@ try {
       await touch.move({ ...stickAt, y: stickAt.y - 80 });
     }, () => touch.end());
     const seconds = byStick.seconds;
+    const stickFrames = (await frames(page)) - f0;
+    // Timed from outside, a hold may lose or gain the step of a frame at each
+    // end; on a slow machine W's own figure comes out low. So the stick's
+    // speed is held to the game's walking speed, give or take a frame's step
+    // at each end, and to most of W's measured speed.
+    const frameSeconds = stickFrames > 0 ? seconds / stickFrames : seconds;
+    const fastest = kWalkSpeed * (1 + 2 * frameSeconds / seconds) * 1.02;
     check("the stick pushed forward walks the way W does, at most at W's speed",
           Math.abs(byStick.heading - byW.heading) < 1 && byStick.speed > 0.8 * byW.speed &&
-          byStick.speed <= 1.05 * byW.speed, JSON.stringify({ byW, byStick }));
+          byStick.speed <= fastest, JSON.stringify({ byW, byStick, fastest }));
     // W's own speed, timed from outside the page, is a figure here (a loaded
     // machine stretches it); the game's walking speed is held by its unit tests.
     console.log("FIGURE W walks " + byW.speed.toFixed(1) + " units a second (the game's " +
@@ -106,7 +113,7 @@ try {
                 (byStick.speed / byW.speed).toFixed(2) + " times as fast");
     console.log("FIGURE walking by touch at " + box.drawWidth + "x" + box.drawHeight +
                 " (a phone, 844 x 390 at 2.6): " +
-                (((await frames(page)) - f0) / seconds).toFixed(1) + " frames a second");
+                (stickFrames / seconds).toFixed(1) + " frames a second");
 
     let from, to;
     // A stick held inside its dead zone: still, and no frames.

@@ -23,10 +23,10 @@ TEST(DataFiles, TheTableIsTheSourceTreesDataFolder) {
     }
     EXPECT_EQ(named.size(), std::size(kDataFiles)) << "a file named twice";
     // What the game's saves leave beside a level (.bak, .unsaved, ...) is no data file.
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
         const std::string extension = entry.path().extension().string();
-        if (extension == ".dat" || extension == ".jpg") {
-            EXPECT_EQ(named.count(entry.path().filename().string()), 1u)
+        if (extension == ".dat" || extension == ".jpg" || extension == ".ogg") {
+            EXPECT_EQ(named.count(entry.path().lexically_relative(folder).string()), 1u)
                 << entry.path() << " is in Data/ but not in world/DataFiles.h";
         }
     }
@@ -41,7 +41,7 @@ TEST(DataFiles, EveryPieceMaterialIsDrawnByOnePicture) {
         EXPECT_EQ(PictureFile(n).kind, DataKind::Picture) << piece.name;
     }
     EXPECT_EQ(PictureOfMaterial(Material::None), -1);
-    EXPECT_EQ(kPictureCount + DataFileCount(DataKind::Level),
+    EXPECT_EQ(kPictureCount + DataFileCount(DataKind::Level) + kSoundCount,
               static_cast<int>(std::size(kDataFiles)));
 }
 
