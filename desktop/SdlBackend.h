@@ -30,6 +30,14 @@ namespace SdlBackend {
 extern SDL_Window* gameWindow;
 extern SDL_GLContext renderingContext;
 
+// desktop/SdlWindow.cpp: sets SDL's environment variables, once; before a
+// second thread of the program's starts (desktop/GlDriverPreload.h).
+void SetVideoEnvironment();
+// Enters SDL's full screen for a window made at the screen's size once its
+// first frame is presented; nothing otherwise. Called before SDL's events are
+// read, so that the events it makes are read next.
+void EnterFullScreenLate();
+
 // desktop/SdlInput.cpp: the messages the platform makes itself (quit
 // requests, the first size, a controller's state when taken up), taken before
 // SDL's events.

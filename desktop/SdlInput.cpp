@@ -242,6 +242,7 @@ bool TakeOneMessage(PlatformMessage& message) {
         ownMessages.pop_front();
         return true;
     }
+    EnterFullScreenLate();
     if (messageSource != nullptr)
         return messageSource(message);
     SDL_Event event;

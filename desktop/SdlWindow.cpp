@@ -6,14 +6,17 @@
 // presented. The other seams' files share the window through
 // desktop/SdlBackend.h.
 #include "platform/OpenGLVersion.h"
+#include "platform/StartupSteps.h"
 #include "platform/Window.h"
 
 #include "desktop/DisplayModeWatcher.h"
+#include "desktop/GlDriverPreload.h"
 #include "desktop/MainIcon.h"
 #include "desktop/SdlBackend.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #include <cstdint>
@@ -21,6 +24,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 using namespace SdlBackend;
@@ -34,20 +38,65 @@ struct RequestedMode {
     int width = 0, height = 0, bits = 0;
 };
 static RequestedMode requestedMode;
+// A full-screen window made at the size the screen already has enters SDL's
+// full screen after its first frame is presented (EnterFullScreenLate).
+static bool fullScreenAfterFirstFrame = false;
 
 // ---- Video subsystem -------------------------------------------------------
+
+// With no session bus to find, libdbus starts dbus-launch to make one for
+// SDL's screen-saver and input-method calls, which that new bus cannot serve:
+// a cost at every start on a machine without a desktop session. An address
+// that cannot connect tells SDL at once that there is no bus. True when it set
+// one, which TakeBackBusAddress takes back after SDL's start.
+static bool SkipSessionBusLaunch() {
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (address != nullptr && *address != '\0')
+        return false;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    struct stat bus {};
+    if (runtime != nullptr && *runtime != '\0' &&
+        stat((std::string(runtime) + "/bus").c_str(), &bus) == 0)
+        return false; // libdbus connects to the session's own bus there
+    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/dev/null/no-session-bus", 1);
+    return true;
+}
+
+static bool busAddressSet = false;
+
+// SDL's environment, set once, before any other thread of the program's may
+// read the environment (the pictures' decoders, the GL driver's load).
+void SdlBackend::SetVideoEnvironment() {
+    static bool set = false;
+    if (set)
+        return;
+    set = true;
+    // The X11 window class of the game window.
+    setenv("SDL_VIDEO_X11_WMCLASS", "OpenGL", 1);
+    busAddressSet = SkipSessionBusLaunch();
+}
+
+// The programs the game starts (a file manager) look for the bus themselves.
+// Once SDL has started and no other thread reads the environment.
+static void TakeBackBusAddress() {
+    if (!busAddressSet || LoadingGlDriver())
+        return;
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    busAddressSet = false;
+}
 
 void PlatformStart() {
     if (videoStarted)
         return;
-    // The X11 window class of the game window.
-    setenv("SDL_VIDEO_X11_WMCLASS", "OpenGL", 1);
+    SetVideoEnvironment();
     // We answer SIGINT and SIGTERM ourselves (CatchCloseSignals).
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // The setup dialog draws on X11, so the game window goes to the same X
     // display (XWayland on a Wayland desktop). SDL_VIDEODRIVER still wins.
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    const int videoStatus = SDL_Init(SDL_INIT_VIDEO);
+    TakeBackBusAddress();
+    if (videoStatus != 0) {
         const char* display = std::getenv("DISPLAY");
         if (display == nullptr || *display == '\0')
             throw PlatformError("no X display to open: DISPLAY is not set. Tolvara needs an "
@@ -62,6 +111,8 @@ void PlatformStart() {
 }
 
 void PlatformStop() {
+    FinishLoadingGlDriver(); // a start that made no context
+    TakeBackBusAddress();
     if (!videoStarted)
         return;
     SDL_Quit();
@@ -86,6 +137,7 @@ void RestoreDisplayMode() {
     if (gameWindow != nullptr && requestedMode.wanted)
         SDL_SetWindowFullscreen(gameWindow, 0);
     requestedMode.wanted = false;
+    fullScreenAfterFirstFrame = false;
     StopDisplayModeWatcher(); // it finds the desktop's mode set and exits
 }
 
@@ -105,6 +157,44 @@ static SDL_DisplayMode ChooseFullScreenMode() {
         std::fprintf(stderr, "tolvara: the display has no %dx%d mode, full screen at %dx%d\n",
                      want.w, want.h, chosen.w, chosen.h);
     return chosen;
+}
+
+// Whether the screen has the chosen mode already, so that going full screen
+// switches nothing.
+static bool ScreenHasMode(const SDL_DisplayMode& mode) {
+    SDL_DisplayMode current{};
+    return SDL_GetCurrentDisplayMode(0, &current) == 0 && current.w == mode.w &&
+           current.h == mode.h && current.format == mode.format &&
+           current.refresh_rate == mode.refresh_rate;
+}
+
+// The X11 state a full-screen window asks its window manager for, set before
+// the window is mapped: a window manager then shows it full screen at once.
+static void AskForFullScreenAtMap(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return;
+    Display* display = info.info.x11.display;
+    Atom state = XInternAtom(display, "_NET_WM_STATE", False);
+    Atom fullScreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+    XChangeProperty(display, info.info.x11.window, state, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&fullScreen), 1);
+}
+
+static uint64_t framesPresented = 0;
+
+// SDL's full screen, entered once the first frame is on the screen. SDL's X11
+// request waits up to 100 ms for a window manager to move the mapped window,
+// which one that already shows it full screen (or none at all) never does:
+// made at the screen's size and shown as full screen, the window looks the
+// same before and after, and that wait no longer holds back the first frame.
+void SdlBackend::EnterFullScreenLate() {
+    if (!fullScreenAfterFirstFrame || framesPresented == 0)
+        return;
+    fullScreenAfterFirstFrame = false;
+    if (gameWindow != nullptr && requestedMode.wanted)
+        SDL_SetWindowFullscreen(gameWindow, SDL_WINDOW_FULLSCREEN);
 }
 
 // ---- Game window and rendering context -------------------------------------
@@ -146,14 +236,18 @@ void CreateGameWindow(const std::string& title, int32_t width, int32_t height, b
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
     SDL_DisplayMode mode{};
     bool switchMode = fullScreen && requestedMode.wanted;
+    fullScreenAfterFirstFrame = false;
     if (switchMode) {
         mode = ChooseFullScreenMode();
         // Made at the mode's size: with no window manager to stretch it, the
         // window keeps the size it was made with, and SDL believes the mode's.
         width = mode.w;
         height = mode.h;
+        fullScreenAfterFirstFrame = ScreenHasMode(mode);
     }
-    if (fullScreen)
+    if (fullScreenAfterFirstFrame)
+        flags |= SDL_WINDOW_BORDERLESS; // full screen from its first frame on
+    else if (fullScreen)
         flags |= SDL_WINDOW_FULLSCREEN;
     else
         flags |= SDL_WINDOW_RESIZABLE;
@@ -173,6 +267,8 @@ void CreateGameWindow(const std::string& title, int32_t width, int32_t height, b
     StartFrameReports();
     if (switchMode)
         SDL_SetWindowDisplayMode(gameWindow, &mode);
+    if (fullScreenAfterFirstFrame)
+        AskForFullScreenAtMap(gameWindow);
 }
 
 void GetClientSize(int32_t& width, int32_t& height) {
@@ -215,6 +311,8 @@ void CreateRenderingContext() {
         throw PlatformError(message);
     }
     SDL_GL_MakeCurrent(gameWindow, renderingContext);
+    FinishLoadingGlDriver();
+    TakeBackBusAddress();
     const char* version = CurrentOpenGLVersion();
     if (!OpenGLVersionEnough(version)) {
         const std::string message = OpenGLTooOldMessage(version);
@@ -240,7 +338,11 @@ void ShowGameWindow() {
     PlatformMessage size = SizeMessage(0, 0);
     GetClientSize(size.width, size.height);
     ownMessages.push_back(size);
-    if (requestedMode.wanted && (SDL_GetWindowFlags(gameWindow) & SDL_WINDOW_FULLSCREEN) != 0) {
+    if (requestedMode.wanted && fullScreenAfterFirstFrame) {
+        // The screen has the game's mode already.
+        TellWatcherTheGameModeIsSet();
+    } else if (requestedMode.wanted &&
+               (SDL_GetWindowFlags(gameWindow) & SDL_WINDOW_FULLSCREEN) != 0) {
         // The mode is switched once the server has taken SDL's requests.
         SDL_SysWMinfo info;
         SDL_VERSION(&info.version);
@@ -255,7 +357,6 @@ void ShowGameWindow() {
 // TOLVARA_REPORT_FRAMES is set (tools/soak reads it); with the value
 // "each-second", also about once a second while frames are drawn, with the
 // monotonic clock's time, so a script can take a rate over any stretch.
-static uint64_t framesPresented = 0;
 static int64_t nextFrameReport = 0; // nanoseconds; 0: no reports while running
 
 static bool firstFrameReport = false;
@@ -309,6 +410,7 @@ void DestroyGameWindow() {
     if (gameWindow != nullptr)
         SDL_DestroyWindow(gameWindow);
     gameWindow = nullptr;
+    fullScreenAfterFirstFrame = false;
     ownMessages.clear();
 }
 

@@ -14,7 +14,9 @@
 #include "platform/Files.h"
 #include "game/FramePacing.h"
 #include "desktop/DisplayModeWatcher.h"
+#include "desktop/GlDriverPreload.h"
 #include "platform/Platform.h"
+#include "platform/StartupSteps.h"
 #include "game/GameRuntime.h"
 #include "game/Sounds.h"
 #include "gfx/Materials.h"
@@ -145,6 +147,7 @@ int main(int argc, char** argv) {
     int watcherFd = -1;
     if (argc == 2 && IsWatcherArgument(argv[1], watcherFd))
         return RunDisplayModeWatcher(watcherFd);
+    MarkStartupStep("main");
     SetDisplayModeWatcherProgram("/proc/self/exe");
 
     IgnoreFileSizeSignal(); // a screenshot past the size limit is reported, not a kill
@@ -183,7 +186,9 @@ int main(int argc, char** argv) {
 
     if (!StartBesideData(DataFolderNamed(dataOnCommandLine, settings)))
         return kExitFailure;
-    // Straight into the game: its pictures are decoded while SDL and GL start.
+    // The GL driver is loaded while SDL starts (and the setup dialog shows);
+    // straight into the game, its pictures are decoded meanwhile too.
+    StartLoadingGlDriver();
     if (options.play)
         StartPreparingStartupTextures();
     try {
@@ -193,6 +198,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: %s\n", kProgram, error.what());
         return kExitFailure;
     }
+    MarkStartupStep("video");
     AddPlayerControllerMappings(settingsFolder);
     const int exitCode = RunSetupDialog(options);
     StopPreparingStartupTextures(); // prepared for a game that never started (cancelled)
