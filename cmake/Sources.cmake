@@ -62,7 +62,7 @@ tolvara_layer_sources(TOLVARA_EDIT_SOURCES edit EditTarget.cpp EditMode.cpp Edit
 # The game: the window procedure and the loop, controls (edit mode's keys
 # too), pacing, F5, F12.
 tolvara_layer_sources(TOLVARA_GAME_SOURCES game Controls.cpp ControlsMovement.cpp GameRuntime.cpp
-    FramePacing.cpp LevelReload.cpp Screenshots.cpp)
+    FramePacing.cpp LevelReload.cpp Screenshots.cpp ManPage.cpp)
 
 # What the desktop's target shares with the tools (tools/HostTools.cmake,
 # which the page's build also runs on the build machine): the program icon's

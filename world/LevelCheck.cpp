@@ -34,6 +34,21 @@ std::string PieceTableMarkdown() {
     return table;
 }
 
+std::string PiecesManPageRow() {
+    std::string keys = "1";
+    for (int key = 2; key <= kMostPiecesPerFile; ++key)
+        keys += " " + std::to_string(key);
+    const auto names = [](LevelFileKind kind) {
+        std::string list;
+        for (const Piece& piece : kPieces)
+            if (piece.file == kind)
+                list += std::string(list.empty() ? "" : ", ") + piece.name;
+        return list;
+    };
+    return keys + "\tT{\nchoose the piece: on the ground storey " + names(LevelFileKind::One) +
+           "; above, " + names(LevelFileKind::Two) + "\nT}\n";
+}
+
 static std::string LetterList(LevelFileKind kind) {
     std::string list;
     for (const Piece& piece : kPieces)
