@@ -14,7 +14,8 @@ bool FillManPage(const std::string& page, std::string& filled, std::string& prob
         std::string rows;
     } parts[] = {{kManPageControlsMarker, ControlsManPage()},
                  {kManPagePiecesMarker, PiecesManPageRow()},
-                 {kManPagePicturesMarker, DataFilesManPage()}};
+                 {kManPagePicturesMarker, DataFilesManPage()},
+                 {kManPageLettersMarker, LettersManPage()}};
     const std::string markerStart = ".\\\" rows:";
     int found[std::size(parts)] = {};
     filled.clear();
@@ -41,12 +42,18 @@ bool FillManPage(const std::string& page, std::string& filled, std::string& prob
             return false;
         }
     }
+    int markers = 0;
     for (size_t n = 0; n < std::size(parts); ++n) {
-        if (found[n] != 1) {
-            problem = std::string("the man page should hold the line '") + parts[n].marker +
-                      "' once, not " + std::to_string(found[n]) + " times";
+        if (found[n] > 1) {
+            problem = std::string("the man page holds the line '") + parts[n].marker + "' " +
+                      std::to_string(found[n]) + " times";
             return false;
         }
+        markers += found[n];
+    }
+    if (markers == 0) {
+        problem = "the man page marks no rows";
+        return false;
     }
     return true;
 }

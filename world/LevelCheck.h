@@ -80,6 +80,10 @@ std::string PieceTableMarkdown();
 // the most pieces a file has, and each file's pieces in edit-key order as
 // the editor names them.
 std::string PiecesManPageRow();
+// tolvara-level's man page on the letters (roff): a paragraph a level file,
+// what it holds, and a tagged line a letter with what it is, whether it stops
+// the player and whether the minimap shows it.
+std::string LettersManPage();
 
 // What a letter means in a level file, e.g. "wall (muro01)"; nullptr when none.
 const char* LetterMeaning(LevelFileKind kind, char letter);

@@ -1,7 +1,7 @@
-// The man page filled in from the tables: each table's rows land in their
-// section of packaging/tolvara.6.in, nothing of a marker is left, and a
-// template with a marker missing, twice or unknown stops the build with
-// what is wrong.
+// The man pages filled in from the tables: each table's rows land in their
+// section of packaging/tolvara.6.in and tolvara-level.6.in, nothing of a
+// marker is left, and a template with a marker twice, unknown or none stops
+// the build with what is wrong.
 #include "game/ManPage.h"
 
 #include "game/Controls.h"
@@ -25,33 +25,40 @@ std::string Section(const std::string& page, const std::string& from) {
 }
 
 TEST(ManPage, EachTablesRowsLandInTheirSection) {
-    const std::string page = SourceFile("packaging/tolvara.6.in");
-    ASSERT_FALSE(page.empty());
-    std::string filled, problem;
-    ASSERT_TRUE(FillManPage(page, filled, problem)) << problem;
-    EXPECT_EQ(filled.find("\n.\\\" rows:"), std::string::npos) << "a marker line left";
     const struct {
+        const char* page;
         const char* section;
         std::string rows;
-    } parts[] = {{"CONTROLS", ControlsManPage()},
-                 {"EDIT MODE", PiecesManPageRow()},
-                 {"FILES", DataFilesManPage()}};
+    } parts[] = {{"packaging/tolvara.6.in", "CONTROLS", ControlsManPage()},
+                 {"packaging/tolvara.6.in", "EDIT MODE", PiecesManPageRow()},
+                 {"packaging/tolvara.6.in", "FILES", DataFilesManPage()},
+                 {"packaging/tolvara-level.6.in", "LEVEL FILES", LettersManPage()}};
     for (const auto& part : parts) {
-        SCOPED_TRACE(part.section);
+        SCOPED_TRACE(std::string(part.page) + " " + part.section);
+        std::string filled, problem;
+        ASSERT_TRUE(FillManPage(SourceFile(part.page), filled, problem)) << problem;
+        EXPECT_EQ(filled.find("\n.\\\" rows:"), std::string::npos) << "a marker line left";
         ASSERT_FALSE(part.rows.empty());
         EXPECT_NE(Section(filled, part.section).find(part.rows), std::string::npos);
     }
-    // What the rows say: every picture by name, the pieces in edit-key order.
-    for (int n = 0; n < kPictureCount; ++n)
-        EXPECT_NE(Section(filled, "FILES").find(std::string(".B ") + DataFileName(PictureFile(n))),
-                  std::string::npos)
-            << DataFileName(PictureFile(n));
-    EXPECT_NE(filled.find("1 2 3 4\tT{\nchoose the piece: on the ground storey R wall, B wall, "
-                          "I invisible block, P floor tile; above, T slab, V rail, L tower, Z "
-                          "tower\nT}\n"),
-              std::string::npos);
-    EXPECT_NE(filled.find(".TP\n.B muro01.jpg\nRed brick, on the pieces \\fBR\\fR, \\fBZ\\fR.\n"),
-              std::string::npos);
+    std::string filled, problem;
+    ASSERT_TRUE(FillManPage(SourceFile("packaging/tolvara.6.in"), filled, problem)) << problem;
+    // What the rows say: every picture by name, with the letters of the
+    // pieces it draws; the pieces in edit-key order (PieceTableDocs).
+    const std::string files = Section(filled, "FILES");
+    for (int n = 0; n < kPictureCount; ++n) {
+        const DataFile& picture = PictureFile(n);
+        const size_t at = files.find(std::string(".B ") + DataFileName(picture) + "\n");
+        ASSERT_NE(at, std::string::npos) << DataFileName(picture);
+        const std::string entry = files.substr(at, files.find(".TP", at) - at);
+        for (const Piece& piece : kPieces) {
+            if (picture.material != Material::None && piece.material == picture.material) {
+                EXPECT_NE(entry.find(std::string("\\fB") + piece.letter + "\\fR"),
+                          std::string::npos)
+                    << DataFileName(picture) << " draws " << piece.letter;
+            }
+        }
+    }
 }
 
 TEST(ManPage, ATemplateThatMarksItsRowsWronglyIsRefused) {
@@ -63,8 +70,9 @@ TEST(ManPage, ATemplateThatMarksItsRowsWronglyIsRefused) {
         std::string page;
         const char* problem; // words of the reason
     } cases[] = {
-        {"the pictures' marker missing", ".TH X 6\n" + controls + pieces, "rows: pictures' once, not 0"},
-        {"the pieces' twice", controls + pieces + pieces + pictures, "rows: pieces' once, not 2"},
+        {"no marker", ".TH X 6\n.SH NAME\n", "marks no rows"},
+        {"the pieces' twice", controls + pieces + pieces + pictures,
+         "the line '.\\\" rows: pieces' 2 times"},
         {"a marker of no table", controls + pieces + pictures + ".\\\" rows: sounds\n",
          "rows there are none of: .\\\" rows: sounds"},
         {"a marker with words after it", controls + ".\\\" rows: pieces too\n" + pictures,
