@@ -6,9 +6,8 @@
 // has bound. Only these files include this header.
 #pragma once
 
-#include "gfx/DrawingLayer.h"
-
 #include "gfx/GL.h"
+#include "gfx/Matrix4.h"
 
 #include <cstddef>
 #include <string>

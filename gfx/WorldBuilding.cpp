@@ -4,14 +4,13 @@
 // chunk's bounds and the faces that hide what is behind them; the ground and
 // fence go into a pool of their own. One cell's edit builds its column's
 // chunks again. The reference ways (one list, the whole town) build one
-// mesh. Drawing is in gfx/WorldLists.cpp.
-#include "gfx/WorldLists.h"
+// mesh. Choosing which to build, and drawing, is in gfx/WorldLists.cpp.
+#include "gfx/WorldChunks.h"
 
 #include "gfx/CellShapes.h"
 #include "gfx/DrawingLayer.h"
 #include "gfx/Materials.h"
 #include "gfx/Surroundings.h"
-#include "gfx/WorldChunks.h"
 #include "world/Grid.h"
 #include "world/Levels.h"
 
@@ -231,7 +230,7 @@ static std::vector<std::vector<PlacedShape>> ShapesOfChunks(const std::vector<bo
 }
 
 // The chunks into the chunk pool, the ground and fence into their own.
-static void BuildChunks() {
+void WorldChunks::BuildChunks() {
     meshesBuilt = true;
     chunks.assign(kChunkCount, Chunk{});
     columns.assign(kColumnCount, Chunk{});
@@ -248,7 +247,7 @@ static void BuildChunks() {
 
 // The reference's shapes in one batch, in its order, each placed in world
 // coordinates instead of with a matrix of its own.
-static void BuildOneList() {
+void WorldChunks::BuildOneList() {
     meshesBuilt = true;
     meshes.resize(1);
     AddGroundAndFence(meshes[0]);
@@ -261,7 +260,7 @@ static void BuildOneList() {
 // The whole town the way a simple program draws it: the ground and fence,
 // then every shape of one texture after another, so a frame is a draw or two
 // a texture, with nothing culled.
-static void BuildWholeTown() {
+void WorldChunks::BuildWholeTown() {
     meshesBuilt = true;
     meshes.resize(1);
     AddGroundAndFence(meshes[0]);
@@ -276,24 +275,9 @@ static void BuildWholeTown() {
     meshes[0].Upload();
 }
 
-void BuildWorldLists() {
-    FreeWorldLists();
-    builtWay = drawing;
-    if (drawing == WorldDrawing::Chunks)
-        BuildChunks();
-    else if (drawing == WorldDrawing::OneList)
-        BuildOneList();
-    else if (drawing == WorldDrawing::WholeTown)
-        BuildWholeTown();
-}
-
-void RebuildWorldListsAt(int column, int row, bool groundStorey, bool upperStoreys) {
-    if (drawing == WorldDrawing::ShapeByShape && builtWay == drawing)
-        return; // drawn from the item lists themselves
-    if (drawing != WorldDrawing::Chunks || builtWay != WorldDrawing::Chunks || !meshesBuilt) {
-        BuildWorldLists();
-        return;
-    }
+// The chunk meshes of one cell (column, row from 1) built again: the ground
+// storey's and/or the upper storeys'.
+void WorldChunks::RebuildChunksAt(int column, int row, bool groundStorey, bool upperStoreys) {
     const int chunkColumn = ColumnOf(CellX(column), CellZ(row));
     std::vector<bool> wanted(kChunkCount, false);
     for (int layer = groundStorey ? 0 : 1; layer < (upperStoreys ? kLayers : 1); ++layer)

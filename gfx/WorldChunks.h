@@ -1,6 +1,6 @@
 // WorldChunks: what the world's two files share (gfx/WorldLists.cpp, the
-// way chosen, the frame's gathering and drawing, and freeing;
-// gfx/WorldBuilding.cpp, the chunks' building): the chunks' sizes, the
+// way chosen, which meshes to build, the frame's gathering and drawing, and
+// freeing; gfx/WorldBuilding.cpp, the meshes' and chunks' building): the chunks' sizes, the
 // meshes and pools, each chunk's bounds and faces, and the walk over the
 // world's shapes in the order the frame has always drawn them. Only these
 // two files include this header.
@@ -9,7 +9,6 @@
 #include "gfx/CellShapes.h"
 #include "gfx/DrawingLayer.h"
 #include "gfx/Materials.h"
-#include "gfx/WorldLists.h"
 #include "world/Grid.h"
 #include "world/Levels.h"
 
@@ -48,8 +47,6 @@ struct Chunk {
     std::vector<Occluder> occluders;
 };
 
-extern WorldDrawing drawing;
-extern WorldDrawing builtWay; // what the meshes hold
 // Drawn as one list or as the whole town: batch 0, the whole world.
 extern std::vector<QuadMesh> meshes;
 // The chunks' quads, drawn in a call or a few a frame whatever is in view,
@@ -98,5 +95,17 @@ template <typename Visit> void ForEachWorldShape(Visit visit) {
     }
 }
 
+
+// ---- gfx/WorldBuilding.cpp ----
+
+// The chunks into the chunk pool, the ground and fence into their own.
+void BuildChunks();
+// The reference's shapes in one mesh, in its order.
+void BuildOneList();
+// Every shape in one mesh, a run a texture.
+void BuildWholeTown();
+// The chunk meshes of one cell (column, row from 1) built again: the ground
+// storey's and/or the upper storeys'.
+void RebuildChunksAt(int column, int row, bool groundStorey, bool upperStoreys);
 
 } // namespace WorldChunks

@@ -22,18 +22,18 @@
 // binds each texture a few times rather than once a shape: a software
 // renderer pays for every change of texture.
 //
-// The chunks are built in gfx/WorldBuilding.cpp (sharing gfx/WorldChunks.h);
-// this file keeps the way chosen, gathers and draws a frame's chunks, and
-// frees the meshes.
+// The meshes and chunks are built in gfx/WorldBuilding.cpp (sharing
+// gfx/WorldChunks.h); this file keeps the way chosen, chooses what to build,
+// gathers and draws a frame's chunks, and frees the meshes.
 #include "gfx/WorldLists.h"
 
 #include "gfx/CellShapes.h"
 #include "gfx/CoarseDepth.h"
 #include "gfx/DrawingLayer.h"
-#include "gfx/WorldChunks.h"
 #include "gfx/FramePasses.h"
 #include "gfx/Materials.h"
 #include "gfx/Surroundings.h"
+#include "gfx/WorldChunks.h"
 #include "world/Grid.h"
 #include "world/Levels.h"
 
@@ -50,8 +50,6 @@ using namespace WorldChunks;
 
 namespace WorldChunks {
 
-WorldDrawing drawing = WorldDrawing::Chunks;
-WorldDrawing builtWay = WorldDrawing::ShapeByShape; // what the meshes hold
 // Drawn as one list or as the whole town: batch 0, the whole world.
 std::vector<QuadMesh> meshes;
 // The chunks' quads, drawn in a call or a few a frame whatever is in view,
@@ -66,6 +64,8 @@ std::vector<Chunk> columns; // each column's layers together (no occluders)
 
 } // namespace WorldChunks
 
+static WorldDrawing drawing = WorldDrawing::Chunks;
+static WorldDrawing builtWay = WorldDrawing::ShapeByShape; // what the meshes hold
 static CoarseDepth coarseDepth;
 
 size_t ChunkMeshesBuilt() {
@@ -119,6 +119,29 @@ static void DrawShapeByShape() {
     ForEachWorldShape([](int, CellShape shape, uint32_t tex, float x, float y, float z) {
         DrawCellShape(shape, tex, x, y, z);
     });
+}
+
+// ---- Building --------------------------------------------------------------
+
+void BuildWorldLists() {
+    FreeWorldLists();
+    builtWay = drawing;
+    if (drawing == WorldDrawing::Chunks)
+        BuildChunks();
+    else if (drawing == WorldDrawing::OneList)
+        BuildOneList();
+    else if (drawing == WorldDrawing::WholeTown)
+        BuildWholeTown();
+}
+
+void RebuildWorldListsAt(int column, int row, bool groundStorey, bool upperStoreys) {
+    if (drawing == WorldDrawing::ShapeByShape && builtWay == drawing)
+        return; // drawn from the item lists themselves
+    if (drawing != WorldDrawing::Chunks || builtWay != WorldDrawing::Chunks || !BatchesBuilt()) {
+        BuildWorldLists();
+        return;
+    }
+    RebuildChunksAt(column, row, groundStorey, upperStoreys);
 }
 
 // ---- Drawing ---------------------------------------------------------------
