@@ -268,4 +268,3 @@ bool ReportGLErrors(const char* where) {
     }
     return none;
 }
-

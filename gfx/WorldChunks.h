@@ -1,9 +1,9 @@
 // WorldChunks: what the world's two files share (gfx/WorldLists.cpp, the
 // way chosen, which meshes to build, the frame's gathering and drawing, and
-// freeing; gfx/WorldBuilding.cpp, the meshes' and chunks' building): the chunks' sizes, the
-// meshes and pools, each chunk's bounds and faces, and the walk over the
-// world's shapes in the order the frame has always drawn them. Only these
-// two files include this header.
+// freeing; gfx/WorldBuilding.cpp, the meshes' and chunks' building): the
+// chunks' sizes, the meshes and pools, each chunk's bounds and faces, and
+// the walk over the world's shapes in the order the frame has always drawn
+// them. Only these two files include this header.
 #pragma once
 
 #include "gfx/CellShapes.h"
@@ -94,7 +94,6 @@ template <typename Visit> void ForEachWorldShape(Visit visit) {
         }
     }
 }
-
 
 // ---- gfx/WorldBuilding.cpp ----
 

@@ -61,7 +61,6 @@ size_t chunkMeshesBuilt = 0;
 std::vector<Chunk> chunks;  // column * kLayers + layer
 std::vector<Chunk> columns; // each column's layers together (no occluders)
 
-
 } // namespace WorldChunks
 
 static WorldDrawing drawing = WorldDrawing::Chunks;

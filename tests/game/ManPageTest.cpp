@@ -86,8 +86,8 @@ TEST(ManPage, ATemplateThatMarksItsRowsWronglyIsRefused) {
     }
     // The markers alone, the last without its line's end: the rows, in order.
     std::string filled, problem;
-    ASSERT_TRUE(FillManPage(".TH X 6\n" + controls + pieces + kManPagePicturesMarker, filled,
-                            problem))
+    ASSERT_TRUE(
+        FillManPage(".TH X 6\n" + controls + pieces + kManPagePicturesMarker, filled, problem))
         << problem;
     EXPECT_EQ(filled, ".TH X 6\n" + ControlsManPage() + PiecesManPageRow() + DataFilesManPage());
 }
