@@ -48,9 +48,10 @@ tolvara_layer_sources(TOLVARA_LAUNCH_SOURCES launch CommandLine.cpp DataFolder.c
 # and the PNG files (what the tools write with) are libraries of their own.
 tolvara_layer_sources(TOLVARA_PICTURE_SOURCES gfx Textures.cpp PictureLimits.cpp JpegFile.cpp)
 tolvara_layer_sources(TOLVARA_PNG_FILE_SOURCES gfx PngFile.cpp)
-tolvara_layer_sources(TOLVARA_DRAWING_SOURCES gfx Matrix4.cpp DrawingLayer.cpp Projection.cpp
-    Materials.cpp CellShapes.cpp Surroundings.cpp Minimap.cpp FontUnit.cpp CoarseDepth.cpp
-    WorldLists.cpp EditOutline.cpp FramePasses.cpp Frame.cpp ReadBack.cpp)
+tolvara_layer_sources(TOLVARA_DRAWING_SOURCES gfx Matrix4.cpp DrawingLayer.cpp DrawingPrograms.cpp
+    DrawingCalls.cpp QuadBuffers.cpp Projection.cpp Materials.cpp CellShapes.cpp Surroundings.cpp
+    Minimap.cpp FontUnit.cpp CoarseDepth.cpp WorldLists.cpp WorldBuilding.cpp EditOutline.cpp
+    FramePasses.cpp Frame.cpp ReadBack.cpp)
 set(TOLVARA_GFX_SOURCES ${TOLVARA_PICTURE_SOURCES} ${TOLVARA_PNG_FILE_SOURCES}
     ${TOLVARA_DRAWING_SOURCES})
 # The screen font from FreeType: the glyph atlas painter's (tools/), and the
@@ -64,7 +65,7 @@ tolvara_layer_sources(TOLVARA_EDIT_SOURCES edit EditTarget.cpp EditMode.cpp Edit
 # The game: the window procedure and the loop, controls (edit mode's keys
 # too), pacing, F5, F12, the sound rules.
 tolvara_layer_sources(TOLVARA_GAME_SOURCES game Controls.cpp ControlsMovement.cpp GameRuntime.cpp
-    FramePacing.cpp LevelReload.cpp Screenshots.cpp Sounds.cpp)
+    FramePacing.cpp LevelReload.cpp Screenshots.cpp Sounds.cpp ManPage.cpp)
 
 # What the desktop's target shares with the tools (tools/HostTools.cmake,
 # which the page's build also runs on the build machine): the program icon's

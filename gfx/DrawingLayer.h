@@ -10,6 +10,11 @@
 // index buffer every batch of quads shares, from the first draw on the
 // current context until StopDrawingLayer. Keeps the projection and model-view
 // matrices and the colour the next draw uses, as fixed-function GL kept them.
+//
+// In four files by job, sharing gfx/DrawingState.h: gfx/DrawingLayer.cpp (the
+// start, the state, the program a draw uses), gfx/DrawingPrograms.cpp (the
+// shaders), gfx/DrawingCalls.cpp (the bindings a frame keeps and the streamed
+// draws) and gfx/QuadBuffers.cpp (the quad meshes and pools).
 #pragma once
 
 #include "gfx/Matrix4.h"

@@ -46,17 +46,3 @@ uint32_t FramePassesFromEnvironment() {
                      wanted);
     return passes;
 }
-
-WorldDrawing WorldDrawingFromEnvironment(WorldDrawing otherwise) {
-    const char* wanted = std::getenv("TOLVARA_WORLD_REFERENCE");
-    if (wanted == nullptr || *wanted == '\0')
-        return otherwise;
-    const std::string name = wanted;
-    if (name == "whole")
-        return WorldDrawing::WholeTown;
-    if (name == "one-list")
-        return WorldDrawing::OneList;
-    std::fprintf(stderr, "tolvara: TOLVARA_WORLD_REFERENCE=%s is neither whole nor one-list\n",
-                 wanted);
-    return otherwise;
-}

@@ -3,8 +3,6 @@
 // GameRuntime sets it from the environment.
 #pragma once
 
-#include "gfx/WorldLists.h"
-
 #include <cstdint>
 #include <string>
 
@@ -29,9 +27,3 @@ bool ParseFramePasses(const std::string& text, uint32_t& passes);
 // The passes the environment variable TOLVARA_FRAME_PASSES names, else all;
 // a name it does not know is said on stderr and all passes are drawn.
 uint32_t FramePassesFromEnvironment();
-
-// The world drawn another way for a measurement, as the environment variable
-// TOLVARA_WORLD_REFERENCE names it: "whole" (WorldDrawing::WholeTown) or
-// "one-list" (WorldDrawing::OneList); unset, the given way. A name it does
-// not know is said on stderr and changes nothing.
-WorldDrawing WorldDrawingFromEnvironment(WorldDrawing otherwise);

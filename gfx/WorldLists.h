@@ -28,6 +28,12 @@ void SetWorldDrawing(WorldDrawing way);
 // The way chosen last (Chunks unless changed).
 WorldDrawing CurrentWorldDrawing();
 
+// The world drawn another way for a measurement, as the environment variable
+// TOLVARA_WORLD_REFERENCE names it: "whole" (WorldDrawing::WholeTown) or
+// "one-list" (WorldDrawing::OneList); unset, the given way. A name it does
+// not know is said on stderr and changes nothing.
+WorldDrawing WorldDrawingFromEnvironment(WorldDrawing otherwise);
+
 // Deletes any old meshes, then builds the world from the current item lists
 // and texture slots. Call it whenever the level files have been read; needs a
 // current rendering context.

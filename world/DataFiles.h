@@ -168,17 +168,42 @@ static_assert(DataFilesKeepTheirRules(),
               "a data file outside Data/, a material drawn by two pictures, or a piece's "
               "material drawn by none");
 
+// The letters of the pieces a picture of a material draws, each between
+// before and after, with commas between; empty for a picture of none.
+inline std::string LettersDrawnBy(const DataFile& file, const char* before, const char* after) {
+    std::string letters;
+    for (const Piece& piece : kPieces)
+        if (file.material != Material::None && piece.material == file.material)
+            letters += std::string(letters.empty() ? "" : ", ") + before + piece.letter + after;
+    return letters;
+}
+
 // docs/levels.md's list of the data set: a line a file, in the table's order,
 // a picture of a material with the letters of the pieces it draws.
 inline std::string DataFilesMarkdown() {
     std::string list;
     for (const DataFile& file : kDataFiles) {
         list += std::string("- `") + DataFileName(file) + "`: " + file.what;
-        std::string letters;
-        for (const Piece& piece : kPieces)
-            if (file.material != Material::None && piece.material == file.material)
-                letters += std::string(letters.empty() ? "" : ", ") + "`" + piece.letter + "`";
+        const std::string letters = LettersDrawnBy(file, "`", "`");
         list += (letters.empty() ? "" : ", on the pieces " + letters) + "\n";
+    }
+    return list;
+}
+
+// The man page's list of the pictures (roff): a tagged paragraph a picture,
+// in the table's order, a picture of a material with the letters of the
+// pieces it draws.
+inline std::string DataFilesManPage() {
+    std::string list;
+    for (const DataFile& file : kDataFiles) {
+        if (file.kind != DataKind::Picture)
+            continue;
+        std::string what = file.what;
+        if (!what.empty() && what[0] >= 'a' && what[0] <= 'z')
+            what[0] = static_cast<char>(what[0] - 'a' + 'A');
+        const std::string letters = LettersDrawnBy(file, "\\fB", "\\fR");
+        list += std::string(".TP\n.B ") + DataFileName(file) + "\n" + what +
+                (letters.empty() ? "" : ", on the pieces " + letters) + ".\n";
     }
     return list;
 }

@@ -2,6 +2,7 @@
 #include "world/LevelCheck.h"
 
 #include "platform/Files.h"
+#include "world/DataFiles.h"
 #include "world/Viewer.h"
 
 #include <algorithm>
@@ -32,6 +33,37 @@ std::string PieceTableMarkdown() {
                  piece.meaning + " | " + (piece.stopsWalking ? "yes" : "no") + " | " +
                  (piece.onMinimap ? "yes" : "no") + " | " + piece.editKey + " |\n";
     return table;
+}
+
+std::string PiecesManPageRow() {
+    std::string keys = "1";
+    for (int key = 2; key <= kMostPiecesPerFile; ++key)
+        keys += " " + std::to_string(key);
+    const auto names = [](LevelFileKind kind) {
+        std::string list;
+        for (const Piece& piece : kPieces)
+            if (piece.file == kind)
+                list += std::string(list.empty() ? "" : ", ") + piece.name;
+        return list;
+    };
+    return keys + "\tT{\nchoose the piece: on the ground storey " + names(LevelFileKind::One) +
+           "; above, " + names(LevelFileKind::Two) + "\nT}\n";
+}
+
+std::string LettersManPage() {
+    std::string text;
+    for (LevelFileKind kind : {LevelFileKind::One, LevelFileKind::Two}) {
+        text += std::string(".PP\n.I ") + FileName(kind) + "\n";
+        for (const DataFile& file : kDataFiles)
+            if (file.kind == DataKind::Level && std::string(DataFileName(file)) == FileName(kind))
+                text += std::string("is ") + file.what + ":\n";
+        for (const Piece& piece : kPieces)
+            if (piece.file == kind)
+                text += std::string(".TP 4\n.B ") + piece.letter + "\n" + piece.meaning +
+                        (piece.stopsWalking ? ": stops the player" : ": does not stop the player") +
+                        (piece.onMinimap ? ", on the minimap" : "") + "\n";
+    }
+    return text;
 }
 
 static std::string LetterList(LevelFileKind kind) {

@@ -76,6 +76,14 @@ std::string FindingLine(const std::string& path, const LevelFinding& finding);
 // The docs' table of letters (docs/levels.md), written from the piece table:
 // a row a piece, in the table's order.
 std::string PieceTableMarkdown();
+// The man page's row of edit mode's piece keys (a tbl row): the keys, 1 up to
+// the most pieces a file has, and each file's pieces in edit-key order as
+// the editor names them.
+std::string PiecesManPageRow();
+// tolvara-level's man page on the letters (roff): a paragraph a level file,
+// what it holds, and a tagged line a letter with what it is, whether it stops
+// the player and whether the minimap shows it.
+std::string LettersManPage();
 
 // What a letter means in a level file, e.g. "wall (muro01)"; nullptr when none.
 const char* LetterMeaning(LevelFileKind kind, char letter);

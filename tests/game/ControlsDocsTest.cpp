@@ -1,10 +1,12 @@
-// The table of controls against what the player reads: the README's and the
-// man page's controls tables are the ones the table writes, the metainfo
+// The table of controls against what the player reads: the README's controls
+// tables are the ones the table writes, the man page (filled in from the
+// table) and --help name every control, the metainfo
 // names the kinds of control it has, the labels are SDL's names of the keys
 // on a US keyboard, and every move can be made with the keyboard alone and
 // with a controller alone.
 #include "launch/CommandLine.h"
 #include "game/Controls.h"
+#include "game/ManPage.h"
 #include "platform/Platform.h"
 #include "tests/support/SourceFiles.h"
 #include "world/Grid.h"
@@ -21,17 +23,20 @@
 
 namespace {
 
-TEST(ControlsDocs, TheReadmeAndTheManPageShowTheTablesTheGameUses) {
+// The man page as the build fills it in from the tables (tests/game/ManPageTest
+// holds the filling).
+std::string ManPage() {
+    std::string filled, problem;
+    EXPECT_TRUE(FillManPage(SourceFile("packaging/tolvara.6.in"), filled, problem)) << problem;
+    return filled;
+}
+
+TEST(ControlsDocs, TheReadmeShowsTheTablesTheGameUses) {
     const std::string readme = SourceFile("README.md");
-    const std::string manPage = SourceFile("packaging/tolvara.6.in");
     ASSERT_FALSE(readme.empty());
-    ASSERT_FALSE(manPage.empty());
     EXPECT_NE(readme.find(ControlsMarkdown()), std::string::npos)
         << "README.md's controls tables should read:\n"
         << ControlsMarkdown();
-    EXPECT_NE(manPage.find(ControlsManPage()), std::string::npos)
-        << "packaging/tolvara.6.in's controls tables should read:\n"
-        << ControlsManPage();
 }
 
 TEST(ControlsDocs, TheMetainfoNamesEveryKindOfControlTheGameTakes) {
@@ -104,7 +109,7 @@ TEST(ControlsDocs, LabelsAreSdlsNamesOnAUsKeyboard) {
 // every touch control is named in the README, the man page and --help.
 TEST(ControlsDocs, EveryControlIsInTheReadmeTheManPageAndTheHelp) {
     const std::string readme = SourceFile("README.md");
-    const std::string manPage = SourceFile("packaging/tolvara.6.in");
+    const std::string manPage = ManPage();
     const std::string help = HelpText("tolvara", "/usr/share/tolvara/Data", ControlsHelp());
     std::vector<std::string> names;
     for (const ActionKey& key : ActionKeys())

@@ -6,6 +6,7 @@
 #include "offscreen/DataFolders.h"
 #include "tests/support/JpegSamples.h"
 #include "web/StbJpeg.h"
+#include "world/DataFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +65,7 @@ TEST(StbJpeg, DecodesEveryShippedPictureWithinTwoLevelsOfTheDesktop) {
         if (entry.path().extension() == ".jpg")
             pictures.push_back(entry.path().string());
     std::sort(pictures.begin(), pictures.end());
-    ASSERT_EQ(pictures.size(), 11u);
+    ASSERT_EQ(pictures.size(), static_cast<size_t>(kPictureCount));
     for (const std::string& path : pictures) {
         SCOPED_TRACE(path);
         ExpectBothDecodeAlike(path);

@@ -149,11 +149,13 @@ TEST(PieceTableDocs, TheReadmeAndTheManPageNameEveryPieceInKeyOrder) {
     };
     const struct {
         const char* name;
+        std::string text;
         const char* from; // where the words on the pieces start
-    } texts[] = {{"README.md", "The pieces"}, {"packaging/tolvara.6.in", "choose the piece:"}};
+    } texts[] = {{"README.md", SourceFile("README.md"), "The pieces"},
+                 {"the man page's row", PiecesManPageRow(), "choose the piece:"}};
     for (const auto& text : texts) {
         SCOPED_TRACE(text.name);
-        const std::string page = plain(SourceFile(text.name));
+        const std::string page = plain(text.text);
         size_t at = page.find(text.from);
         ASSERT_NE(at, std::string::npos);
         for (const Piece& piece : kPieces) {
