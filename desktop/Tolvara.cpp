@@ -15,6 +15,7 @@
 #include "game/FramePacing.h"
 #include "desktop/DisplayModeWatcher.h"
 #include "desktop/GlDriverPreload.h"
+#include "desktop/QuietSoundLibraries.h"
 #include "platform/Platform.h"
 #include "platform/StartupSteps.h"
 #include "game/GameRuntime.h"
@@ -148,6 +149,7 @@ int main(int argc, char** argv) {
     if (argc == 2 && IsWatcherArgument(argv[1], watcherFd))
         return RunDisplayModeWatcher(watcherFd);
     MarkStartupStep("main");
+    QuietSoundLibraries(); // before any thread that reads the environment
     SetDisplayModeWatcherProgram("/proc/self/exe");
 
     IgnoreFileSizeSignal(); // a screenshot past the size limit is reported, not a kill

@@ -18,14 +18,15 @@ set -eu
 # fluid: Debian's FLTK CMake files refer to /usr/bin/fluid, which
 # libfltk1.3-dev only recommends. libxrandr-dev: the display-mode watcher.
 # libopenal-dev (OpenAL Soft, with libopenal1): the sound; libstb-dev:
-# stb_vorbis.h, the sound files' decoder.
+# stb_vorbis.h, the sound files' decoder; libasound2-dev: ALSA, whose own
+# error lines the game keeps off stderr.
 PLAY_PACKAGES="
 build-essential cmake pkg-config
 libsdl2-dev libfltk1.3-dev fluid libxrandr-dev
 libgl-dev libglu1-mesa-dev
 libjpeg62-turbo-dev libpng-dev
 libfreetype-dev libfontconfig-dev fonts-liberation2
-libopenal-dev libopenal1 libstb-dev
+libopenal-dev libopenal1 libstb-dev libasound2-dev
 "
 
 # dpkg-shlibdeps works out the .deb's dependencies; CPack needs file to run it.

@@ -112,7 +112,11 @@ play_from_empty_folder() {
     xdotool key Escape
     wait_for_exit
     [ "$STATUS" = 0 ] || add_problem "exit status $STATUS after Escape"
-    [ -s "$RUN/stderr" ] && add_problem "stderr: $(head -n 1 "$RUN/stderr")"
+    # Nothing on stderr but, on a machine with no sound device, the one line
+    # that says the game plays in silence (none of the sound libraries' own).
+    others=$(grep -v "^tolvara: no sound: " "$RUN/stderr")
+    [ -n "$others" ] && add_problem "stderr: $(printf '%s\n' "$others" | head -n 1)"
+    [ "$(grep -c "no sound" "$RUN/stderr")" -le 1 ] || add_problem "the silence said twice"
     [ -z "$(find "$RUN" -mindepth 1 ! -name stdout ! -name stderr ! -name shot.png)" ] ||
         add_problem "the game wrote into its working directory"
     verdict "$name" "$name ($colours colours)"
