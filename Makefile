@@ -6,7 +6,7 @@
 #                  every test (the page's in headless Chromium),
 #                  also the unit and pixel tests under ASan+UBSan (make test-sanitize,
 #                  in build-asan) and each fuzzer for 20 s
-#   make fuzz      the level reader and picture decoder fuzzers, FUZZ_SECONDS each
+#   make fuzz      the level reader, picture decoder and protocol fuzzers, FUZZ_SECONDS each
 #   make bench     the frame and edit benchmarks (needs the test packages), then time and
 #                  memory of tolvara-level check on hostile level files (bench/hostile_files.sh),
 #                  the real program's time from exec to its first frame under Xvfb
@@ -105,11 +105,11 @@ test-sanitize: deps-test
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	cd $(SANITIZE_DIR) && ctest --output-on-failure -j $(JOBS)
 
-# libFuzzer on the level reader and the picture decoder, FUZZ_SECONDS each.
+# libFuzzer on the level reader, the picture decoder and the protocol, FUZZ_SECONDS each.
 # New inputs go to $(FUZZ_DIR)/corpus-*, crashes to $(FUZZ_DIR)/crash-*.
 # -rss_limit_mb fails any input that makes a run take over 1 GB.
 fuzz: fuzz-build
-	for target in level picture; do \
+	for target in level picture protocol; do \
 		mkdir -p $(FUZZ_DIR)/corpus-$$target && \
 		./$(FUZZ_DIR)/tests/fuzz/fuzz_$$target -max_total_time=$(FUZZ_SECONDS) \
 			-rss_limit_mb=1024 -timeout=10 -print_final_stats=1 \
@@ -121,7 +121,7 @@ fuzz-build: deps-test
 	cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVARA_FUZZ=ON \
 		-DTOLVARA_TESTS=OFF -DTOLVARA_TOOLS=OFF \
 		-DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
-	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_level fuzz_picture
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_level fuzz_picture fuzz_protocol
 
 # What CI runs of the fuzzers.
 test-fuzz:
