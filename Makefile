@@ -19,6 +19,9 @@
 #   make web       the browser page with Debian's emscripten, into $(WEB_DIR)/site:
 #                  the town played in a canvas, with Data/ as committed at HEAD
 #   make serve-web serves $(WEB_DIR)/site on http://127.0.0.1:$(WEB_PORT)/
+#   make server    the town server: its packages, a local nats-server with JetStream
+#                  (its data in $${XDG_STATE_HOME:-~/.local/state}/tolvara/nats) and one
+#                  tolvara-server on 127.0.0.1, in the foreground; prints where to join
 
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
@@ -28,7 +31,7 @@ PREFIX ?= /usr/local
 # which need OSMesa, GoogleTest and Google Benchmark (tolvara-level and the
 # icon painter are always built); an existing build keeps what it has.
 PLAY_FLAGS = $(if $(wildcard $(BUILD_DIR)/CMakeCache.txt),,-DTOLVARA_TESTS=OFF -DTOLVARA_TOOLS=OFF)
-TEST_FLAGS = -DTOLVARA_TESTS=ON -DTOLVARA_TOOLS=ON
+TEST_FLAGS = -DTOLVARA_TESTS=ON -DTOLVARA_TOOLS=ON -DTOLVARA_SERVER=ON
 
 SANITIZE_DIR ?= build-asan
 FUZZ_DIR ?= build-fuzz
@@ -40,7 +43,7 @@ WEB_PORT ?= 8000
 
 .PHONY: play test bench package install deps-play deps-package deps-test \
 	build-play build-test test-sanitize fuzz fuzz-build test-fuzz \
-	deps-web web-data web web-test-setup serve-web
+	deps-web web-data web web-test-setup serve-web deps-server build-server server server-bench
 
 play: build-play
 	cd $(CURDIR) && ./$(BUILD_DIR)/tolvara
@@ -68,7 +71,8 @@ PACKAGE_DATA_DIR = $(abspath $(BUILD_DIR)-deb)/committed
 package: deps-package
 	./scripts/committed-data.sh . $(PACKAGE_DATA_DIR)
 	cmake -S . -B $(BUILD_DIR)-deb -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-		-DTOLVARA_TESTS=OFF -DTOLVARA_TOOLS=OFF -DTOLVARA_DATA_SOURCE=$(PACKAGE_DATA_DIR)/Data
+		-DTOLVARA_TESTS=OFF -DTOLVARA_TOOLS=OFF -DTOLVARA_SERVER=OFF \
+		-DTOLVARA_DATA_SOURCE=$(PACKAGE_DATA_DIR)/Data
 	cmake --build $(BUILD_DIR)-deb -j $(JOBS)
 	cd $(BUILD_DIR)-deb && cpack -G DEB
 
@@ -155,3 +159,24 @@ web-test-setup: web
 serve-web: web
 	@echo "Serving $(WEB_DIR)/site on http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops)"
 	cd $(WEB_DIR)/site && python3 -m http.server --bind 127.0.0.1 $(WEB_PORT)
+
+# The town server (server/): its packages, its build, and one local
+# nats-server and tolvara-server on loopback (scripts/run-town-server.sh),
+# until Ctrl+C. SERVER_DIR is its own build, so the game's build is untouched.
+SERVER_DIR ?= build-server
+SERVER_PORT ?= 7480
+
+deps-server:
+	./scripts/install-deps.sh server
+
+build-server: deps-server
+	cmake -S . -B $(SERVER_DIR) -DCMAKE_BUILD_TYPE=Release -DTOLVARA_SERVER=ON \
+		-DTOLVARA_TESTS=OFF -DTOLVARA_TOOLS=OFF
+	cmake --build $(SERVER_DIR) -j $(JOBS) --target tolvara-server
+
+server: build-server
+	./scripts/run-town-server.sh $(SERVER_DIR)/server/tolvara-server Data $(SERVER_PORT)
+
+# The town server's load figures (bench/ServerBench.cpp): printed, not checked.
+server-bench: build-test
+	./$(BUILD_DIR)/bench/tolvara_server_bench

@@ -13,13 +13,18 @@ namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
 
 struct TownClient::Io {
-    asio::io_context context;
-    websocket::stream<beast::tcp_stream> ws{context};
+    explicit Io(std::shared_ptr<asio::io_context> shared)
+        : owner(shared ? std::move(shared) : std::make_shared<asio::io_context>()),
+          context(*owner), ws(context) {}
+    std::shared_ptr<asio::io_context> owner;
+    asio::io_context& context;
+    websocket::stream<beast::tcp_stream> ws;
     beast::flat_buffer buffer;
     bool reading = false;
 };
 
-TownClient::TownClient() : io_(new Io) {}
+TownClient::TownClient(const TownClient* sibling)
+    : io_(new Io(sibling ? sibling->io_->owner : nullptr)) {}
 
 TownClient::~TownClient() {
     beast::error_code ignored;
@@ -157,6 +162,15 @@ std::optional<Message> TownClient::Next(double seconds) {
     inbox_.pop_front();
     Take(message);
     return message;
+}
+
+void TownClient::Poll() {
+    io_->context.restart();
+    io_->context.poll();
+    while (!inbox_.empty()) {
+        Take(inbox_.front());
+        inbox_.pop_front();
+    }
 }
 
 bool TownClient::Join(const std::string& town, const std::string& key, const std::string& name,

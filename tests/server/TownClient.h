@@ -18,7 +18,9 @@
 
 class TownClient {
 public:
-    TownClient();
+    // A client of its own, or one that runs on a sibling's network context,
+    // so that thousands of players take one socket each and no more.
+    explicit TownClient(const TownClient* sibling = nullptr);
     ~TownClient();
 
     // The TCP connection and the WebSocket upgrade, with an Origin header
@@ -45,6 +47,9 @@ public:
         }
         return true;
     }
+
+    // Takes whatever has arrived, without waiting.
+    void Poll();
 
     // Joins; true once the town came, false on a refusal, a close or time out.
     bool Join(const std::string& town, const std::string& key, const std::string& name,
