@@ -3,7 +3,9 @@
 
 #include <nats/nats.h>
 
+#include <algorithm>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -76,8 +78,22 @@ std::unique_ptr<TownStore> TownStore::Open(const std::string& url, int replicas,
     std::unique_ptr<TownStore> store(new TownStore);
     natsOptions* options = nullptr;
     natsStatus status = natsOptions_Create(&options);
+    // A cluster's servers, comma-separated; the client moves to another
+    // when the one it is on goes away.
+    std::vector<std::string> urls;
+    for (size_t at = 0; at <= url.size();) {
+        const size_t comma = std::min(url.find(',', at), url.size());
+        if (comma > at)
+            urls.push_back(url.substr(at, comma - at));
+        at = comma + 1;
+    }
+    std::vector<const char*> servers;
+    for (const std::string& one : urls)
+        servers.push_back(one.c_str());
+    if (servers.empty())
+        status = NATS_INVALID_ARG;
     if (status == NATS_OK)
-        status = natsOptions_SetURL(options, url.c_str());
+        status = natsOptions_SetServers(options, servers.data(), static_cast<int>(servers.size()));
     if (status == NATS_OK)
         status = natsOptions_SetName(options, "tolvara-server");
     if (status == NATS_OK)

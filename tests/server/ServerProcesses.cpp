@@ -177,10 +177,10 @@ std::string TownServerProcess::log() const {
 }
 
 NewTown CreateTown(const std::string& natsUrl, const std::string& levelOne,
-                   const std::string& levelTwo) {
+                   const std::string& levelTwo, const std::string& extra) {
     const std::string command = std::string("timeout 30 ") + TOLVARA_SERVER_PROGRAM +
-                                " create-town --nats " + natsUrl + " '" + levelOne + "' '" +
-                                levelTwo + "'";
+                                " create-town --nats " + natsUrl + " " + extra + " '" +
+                                levelOne + "' '" + levelTwo + "' 2>/dev/null";
     NewTown town;
     FILE* out = popen(command.c_str(), "r");
     if (out == nullptr)

@@ -83,4 +83,4 @@ struct NewTown {
 // A town made by tolvara-server create-town of the shipped levels; empty ids
 // when it failed.
 NewTown CreateTown(const std::string& natsUrl, const std::string& levelOne,
-                   const std::string& levelTwo);
+                   const std::string& levelTwo, const std::string& extra = "");

@@ -191,6 +191,76 @@ TEST_F(TownServerTest, NothingAcknowledgedIsLostWhenAServerIsKilledMidStream) {
     EXPECT_TRUE(watcher->cells() == back->cells());
 }
 
+// Three NATS nodes, the stream on all three; two town servers. One node is
+// killed in the middle of a stream of edits: every edit acknowledged before,
+// during or after is in the town, and the servers go on.
+TEST(TownServerClusterTest, NothingAcknowledgedIsLostWhenANatsNodeIsKilled) {
+    if (FindProgram("nats-server").empty())
+        GTEST_SKIP() << "no nats-server on PATH";
+    ScratchFolder folder;
+    const std::vector<uint16_t> routes = {FreeLoopbackPort(), FreeLoopbackPort(),
+                                          FreeLoopbackPort()};
+    NatsNode nodes[3];
+    std::string urls;
+    for (int n = 0; n < 3; ++n) {
+        std::vector<uint16_t> others;
+        for (int m = 0; m < 3; ++m)
+            if (m != n)
+                others.push_back(routes[static_cast<size_t>(m)]);
+        ASSERT_TRUE(nodes[n].Start(folder.path(), "n" + std::to_string(n),
+                                   routes[static_cast<size_t>(n)], others));
+        urls += (urls.empty() ? "" : ",") + nodes[n].url();
+    }
+    // The cluster elects its JetStream leader in a few seconds.
+    NewTown town;
+    const auto end = TownClient::Deadline(60);
+    while (town.id.empty() && TownClient::Now() < end) {
+        town = CreateTown(urls, std::string(TOLVARA_DATA_DIR) + "/Level.dat",
+                          std::string(TOLVARA_DATA_DIR) + "/Level2.dat", "--replicas 3");
+        if (town.id.empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    ASSERT_FALSE(town.id.empty()) << "the cluster took no town";
+    TownServerProcess a, b;
+    ASSERT_TRUE(a.Start(folder.path(), nodes[0].url() + "," + nodes[1].url(),
+                        {"--edits-per-second", "2000", "--replicas", "3"}));
+    ASSERT_TRUE(b.Start(folder.path(), nodes[1].url() + "," + nodes[2].url(),
+                        {"--edits-per-second", "2000", "--replicas", "3"}));
+    TownClient player;
+    ASSERT_TRUE(player.Connect(a.port()));
+    ASSERT_TRUE(player.Join(town.id, town.buildKey, "steady"));
+    constexpr uint32_t kEdits = 1200;
+    bool killed = false;
+    size_t ackedAtKill = 0;
+    for (uint32_t sent = 0; sent < kEdits && TownClient::Now() < end + std::chrono::seconds(60);
+         ++sent) {
+        ASSERT_TRUE(player.SendEdit(sent + 1, DistinctEdit(sent)));
+        while (player.Next(0.0)) {
+        }
+        if (!killed && player.acks().size() >= 100) {
+            nodes[0].Kill(); // the node server a is on
+            killed = true;
+            ackedAtKill = player.acks().size();
+        }
+        if (sent % 20 == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(killed);
+    player.WaitFor([&] { return player.acks().size() + player.refusals().size() == kEdits; },
+                   30);
+    EXPECT_GT(player.acks().size(), ackedAtKill) << "server a stored nothing after the node died";
+    TownClient back;
+    ASSERT_TRUE(back.Connect(b.port()));
+    ASSERT_TRUE(back.Join(town.id, town.buildKey, "steady"));
+    for (const auto& [id, sequence] : player.acks()) {
+        const CellEdit edit = DistinctEdit(id - 1);
+        EXPECT_EQ(back.cells().one.At(edit.column, edit.row), edit.letter)
+            << "edit " << id << " acknowledged at " << sequence << " is lost";
+    }
+    for (const RefusalMessage& refusal : player.refusals())
+        EXPECT_EQ(refusal.reason, RefusalReason::StoreFailed);
+}
+
 TEST_F(TownServerTest, ATownIsRebuiltFromItsLastSnapshotAndTheEditsAfterIt) {
     {
         TownServerProcess& first = AddServer({"--snapshot-every", "4"});
