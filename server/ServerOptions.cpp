@@ -33,6 +33,35 @@ bool ReadListen(const std::string& text, ServerOptions& options) {
     return true;
 }
 
+// The options that take a number, with its range.
+struct NumberOption {
+    const char* name;
+    double low, high;
+    void (*set)(ServerOptions&, double);
+};
+const NumberOption kNumberOptions[] = {
+    {"--replicas", 1, 5, [](ServerOptions& o, double n) { o.replicas = int(n); }},
+    {"--edits-per-second", 0.1, 100000, [](ServerOptions& o, double n) { o.editsPerSecond = n; }},
+    {"--players-per-town", 1, 100000,
+     [](ServerOptions& o, double n) { o.playersPerTown = int(n); }},
+    {"--max-connections", 1, 1000000,
+     [](ServerOptions& o, double n) { o.maxConnections = int(n); }},
+    {"--join-timeout", 0.1, 3600, [](ServerOptions& o, double n) { o.joinSeconds = n; }},
+    {"--send-queue", 1, 1000000, [](ServerOptions& o, double n) { o.sendQueue = size_t(n); }},
+    {"--socket-send-buffer", 0, 64 << 20,
+     [](ServerOptions& o, double n) { o.socketSendBuffer = int(n); }},
+    {"--snapshot-every", 1, 1e9, [](ServerOptions& o, double n) { o.snapshotEvery = int(n); }},
+    {"--stats-every", 0.1, 86400, [](ServerOptions& o, double n) { o.statsSeconds = n; }},
+    {"--store-threads", 1, 64, [](ServerOptions& o, double n) { o.storeThreads = int(n); }},
+};
+
+const NumberOption* FindNumberOption(const std::string& name) {
+    for (const NumberOption& option : kNumberOptions)
+        if (name == option.name)
+            return &option;
+    return nullptr;
+}
+
 } // namespace
 
 bool ParseServerCommandLine(int argc, char** argv, ServerCommandLine& line, std::string& error) {
@@ -62,6 +91,11 @@ bool ParseServerCommandLine(int argc, char** argv, ServerCommandLine& line, std:
         }
         const size_t equals = arg.find('=');
         const std::string name = arg.substr(0, equals);
+        const NumberOption* number = FindNumberOption(name);
+        if (number == nullptr && name != "--listen" && name != "--nats" && name != "--origin") {
+            error = "unknown option " + name;
+            return false;
+        }
         std::string value;
         if (equals != std::string::npos)
             value = arg.substr(equals + 1);
@@ -71,37 +105,20 @@ bool ParseServerCommandLine(int argc, char** argv, ServerCommandLine& line, std:
             error = "option " + name + " needs a value";
             return false;
         }
-        double n = 0;
         bool ok = true;
-        if (name == "--listen")
+        if (number != nullptr) {
+            double n = 0;
+            ok = ReadNumber(value, number->low, number->high, n);
+            if (ok)
+                number->set(o, n);
+        } else if (name == "--listen") {
             ok = ReadListen(value, o);
-        else if (name == "--nats")
-            ok = !value.empty(), o.natsUrl = value;
-        else if (name == "--origin")
-            ok = !value.empty(), o.origins.push_back(value);
-        else if (name == "--replicas")
-            ok = ReadNumber(value, 1, 5, n), o.replicas = static_cast<int>(n);
-        else if (name == "--edits-per-second")
-            ok = ReadNumber(value, 0.1, 100000, n), o.editsPerSecond = n;
-        else if (name == "--players-per-town")
-            ok = ReadNumber(value, 1, 100000, n), o.playersPerTown = static_cast<int>(n);
-        else if (name == "--max-connections")
-            ok = ReadNumber(value, 1, 1000000, n), o.maxConnections = static_cast<int>(n);
-        else if (name == "--join-timeout")
-            ok = ReadNumber(value, 0.1, 3600, n), o.joinSeconds = n;
-        else if (name == "--send-queue")
-            ok = ReadNumber(value, 1, 1000000, n), o.sendQueue = static_cast<size_t>(n);
-        else if (name == "--socket-send-buffer")
-            ok = ReadNumber(value, 0, 64 << 20, n), o.socketSendBuffer = static_cast<int>(n);
-        else if (name == "--snapshot-every")
-            ok = ReadNumber(value, 1, 1e9, n), o.snapshotEvery = static_cast<int>(n);
-        else if (name == "--stats-every")
-            ok = ReadNumber(value, 0.1, 86400, n), o.statsSeconds = n;
-        else if (name == "--store-threads")
-            ok = ReadNumber(value, 1, 64, n), o.storeThreads = static_cast<int>(n);
-        else {
-            error = "unknown option " + name;
-            return false;
+        } else if (name == "--nats") {
+            ok = !value.empty();
+            o.natsUrl = value;
+        } else {
+            ok = !value.empty();
+            o.origins.push_back(value);
         }
         if (!ok) {
             error = "option " + name + ": '" + value + "' is out of range (see --help)";

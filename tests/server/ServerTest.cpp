@@ -249,12 +249,27 @@ TEST(TownServerClusterTest, NothingAcknowledgedIsLostWhenANatsNodeIsKilled) {
     player.WaitFor([&] { return player.acks().size() + player.refusals().size() == kEdits; },
                    30);
     EXPECT_GT(player.acks().size(), ackedAtKill) << "server a stored nothing after the node died";
-    TownClient back;
-    ASSERT_TRUE(back.Connect(b.port()));
-    ASSERT_TRUE(back.Join(town.id, town.buildKey, "steady"));
+    // While the cluster elects new leaders a join may be refused as the
+    // store not answering: the player tries again, as a player would.
+    std::unique_ptr<TownClient> back;
+    std::vector<RefusalReason> refused;
+    const auto rejoin = TownClient::Deadline(30);
+    while (!back && TownClient::Now() < rejoin) {
+        auto client = std::make_unique<TownClient>();
+        if (client->Connect(b.port()) && client->Join(town.id, town.buildKey, "steady")) {
+            back = std::move(client);
+            break;
+        }
+        for (const RefusalMessage& refusal : client->refusals())
+            refused.push_back(refusal.reason);
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    ASSERT_TRUE(back) << "no join through server b";
+    for (RefusalReason reason : refused)
+        EXPECT_EQ(reason, RefusalReason::StoreFailed);
     for (const auto& [id, sequence] : player.acks()) {
         const CellEdit edit = DistinctEdit(id - 1);
-        EXPECT_EQ(back.cells().one.At(edit.column, edit.row), edit.letter)
+        EXPECT_EQ(back->cells().one.At(edit.column, edit.row), edit.letter)
             << "edit " << id << " acknowledged at " << sequence << " is lost";
     }
     for (const RefusalMessage& refusal : player.refusals())
@@ -389,6 +404,28 @@ TEST_F(TownServerTest, HostileMessagesAreRefusedAndTheServerServesTheOthers) {
     EXPECT_EQ(log.find(town_.watchKey), std::string::npos);
     EXPECT_EQ(log.find(town_.id), std::string::npos);
     EXPECT_NE(log.find("refused: a watcher may not build 1"), std::string::npos) << log;
+}
+
+TEST_F(TownServerTest, APlayerPastTheTownsLimitIsRefusedUntilSomeoneLeaves) {
+    TownServerProcess& server = AddServer({"--players-per-town", "2"});
+    auto first = Player(server.port(), "one");
+    auto second = Player(server.port(), "two");
+    TownClient third;
+    ASSERT_TRUE(third.Connect(server.port()));
+    EXPECT_FALSE(third.Join(town_.id, town_.buildKey, "three"));
+    ASSERT_EQ(third.refusals().size(), 1u);
+    EXPECT_EQ(third.refusals()[0].reason, RefusalReason::TownFull);
+    EXPECT_TRUE(third.WaitFor([&] { return third.closed(); }, 10));
+    first.reset();
+    // The server sees the first one go a moment later.
+    bool joined = false;
+    for (int attempt = 0; attempt < 50 && !joined; ++attempt) {
+        TownClient fourth;
+        joined = fourth.Connect(server.port()) && fourth.Join(town_.id, town_.buildKey, "four");
+        if (!joined)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(joined);
 }
 
 TEST_F(TownServerTest, AFloodIsRefusedBeyondThePlayersRate) {
