@@ -10,6 +10,8 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
 
+#include <nats/nats.h>
+
 #include <sys/resource.h>
 
 #include <cstdio>
@@ -108,8 +110,12 @@ int main(int argc, char** argv) {
     switch (line.command) {
     case ServerCommand::Help: std::fputs(ServerHelp().c_str(), stdout); return 0;
     case ServerCommand::Version: std::printf("tolvara-server %s\n", TOLVARA_VERSION); return 0;
-    case ServerCommand::CreateTown: return CreateTown(line);
+    case ServerCommand::CreateTown: break;
     case ServerCommand::Serve: break;
     }
-    return Serve(line.options);
+    const int status =
+        line.command == ServerCommand::CreateTown ? CreateTown(line) : Serve(line.options);
+    // The NATS library's own threads and memory, once the store has closed.
+    nats_Close();
+    return status;
 }

@@ -325,10 +325,13 @@ private:
             return;
         }
         // One player's edits are stored one after another, in the order sent.
-        asio::post(publishes_, [self = shared_from_this(), message, town = town_] {
+        // The session goes back whole to the network thread, so that it is
+        // never let go of (and destroyed) on a store thread.
+        asio::post(publishes_, [self = shared_from_this(), message, town = town_]() mutable {
             uint64_t sequence = 0;
             const bool stored = self->server_->store.PublishEdit(town, message.edit, sequence);
-            asio::post(self->ws_.get_executor(), [self, message, stored, sequence] {
+            const auto executor = self->ws_.get_executor();
+            asio::post(executor, [self = std::move(self), message, stored, sequence] {
                 if (stored)
                     self->Send(Shared(EncodeAck({message.editId, sequence})));
                 else
@@ -442,7 +445,7 @@ void TownServer::Impl::Join(const std::shared_ptr<Session>& session, const JoinM
 // The snapshot and the last edit's sequence, then the edits from the
 // snapshot on; the town is ready once they reach that sequence.
 void TownServer::Impl::LoadTown(const std::shared_ptr<Town>& town) {
-    asio::post(storeThreads, [self = shared_from_this(), town] {
+    asio::post(storeThreads, [self = shared_from_this(), town]() mutable {
         TownSnapshot snapshot;
         uint64_t last = 0;
         StoreAnswer answer = self->store.LoadSnapshot(town->id, snapshot);
@@ -463,7 +466,11 @@ void TownServer::Impl::LoadTown(const std::shared_ptr<Town>& town) {
             if (!subscription)
                 answer = StoreAnswer::Failed;
         }
-        asio::post(self->io, [self, town, answer, snapshot, last, subscription] {
+        // The town and the server go back whole to the network thread, so
+        // that neither is let go of on a store thread.
+        asio::io_context& network = self->io;
+        asio::post(network, [self = std::move(self), town = std::move(town), answer, snapshot,
+                             last, subscription] {
             town->state = snapshot;
             town->applied = snapshot.covers;
             town->readyAt = last;
