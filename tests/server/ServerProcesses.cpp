@@ -70,6 +70,23 @@ bool WaitForPort(uint16_t port, double seconds) {
     return false;
 }
 
+// The port a process names in its log after a marker, waiting at most
+// seconds for it to be written; 0 when it was not.
+static uint16_t PortInLog(const std::string& log, const std::string& marker, double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    do {
+        std::ifstream in(log);
+        std::string line;
+        while (std::getline(in, line)) {
+            const size_t at = line.find(marker);
+            if (at != std::string::npos)
+                return static_cast<uint16_t>(std::atoi(line.c_str() + at + marker.size()));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (std::chrono::steady_clock::now() < end);
+    return 0;
+}
+
 bool ChildProcess::Start(const std::vector<std::string>& argv, const std::string& log) {
     const int pid = fork();
     if (pid < 0)
@@ -139,12 +156,13 @@ std::string FindProgram(const std::string& name) {
 
 bool NatsNode::Start(const std::string& folder, const std::string& name, uint16_t clusterPort,
                      const std::vector<uint16_t>& routes) {
-    port_ = FreeLoopbackPort();
+    // NATS picks a free port itself and names it in its log: no other test
+    // running at the same time can take it in between.
     const std::string store = folder + "/nats-" + name;
+    const std::string log = store + ".log";
     std::filesystem::create_directories(store);
     std::vector<std::string> argv = {FindProgram("nats-server"), "-js", "-a", "127.0.0.1",
-                                     "-p", std::to_string(port_), "-sd", store,
-                                     "-n", name};
+                                     "-p", "-1", "-sd", store, "-n", name};
     if (clusterPort != 0) {
         argv.insert(argv.end(), {"--cluster_name", "tolvara", "--cluster",
                                  "nats://127.0.0.1:" + std::to_string(clusterPort)});
@@ -155,18 +173,24 @@ bool NatsNode::Start(const std::string& folder, const std::string& name, uint16_
         if (!list.empty())
             argv.insert(argv.end(), {"--routes", list});
     }
-    return process_.Start(argv, folder + "/nats-" + name + ".log") && WaitForPort(port_, 10);
+    if (!process_.Start(argv, log))
+        return false;
+    port_ = PortInLog(log, "Listening for client connections on 127.0.0.1:", 15);
+    return port_ != 0 && WaitForPort(port_, 10);
 }
 
 bool TownServerProcess::Start(const std::string& folder, const std::string& natsUrl,
                               const std::vector<std::string>& extra) {
-    port_ = FreeLoopbackPort();
-    log_ = folder + "/server-" + std::to_string(port_) + ".log";
-    std::vector<std::string> argv = {TOLVARA_SERVER_PROGRAM, "--listen",
-                                     "127.0.0.1:" + std::to_string(port_), "--nats", natsUrl,
-                                     "--stats-every", "0.5"};
+    // Port 0: the server takes a free one and names it.
+    static int started = 0;
+    log_ = folder + "/server-" + std::to_string(++started) + ".log";
+    std::vector<std::string> argv = {TOLVARA_SERVER_PROGRAM, "--listen", "127.0.0.1:0", "--nats",
+                                     natsUrl, "--stats-every", "0.5"};
     argv.insert(argv.end(), extra.begin(), extra.end());
-    return process_.Start(argv, log_) && WaitForPort(port_, 15);
+    if (!process_.Start(argv, log_))
+        return false;
+    port_ = PortInLog(log_, "players join at ws://127.0.0.1:", 15);
+    return port_ != 0 && WaitForPort(port_, 5);
 }
 
 std::string TownServerProcess::log() const {
