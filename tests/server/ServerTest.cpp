@@ -41,6 +41,17 @@ protected:
         ASSERT_EQ(town_.watchKey.size(), 32u);
     }
 
+    // Each server stopped by its PID; under the sanitizers its log must hold
+    // no report (a killed one's only what it wrote before).
+    void TearDown() override {
+        for (auto& server : servers_) {
+            server->Stop();
+            const std::string log = server->log();
+            for (const char* report : {"Sanitizer", "runtime error:"})
+                EXPECT_EQ(log.find(report), std::string::npos) << log;
+        }
+    }
+
     // A town server on the NATS server, with options added to the test's.
     TownServerProcess& AddServer(std::vector<std::string> extra = {}) {
         servers_.push_back(std::make_unique<TownServerProcess>());
