@@ -3,7 +3,8 @@
 // this process.
 //
 //   idle players one server holds joined at once, and its memory
-//   edits a second stored and acknowledged through one server
+//   edits a second stored and acknowledged through one server, and through
+//   two servers on a three-node cluster
 //   the time from one player's edit to the others' receiving it, p50 and
 //   p99, with 100 players in a town
 //
@@ -76,12 +77,15 @@ void IdlePlayers(const TownServerProcess& server, const NewTown& town, int count
                 players.empty() ? 0.0 : (after - before) * 1024.0 / double(players.size()));
 }
 
-void EditsASecond(const TownServerProcess& server, const NewTown& town) {
+// Edits stored and acknowledged a second, by 20 players spread over the
+// servers, each sending 500 edits without waiting.
+void EditsASecond(const std::vector<const TownServerProcess*>& servers, const NewTown& town,
+                  const char* what) {
     constexpr int kPlayers = 20;
     constexpr uint32_t kEach = 500;
     std::vector<std::unique_ptr<TownClient>> players;
     for (int n = 0; n < kPlayers; ++n)
-        if (auto player = Join(server.port(), town, "builder"))
+        if (auto player = Join(servers[size_t(n) % servers.size()]->port(), town, "builder"))
             players.push_back(std::move(player));
     const auto start = Clock::now();
     for (uint32_t id = 1; id <= kEach; ++id)
@@ -100,9 +104,9 @@ void EditsASecond(const TownServerProcess& server, const NewTown& town) {
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     const double took = Seconds(Clock::now() - start);
-    std::printf("edits a second through one server: %.0f (%zu players, %zu edits acknowledged "
+    std::printf("edits a second through %s: %.0f (%zu players, %zu edits acknowledged "
                 "or refused in %.2f s)\n",
-                double(acked) / took, players.size(), acked, took);
+                what, double(acked) / took, players.size(), acked, took);
 }
 
 void EditToOthers(const TownServerProcess& server, const NewTown& town) {
@@ -158,10 +162,46 @@ void EditToOthers(const TownServerProcess& server, const NewTown& town) {
                 players.size(), kEdits, at(0.5), at(0.99), latencies.back(), latencies.size());
 }
 
+// Two servers on a three-node cluster whose stream keeps three replicas.
+void EditsOnACluster(const ScratchFolder& folder) {
+    const std::vector<uint16_t> routes = {FreeLoopbackPort(), FreeLoopbackPort(),
+                                          FreeLoopbackPort()};
+    NatsNode nodes[3];
+    std::string urls;
+    for (int n = 0; n < 3; ++n) {
+        std::vector<uint16_t> others;
+        for (int m = 0; m < 3; ++m)
+            if (m != n)
+                others.push_back(routes[size_t(m)]);
+        if (!nodes[n].Start(folder.path(), "c" + std::to_string(n), routes[size_t(n)], others)) {
+            std::printf("edits a second on a cluster: a NATS node did not start\n");
+            return;
+        }
+        urls += (urls.empty() ? "" : ",") + nodes[n].url();
+    }
+    NewTown town;
+    for (int attempt = 0; attempt < 60 && town.id.empty(); ++attempt) {
+        town = CreateTown(urls, std::string(TOLVARA_DATA_DIR) + "/Level.dat",
+                          std::string(TOLVARA_DATA_DIR) + "/Level2.dat", "--replicas 3");
+        if (town.id.empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    TownServerProcess a, b;
+    const std::vector<std::string> options = {"--players-per-town", "1000", "--edits-per-second",
+                                              "100000", "--replicas", "3"};
+    if (town.id.empty() || !a.Start(folder.path(), nodes[0].url() + "," + urls, options) ||
+        !b.Start(folder.path(), nodes[1].url() + "," + urls, options)) {
+        std::printf("edits a second on a cluster: the cluster did not start\n");
+        return;
+    }
+    EditsASecond({&a, &b}, town, "two servers on a three-node cluster (3 replicas)");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     const int idle = argc > 1 ? std::atoi(argv[1]) : 10000;
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // each figure as it comes
     rlimit limit{};
     getrlimit(RLIMIT_NOFILE, &limit);
     limit.rlim_cur = limit.rlim_max;
@@ -189,7 +229,8 @@ int main(int argc, char** argv) {
     std::printf("tolvara-server on this machine (%u cores), one nats-server, loopback:\n",
                 std::thread::hardware_concurrency());
     IdlePlayers(server, town, idle);
-    EditsASecond(server, town);
+    EditsASecond({&server}, town, "one server");
     EditToOthers(server, town);
+    EditsOnACluster(folder);
     return 0;
 }

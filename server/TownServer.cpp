@@ -193,7 +193,11 @@ public:
         beast::get_lowest_layer(ws_).socket().shutdown(tcp::socket::shutdown_both, ignored);
         beast::get_lowest_layer(ws_).socket().close(ignored);
         queue_.clear();
-        server_->Leave(this, town_);
+        // Later, not now: Close may be called while the town's players are
+        // being gone through (a broadcast that cuts off a slow reader).
+        asio::post(ws_.get_executor(), [self = shared_from_this()] {
+            self->server_->Leave(self.get(), self->town_);
+        });
     }
 
     void Joined(const std::string& town, bool mayEdit, const Bytes& townBytes) {
@@ -520,7 +524,8 @@ void TownServer::Impl::OnStoredEdit(const std::shared_ptr<Town>& town, uint64_t 
         ApplyEdit(town->state.cells, *edit);
         if (town->ready) {
             const Bytes bytes = Shared(EncodeEdited({sequence, *edit}));
-            for (const auto& player : town->players)
+            const auto players = town->players; // Send may cut a player off
+            for (const auto& player : players)
                 player->Send(bytes);
         }
     } else {

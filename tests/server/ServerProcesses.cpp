@@ -138,7 +138,11 @@ ScratchFolder::ScratchFolder() {
 
 ScratchFolder::~ScratchFolder() {
     std::error_code ignored;
-    if (!path_.empty())
+    // TOLVARA_KEEP_SCRATCH=1 keeps the servers' logs and data to look at.
+    const char* keep = std::getenv("TOLVARA_KEEP_SCRATCH");
+    if (keep != nullptr && *keep == '1')
+        std::fprintf(stderr, "kept %s\n", path_.c_str());
+    else if (!path_.empty())
         std::filesystem::remove_all(path_, ignored);
 }
 

@@ -479,6 +479,40 @@ TEST_F(TownServerTest, APlayerWhoNeverReadsIsCutOffAndTheOthersAreServed) {
     EXPECT_TRUE(Serves(server.port()));
 }
 
+// Others' edits fill the queue of a player who never reads: the server cuts
+// it off in the middle of sending an edit to the town, and every other player
+// still receives every edit.
+TEST_F(TownServerTest, APlayerCutOffWhileAnEditGoesToTheTownLeavesTheOthersServed) {
+    TownServerProcess& server = AddServer({"--send-queue", "512", "--socket-send-buffer", "4096",
+                                           "--edits-per-second", "5000"});
+    std::vector<std::unique_ptr<TownClient>> slow;
+    for (int n = 0; n < 8; ++n) {
+        slow.push_back(std::make_unique<TownClient>());
+        slow.back()->SetReceiveBuffer(4096);
+        ASSERT_TRUE(slow.back()->Connect(server.port()));
+        ASSERT_TRUE(slow.back()->Join(town_.id, town_.buildKey, "slow"));
+        slow.back()->StopReading();
+    }
+    auto editor = Player(server.port(), "editor");
+    auto watcher = Player(server.port(), "watcher", false);
+    constexpr uint32_t kEdits = 3000;
+    for (uint32_t n = 0; n < kEdits; ++n) {
+        ASSERT_TRUE(editor->SendEdit(n + 1, DistinctEdit(n)));
+        editor->Poll();
+        watcher->Poll();
+    }
+    ASSERT_TRUE(editor->WaitFor([&] { return editor->acks().size() == kEdits; }, 60))
+        << editor->acks().size() << " acks";
+    const uint64_t last = editor->acks().at(kEdits);
+    EXPECT_TRUE(watcher->WaitFor([&] { return watcher->sequence() >= last; }, 30))
+        << server.log();
+    EXPECT_TRUE(watcher->cells() == editor->cells());
+    EXPECT_FALSE(watcher->closed());
+    std::this_thread::sleep_for(std::chrono::milliseconds(700)); // the counters' next line
+    EXPECT_NE(server.log().find("slow reader cut off 8"), std::string::npos) << server.log();
+    EXPECT_TRUE(Serves(server.port()));
+}
+
 TEST_F(TownServerTest, AThousandConnectionsThatNeverJoinAreClosed) {
     rlimit limit{};
     getrlimit(RLIMIT_NOFILE, &limit);
