@@ -192,7 +192,10 @@ public:
         beast::error_code ignored;
         beast::get_lowest_layer(ws_).socket().shutdown(tcp::socket::shutdown_both, ignored);
         beast::get_lowest_layer(ws_).socket().close(ignored);
-        queue_.clear();
+        // Whatever waits is dropped, but for the message being written: its
+        // write still holds it until it ends with the socket.
+        if (!queue_.empty())
+            queue_.erase(queue_.begin() + 1, queue_.end());
         // Later, not now: Close may be called while the town's players are
         // being gone through (a broadcast that cuts off a slow reader).
         asio::post(ws_.get_executor(), [self = shared_from_this()] {
