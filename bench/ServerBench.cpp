@@ -164,28 +164,13 @@ void EditToOthers(const TownServerProcess& server, const NewTown& town) {
 
 // Two servers on a three-node cluster whose stream keeps three replicas.
 void EditsOnACluster(const ScratchFolder& folder) {
-    const std::vector<uint16_t> routes = {FreeLoopbackPort(), FreeLoopbackPort(),
-                                          FreeLoopbackPort()};
     NatsNode nodes[3];
     std::string urls;
-    for (int n = 0; n < 3; ++n) {
-        std::vector<uint16_t> others;
-        for (int m = 0; m < 3; ++m)
-            if (m != n)
-                others.push_back(routes[size_t(m)]);
-        if (!nodes[n].Start(folder.path(), "c" + std::to_string(n), routes[size_t(n)], others)) {
-            std::printf("edits a second on a cluster: a NATS node did not start\n");
-            return;
-        }
-        urls += (urls.empty() ? "" : ",") + nodes[n].url();
+    if (!StartNatsCluster(folder.path(), "c", nodes, urls)) {
+        std::printf("edits a second on a cluster: a NATS node did not start\n");
+        return;
     }
-    NewTown town;
-    for (int attempt = 0; attempt < 60 && town.id.empty(); ++attempt) {
-        town = CreateTown(urls, std::string(TOLVARA_DATA_DIR) + "/Level.dat",
-                          std::string(TOLVARA_DATA_DIR) + "/Level2.dat", "--replicas 3");
-        if (town.id.empty())
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    }
+    const NewTown town = CreateTownOnCluster(urls, TOLVARA_DATA_DIR);
     TownServerProcess a, b;
     const std::vector<std::string> options = {"--players-per-town", "1000", "--edits-per-second",
                                               "100000", "--replicas", "3"};

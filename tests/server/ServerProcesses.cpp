@@ -183,6 +183,34 @@ bool NatsNode::Start(const std::string& folder, const std::string& name, uint16_
     return port_ != 0 && WaitForPort(port_, 10);
 }
 
+bool StartNatsCluster(const std::string& folder, const std::string& prefix, NatsNode (&nodes)[3],
+                      std::string& urls) {
+    const std::vector<uint16_t> routes = {FreeLoopbackPort(), FreeLoopbackPort(),
+                                          FreeLoopbackPort()};
+    urls.clear();
+    for (size_t n = 0; n < 3; ++n) {
+        std::vector<uint16_t> others;
+        for (size_t m = 0; m < 3; ++m)
+            if (m != n)
+                others.push_back(routes[m]);
+        if (!nodes[n].Start(folder, prefix + std::to_string(n), routes[n], others))
+            return false;
+        urls += (urls.empty() ? "" : ",") + nodes[n].url();
+    }
+    return true;
+}
+
+NewTown CreateTownOnCluster(const std::string& urls, const std::string& dataDir) {
+    NewTown town;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (town.id.empty() && std::chrono::steady_clock::now() < end) {
+        town = CreateTown(urls, dataDir + "/Level.dat", dataDir + "/Level2.dat", "--replicas 3");
+        if (town.id.empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    return town;
+}
+
 bool TownServerProcess::Start(const std::string& folder, const std::string& natsUrl,
                               const std::vector<std::string>& extra) {
     // Port 0: the server takes a free one and names it.

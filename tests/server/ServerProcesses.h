@@ -84,3 +84,13 @@ struct NewTown {
 // when it failed.
 NewTown CreateTown(const std::string& natsUrl, const std::string& levelOne,
                    const std::string& levelTwo, const std::string& extra = "");
+
+// Three NATS nodes routed to each other as one cluster, named PREFIX0 to
+// PREFIX2; false when one did not start. Their client URLs, comma-separated,
+// in urls.
+bool StartNatsCluster(const std::string& folder, const std::string& prefix, NatsNode (&nodes)[3],
+                      std::string& urls);
+
+// A town made by create-town on a cluster that may still be electing its
+// JetStream leader: tried for up to a minute, with three replicas.
+NewTown CreateTownOnCluster(const std::string& urls, const std::string& dataDir);

@@ -209,28 +209,11 @@ TEST(TownServerClusterTest, NothingAcknowledgedIsLostWhenANatsNodeIsKilled) {
     if (FindProgram("nats-server").empty())
         GTEST_SKIP() << "no nats-server on PATH";
     ScratchFolder folder;
-    const std::vector<uint16_t> routes = {FreeLoopbackPort(), FreeLoopbackPort(),
-                                          FreeLoopbackPort()};
     NatsNode nodes[3];
     std::string urls;
-    for (int n = 0; n < 3; ++n) {
-        std::vector<uint16_t> others;
-        for (int m = 0; m < 3; ++m)
-            if (m != n)
-                others.push_back(routes[static_cast<size_t>(m)]);
-        ASSERT_TRUE(nodes[n].Start(folder.path(), "n" + std::to_string(n),
-                                   routes[static_cast<size_t>(n)], others));
-        urls += (urls.empty() ? "" : ",") + nodes[n].url();
-    }
-    // The cluster elects its JetStream leader in a few seconds.
-    NewTown town;
+    ASSERT_TRUE(StartNatsCluster(folder.path(), "n", nodes, urls));
+    const NewTown town = CreateTownOnCluster(urls, TOLVARA_DATA_DIR);
     const auto end = TownClient::Deadline(60);
-    while (town.id.empty() && TownClient::Now() < end) {
-        town = CreateTown(urls, std::string(TOLVARA_DATA_DIR) + "/Level.dat",
-                          std::string(TOLVARA_DATA_DIR) + "/Level2.dat", "--replicas 3");
-        if (town.id.empty())
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    }
     ASSERT_FALSE(town.id.empty()) << "the cluster took no town";
     TownServerProcess a, b;
     ASSERT_TRUE(a.Start(folder.path(), nodes[0].url() + "," + nodes[1].url(),
