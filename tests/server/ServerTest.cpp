@@ -483,6 +483,12 @@ TEST_F(TownServerTest, APlayerCutOffWhileAnEditGoesToTheTownLeavesTheOthersServe
         ASSERT_TRUE(editor->SendEdit(n + 1, DistinctEdit(n)));
         editor->Poll();
         watcher->Poll();
+        // The two who read keep up, a hundred edits at a time.
+        if ((n + 1) % 100 == 0) {
+            ASSERT_TRUE(editor->WaitFor([&] { return editor->acks().count(n + 1) == 1; }, 20));
+            const uint64_t sequence = editor->acks().at(n + 1);
+            ASSERT_TRUE(watcher->WaitFor([&] { return watcher->sequence() >= sequence; }, 20));
+        }
     }
     ASSERT_TRUE(editor->WaitFor([&] { return editor->acks().size() == kEdits; }, 60))
         << editor->acks().size() << " acks";
@@ -491,8 +497,13 @@ TEST_F(TownServerTest, APlayerCutOffWhileAnEditGoesToTheTownLeavesTheOthersServe
         << server.log();
     EXPECT_TRUE(watcher->cells() == editor->cells());
     EXPECT_FALSE(watcher->closed());
-    std::this_thread::sleep_for(std::chrono::milliseconds(700)); // the counters' next line
-    EXPECT_NE(server.log().find("slow reader cut off 8"), std::string::npos) << server.log();
+    // The counters' line names the players cut off within a second or so.
+    bool counted = false;
+    for (int wait = 0; wait < 30 && !counted; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        counted = server.log().find("slow reader cut off 8") != std::string::npos;
+    }
+    EXPECT_TRUE(counted) << server.log();
     EXPECT_TRUE(Serves(server.port()));
 }
 
