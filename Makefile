@@ -6,7 +6,7 @@
 #                  every test (the page's in headless Chromium),
 #                  also the unit and pixel tests under ASan+UBSan (make test-sanitize,
 #                  in build-asan) and each fuzzer for 20 s
-#   make fuzz      the level reader and picture decoder fuzzers, FUZZ_SECONDS each
+#   make fuzz      the level reader, picture decoder and protocol fuzzers, FUZZ_SECONDS each
 #   make bench     the frame and edit benchmarks (needs the test packages), the fragments
 #                  a frame shades a pixel pass by pass (bench/ShadedBench.cpp), then time and
 #                  memory of tolvara-level check on hostile level files (bench/hostile_files.sh),
@@ -23,6 +23,9 @@
 #                  the town played in a canvas, with Data/ as committed at HEAD
 #   make serve-web serves $(WEB_DIR)/site on http://127.0.0.1:$(WEB_PORT)/, with the headers
 #                  the site needs (scripts/serve-site.py)
+#   make server    the town server: its packages, a local nats-server with JetStream
+#                  (its data in $${XDG_STATE_HOME:-~/.local/state}/tolvara/nats) and one
+#                  tolvara-server on 127.0.0.1, in the foreground; prints where to join
 
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
@@ -32,7 +35,7 @@ PREFIX ?= /usr/local
 # which need OSMesa, GoogleTest and Google Benchmark (tolvara-level and the
 # icon painter are always built); an existing build keeps what it has.
 PLAY_FLAGS = $(if $(wildcard $(BUILD_DIR)/CMakeCache.txt),,-DTOLVARA_TESTS=OFF -DTOLVARA_TOOLS=OFF)
-TEST_FLAGS = -DTOLVARA_TESTS=ON -DTOLVARA_TOOLS=ON
+TEST_FLAGS = -DTOLVARA_TESTS=ON -DTOLVARA_TOOLS=ON -DTOLVARA_SERVER=ON
 
 SANITIZE_DIR ?= build-asan
 FUZZ_DIR ?= build-fuzz
@@ -47,7 +50,8 @@ WEB_PORT ?= 8000
 
 .PHONY: play test bench package install deps-play deps-package deps-test \
 	build-play build-test test-sanitize fuzz fuzz-build test-fuzz \
-	deps-web web-data web web-test-setup serve-web sounds
+	deps-web web-data web web-test-setup serve-web sounds deps-server build-server server \
+	server-bench
 
 play: build-play
 	cd $(CURDIR) && ./$(BUILD_DIR)/tolvara
@@ -86,7 +90,8 @@ PACKAGE_DATA_DIR = $(abspath $(BUILD_DIR)-deb)/committed
 package: deps-package
 	./scripts/committed-data.sh . $(PACKAGE_DATA_DIR)
 	cmake -S . -B $(BUILD_DIR)-deb -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-		-DTOLVARA_TESTS=OFF -DTOLVARA_TOOLS=OFF -DTOLVARA_DATA_SOURCE=$(PACKAGE_DATA_DIR)/Data
+		-DTOLVARA_TESTS=OFF -DTOLVARA_TOOLS=OFF -DTOLVARA_SERVER=OFF \
+		-DTOLVARA_DATA_SOURCE=$(PACKAGE_DATA_DIR)/Data
 	cmake --build $(BUILD_DIR)-deb -j $(JOBS)
 	cd $(BUILD_DIR)-deb && cpack -G DEB
 
@@ -124,11 +129,11 @@ test-sanitize: deps-test
 	cd $(SANITIZE_DIR) && ctest --output-on-failure -j $(JOBS); status=$$?; \
 		$(CURDIR)/scripts/skip-reasons.sh Testing/Temporary/LastTest.log; exit $$status
 
-# libFuzzer on the level reader and the picture decoder, FUZZ_SECONDS each.
+# libFuzzer on the level reader, the picture decoder and the protocol, FUZZ_SECONDS each.
 # New inputs go to $(FUZZ_DIR)/corpus-*, crashes to $(FUZZ_DIR)/crash-*.
 # -rss_limit_mb fails any input that makes a run take over 1 GB.
 fuzz: fuzz-build
-	for target in level picture; do \
+	for target in level picture protocol; do \
 		mkdir -p $(FUZZ_DIR)/corpus-$$target && \
 		./$(FUZZ_DIR)/tests/fuzz/fuzz_$$target -max_total_time=$(FUZZ_SECONDS) \
 			-rss_limit_mb=1024 -timeout=10 -print_final_stats=1 \
@@ -140,7 +145,7 @@ fuzz-build: deps-test
 	cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVARA_FUZZ=ON \
 		-DTOLVARA_TESTS=OFF -DTOLVARA_TOOLS=OFF \
 		-DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
-	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_level fuzz_picture
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_level fuzz_picture fuzz_protocol
 
 # What CI runs of the fuzzers.
 test-fuzz:
@@ -176,3 +181,24 @@ web-test-setup: web
 # With the headers the site needs (scripts/serve-site.py, docs/web.md).
 serve-web: web
 	python3 scripts/serve-site.py $(WEB_DIR)/site $(WEB_PORT)
+
+# The town server (server/): its packages, its build, and one local
+# nats-server and tolvara-server on loopback (scripts/run-town-server.sh),
+# until Ctrl+C. SERVER_DIR is its own build, so the game's build is untouched.
+SERVER_DIR ?= build-server
+SERVER_PORT ?= 7480
+
+deps-server:
+	./scripts/install-deps.sh server
+
+build-server: deps-server
+	cmake -S . -B $(SERVER_DIR) -DCMAKE_BUILD_TYPE=Release -DTOLVARA_SERVER=ON \
+		-DTOLVARA_TESTS=OFF -DTOLVARA_TOOLS=OFF
+	cmake --build $(SERVER_DIR) -j $(JOBS) --target tolvara-server
+
+server: build-server
+	./scripts/run-town-server.sh $(SERVER_DIR)/server/tolvara-server Data $(SERVER_PORT)
+
+# The town server's load figures (bench/ServerBench.cpp): printed, not checked.
+server-bench: build-test
+	./$(BUILD_DIR)/bench/tolvara_server_bench

@@ -35,6 +35,16 @@ tolvara_layer_sources(TOLVARA_NULL_PLATFORM_SOURCES platform/null NullWindow.cpp
 tolvara_layer_sources(TOLVARA_WORLD_SOURCES world Levels.cpp Viewer.cpp LevelCheck.cpp
     LevelText.cpp WorldReset.cpp)
 
+# The protocol between a town server and its players: the messages, their
+# bytes, the edit's checks. Plain C++17 on the world's rules, for the server,
+# the desktop and the page alike.
+tolvara_layer_sources(TOLVARA_NET_SOURCES net Protocol.cpp)
+
+# The town server's parts (server/, built where Boost and libnats are):
+# its options, the store's records, JetStream, the players' connections.
+tolvara_layer_sources(TOLVARA_SERVER_SOURCES server ServerOptions.cpp TownRecords.cpp
+    TownStore.cpp TownServer.cpp)
+
 # The command line, the settings and the search for the Data folder.
 tolvara_layer_sources(TOLVARA_LAUNCH_SOURCES launch CommandLine.cpp DataFolder.cpp Settings.cpp)
 

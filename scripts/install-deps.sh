@@ -5,6 +5,8 @@
 #   install-deps.sh package   play, and what `make package` adds to build the .deb
 #   install-deps.sh test      all of the above, what the tests add, and the web set
 #                             with chromium for the page's browser tests (the default)
+#   install-deps.sh server    the town server, `make server`: Boost (Beast), libnats and
+#                             nats-server (also part of test)
 #   install-deps.sh web       what `make web` needs to build the page: emscripten,
 #                             stb_image.h, the glyph atlas's host tools (FreeType,
 #                             fontconfig, the font, libpng), and npm only when there is
@@ -68,13 +70,22 @@ if ! command -v npm >/dev/null 2>&1; then
     WEB_PACKAGES="$WEB_PACKAGES npm"
 fi
 
+# The town server: Boost.Beast (headers, with Boost's system error codes),
+# libnats and OpenSSL for JetStream, the keys' hashes and randomness, and
+# nats-server to keep the towns in (make server, its tests).
+SERVER_PACKAGES="
+build-essential cmake pkg-config
+libboost1.74-dev libboost-system1.74-dev libnats-dev libssl-dev nats-server
+"
+
 case "${1:-test}" in
 play) PACKAGES="$PLAY_PACKAGES" ;;
 package) PACKAGES="$PLAY_PACKAGES $PACKAGE_PACKAGES" ;;
-test) PACKAGES="$PLAY_PACKAGES $PACKAGE_PACKAGES $TEST_PACKAGES $WEB_PACKAGES chromium" ;;
+test) PACKAGES="$PLAY_PACKAGES $PACKAGE_PACKAGES $TEST_PACKAGES $WEB_PACKAGES $SERVER_PACKAGES chromium" ;;
+server) PACKAGES="$SERVER_PACKAGES" ;;
 web) PACKAGES="$WEB_PACKAGES" ;;
 *)
-    echo "usage: $0 [play|package|test|web]" >&2
+    echo "usage: $0 [play|package|test|web|server]" >&2
     exit 2
     ;;
 esac

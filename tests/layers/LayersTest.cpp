@@ -1,11 +1,12 @@
-// The layers of the source tree: platform < world and launch < gfx < edit <
-// game < the targets, desktop/ and web/. A file may include its own folder's
+// The layers of the source tree: platform < world and launch < gfx and net <
+// edit < game < the targets, desktop/, web/ and server/. A file may include its own folder's
 // headers and those of the layers below, never one above nor a neighbour on
 // its own level (the world's rules and the start-up code know nothing of each
 // other, nor the desktop of the page). What a system header stands on is
 // confined to its home: SDL, X11 and XRandR to desktop/, FLTK to the setup
 // dialog (desktop/Setup), emscripten's headers (html5.h and the rest) to the
-// page's folder, web/, and OpenGL's header to gfx/GL.h; none of them is in
+// page's folder, web/, OpenGL's header to gfx/GL.h, Boost and the NATS
+// client to the town server, server/; none of them is in
 // platform/. Tools, benchmarks, tests and the off-screen helper may use
 // anything.
 #include "offscreen/DataFolders.h"
@@ -27,8 +28,8 @@ namespace fs = std::filesystem;
 // game and the tools alike and needs only platform/; authoring (edit) sits
 // below the game, whose controls drive it; the two targets stand on all.
 const std::map<std::string, int> kLayerRank = {
-    {"platform", 0}, {"world", 1}, {"launch", 1},  {"gfx", 2},
-    {"edit", 3},     {"game", 4},  {"desktop", 5}, {"web", 5},
+    {"platform", 0}, {"world", 1}, {"launch", 1},  {"gfx", 2}, {"net", 2},
+    {"edit", 3},     {"game", 4},  {"desktop", 5}, {"web", 5}, {"server", 5},
 };
 
 // System headers, by the start of their path, that only the files whose path
@@ -45,6 +46,8 @@ const Confined kConfined[] = {
     {"emscripten", "web/", "the browser stays in web/"},
     {"GL/", "gfx/GL.h", "OpenGL's header is included by gfx/GL.h alone"},
     {"GLES2/", "gfx/GL.h", "OpenGL's header is included by gfx/GL.h alone"},
+    {"boost/", "server/", "Boost stays in the town server, server/"},
+    {"nats/", "server/", "the NATS client stays in the town server, server/"},
 };
 
 // The header an #include line names, and whether in quotes or angle
@@ -162,6 +165,15 @@ TEST(Layers, TheCheckFindsEveryKindOfWrongInclude) {
         {"gfx/Draw.cpp", "#include <FL/fl_draw.H>\n", true},
         {"game/LevelSave.cpp", "#include \"desktop/DataFolder.h\"\n",
          true}, // only the header is known
+        {"net/Protocol.cpp", "#include \"world/Grid.h\"\n#include <cstring>\n", false},
+        {"net/Protocol.cpp", "#include \"gfx/Frame.h\"\n", true},
+        {"gfx/Frame.cpp", "#include \"net/Protocol.h\"\n", true},
+        {"net/Protocol.cpp", "#include <boost/beast.hpp>\n", true},
+        {"game/Loop.cpp", "#include \"net/Protocol.h\"\n", false},
+        {"server/Main.cpp", "#include \"net/Protocol.h\"\n#include <boost/beast.hpp>\n"
+                            "#include <nats/nats.h>\n", false},
+        {"server/Main.cpp", "#include \"desktop/Setup.h\"\n", true},
+        {"game/Loop.cpp", "#include <nats/nats.h>\n", true},
     };
     for (const Case& c : cases) {
         TempDir dir;

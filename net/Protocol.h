@@ -1,0 +1,169 @@
+// Protocol: the messages a town server and its players exchange, and their
+// bytes on the wire. Shared by the server, the desktop and the page, so it
+// stands on plain C++17 and the world's rules alone.
+//
+// Every message is one WebSocket binary message: a kind byte, then fixed
+// fields, big-endian; a string is a length byte and that many bytes, each
+// kind of string with its own bound and alphabet. Every kind but a join has
+// one exact length. ParseMessage never throws and never reads past the bytes
+// it is given: anything else is a ProtocolError. An edit is checked against
+// the level files' rules (the cell in the grid, a letter the file allows)
+// by CheckEdit, which the server applies to every edit and a client may
+// apply before sending.
+#pragma once
+
+#include "world/LevelText.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// The version a join names; a server refuses any other.
+constexpr uint16_t kProtocolVersion = 1;
+
+// No message is longer than this: the largest, a town, is about 3.2 KiB.
+constexpr size_t kMaxMessageBytes = 4096;
+
+// Bounds of a join's strings. Town ids and keys are lower-case letters and
+// digits; names printable ASCII without markup characters.
+constexpr size_t kMaxTownIdBytes = 64;
+constexpr size_t kMaxKeyBytes = 64;
+constexpr size_t kMaxNameBytes = 24;
+
+// What a cell holds in a town's levels when it holds no piece.
+constexpr char kOpenCell = kEmptyCell;
+
+enum class MessageKind : uint8_t {
+    Join = 1,    // player -> server: town, key, name, version
+    Town = 2,    // server -> player: the town's levels and sequence
+    Edit = 3,    // player -> server: one cell changed
+    Ack = 4,     // server -> player: that edit is stored, at this sequence
+    Edited = 5,  // server -> players: an edit stored, anyone's, in the town's order
+    Refusal = 6, // server -> player: a message not acted on, and why
+};
+
+// Why a server refused a message. The numbers are on the wire.
+enum class RefusalReason : uint8_t {
+    BadMessage = 1,    // bytes that are no message of this protocol
+    WrongVersion = 2,  // a join of another protocol version
+    NoSuchTown = 3,    // no town with that id and key (either may be wrong)
+    WatchOnly = 4,     // a watcher's edit
+    OffGrid = 5,       // a cell outside the 40 x 40 grid
+    WrongLetter = 6,   // a letter that level file does not allow
+    TooFast = 7,       // over the edits a second a player may make
+    TownFull = 8,      // the town has as many players as it may
+    NotJoined = 9,     // an edit before a join
+    AlreadyJoined = 10, // a second join
+    StoreFailed = 11,  // the town's store did not take the edit: send it again
+    TooLarge = 12,     // a message over kMaxMessageBytes
+};
+
+// Which of the two level files an edit is in, as on the wire.
+enum class LevelFileId : uint8_t { One = 1, Two = 2 };
+
+struct JoinMessage {
+    uint16_t version = kProtocolVersion;
+    std::string town;
+    std::string key;
+    std::string name;
+};
+
+// Both level files' cells: each cell kOpenCell or a letter its file allows.
+struct TownCells {
+    LevelCells one;
+    LevelCells two;
+    bool operator==(const TownCells& other) const {
+        return one == other.one && two == other.two;
+    }
+};
+
+struct TownMessage {
+    uint16_t version = kProtocolVersion;
+    bool mayEdit = false;  // a build key's join; false for a watch key
+    uint64_t sequence = 0; // the town's last stored edit these levels include
+    TownCells cells;
+};
+
+struct CellEdit {
+    LevelFileId file = LevelFileId::One;
+    uint8_t column = 0; // from 1
+    uint8_t row = 0;    // from 1
+    char letter = kOpenCell;
+};
+
+struct EditMessage {
+    uint32_t editId = 0; // the client's own number for the edit, echoed in its ack
+    CellEdit edit;
+};
+
+struct AckMessage {
+    uint32_t editId = 0;
+    uint64_t sequence = 0; // the town's sequence with this edit in it
+};
+
+struct EditedMessage {
+    uint64_t sequence = 0;
+    CellEdit edit;
+};
+
+struct RefusalMessage {
+    RefusalReason reason = RefusalReason::BadMessage;
+    uint32_t editId = 0; // the refused edit's id; 0 for any other message
+};
+
+// One message of any kind; only the member of its kind is filled.
+struct Message {
+    MessageKind kind = MessageKind::Refusal;
+    JoinMessage join;
+    TownMessage town;
+    EditMessage edit;
+    AckMessage ack;
+    EditedMessage edited;
+    RefusalMessage refusal;
+};
+
+enum class ProtocolError {
+    None,
+    Empty,        // no bytes at all
+    TooLarge,     // over kMaxMessageBytes
+    UnknownKind,  // a kind byte of no message
+    WrongLength,  // bytes missing or left over for that kind
+    BadString,    // a string empty, too long or of characters it may not hold
+    BadField,     // a field out of its range (a flag not 0 or 1, a file not 1 or 2,
+                  // a cell letter its file does not allow)
+};
+
+// The message in size bytes at data, or why they are none. Never throws.
+ProtocolError ParseMessage(const uint8_t* data, size_t size, Message& message);
+
+// A short English name of an error or a refusal, for logs and screens.
+const char* ProtocolErrorName(ProtocolError error);
+const char* RefusalReasonName(RefusalReason reason);
+
+// The bytes of each message.
+std::string EncodeJoin(const JoinMessage& join);
+std::string EncodeTown(const TownMessage& town);
+std::string EncodeEdit(const EditMessage& edit);
+std::string EncodeAck(const AckMessage& ack);
+std::string EncodeEdited(const EditedMessage& edited);
+std::string EncodeRefusal(const RefusalMessage& refusal);
+
+// Whether an edit keeps to the level files' rules: its cell in the grid and
+// its letter kOpenCell or a piece of its file. OffGrid or WrongLetter when
+// not, with ok false.
+struct EditCheck {
+    bool ok = true;
+    RefusalReason reason = RefusalReason::BadMessage;
+};
+EditCheck CheckEdit(const CellEdit& edit);
+
+// The town's cells with an edit made; the edit must have passed CheckEdit.
+void ApplyEdit(TownCells& cells, const CellEdit& edit);
+
+// Level cells as a town holds them: every cell that holds no piece of its
+// file (empty, past a line's end, an unknown or the other file's letter)
+// becomes kOpenCell, as the game reads it.
+LevelCells TownLevelCells(const LevelCells& cells, LevelFileKind kind);
+
+// A town's level file: 40 lines of 40 cells, each line ending in LF.
+std::string TownLevelText(const LevelCells& cells);

@@ -1,0 +1,73 @@
+// TownStore: every town in NATS JetStream, through libnats. One stream holds
+// all towns; a town is two subjects: tolvara.town.ID.snap, its snapshots
+// (the last one counts), and tolvara.town.ID.edit, its accepted edits in the
+// stream's order. A town is its last snapshot with the edits after it.
+//
+// Every call but the subscription blocks until JetStream answers or its
+// timeout passes: call them off the network's thread. A subscription's
+// handler runs on a NATS thread.
+#pragma once
+
+#include "server/TownRecords.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+struct __natsConnection;
+struct __jsCtx;
+struct __natsSubscription;
+
+constexpr const char* kTownStream = "TOLVARA_TOWNS";
+
+enum class StoreAnswer { Found, NotFound, Failed };
+
+// One town's live edits; ended by Stop or its destruction. The handler is
+// not called once Stop has returned.
+class EditSubscription {
+public:
+    ~EditSubscription();
+    void Stop();
+    struct Closure; // what NATS's thread calls
+
+private:
+    friend class TownStore;
+    __natsSubscription* subscription_ = nullptr;
+    std::shared_ptr<Closure> closure_;
+};
+
+class TownStore {
+public:
+    // Connects to the NATS server at url (it keeps reconnecting when the
+    // connection is lost) and makes the stream when it is missing, with
+    // that many replicas. Nothing and the reason when it cannot.
+    static std::unique_ptr<TownStore> Open(const std::string& url, int replicas,
+                                           std::string& error);
+    ~TownStore();
+    TownStore(const TownStore&) = delete;
+    TownStore& operator=(const TownStore&) = delete;
+
+    StoreAnswer LoadSnapshot(const std::string& town, TownSnapshot& snapshot);
+    // The stream's sequence of the town's last edit; 0 when it has none.
+    StoreAnswer LastEditSequence(const std::string& town, uint64_t& sequence);
+    // Stored: true with the stream's sequence of the edit.
+    bool PublishEdit(const std::string& town, const CellEdit& edit, uint64_t& sequence);
+    bool PublishSnapshot(const std::string& town, const TownSnapshot& snapshot);
+
+    // Each edit of the town from the stream's sequence start on, in order,
+    // then each new one as it is stored; a record that is no edit comes as
+    // nothing (still with its sequence).
+    using EditHandler = std::function<void(uint64_t sequence, std::optional<CellEdit> edit)>;
+    std::unique_ptr<EditSubscription> SubscribeEdits(const std::string& town, uint64_t start,
+                                                     EditHandler handler);
+
+private:
+    TownStore() = default;
+    __natsConnection* connection_ = nullptr;
+    __jsCtx* jetStream_ = nullptr;
+};
+
+std::string SnapshotSubject(const std::string& town);
+std::string EditSubject(const std::string& town);
