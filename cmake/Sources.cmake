@@ -13,7 +13,8 @@ endfunction()
 # Reading only regular files and writing through a temporary file (plain
 # POSIX): every program's way to its files, and several files replaced as one
 # change.
-tolvara_layer_sources(TOLVARA_FILES_SOURCES platform Files.cpp SaveJournal.cpp SavedFiles.cpp)
+tolvara_layer_sources(TOLVARA_FILES_SOURCES platform Files.cpp HeldFolders.cpp FileWrites.cpp
+    SaveJournal.cpp SaveRecovery.cpp SavedFiles.cpp)
 
 # What every platform backend shares: the clock seam, the message box seam,
 # the OpenGL version check, the start-up step marks and the sound files'
