@@ -461,12 +461,21 @@ void TownServer::Impl::LoadTown(const std::shared_ptr<Town>& town) {
         std::shared_ptr<EditSubscription> subscription;
         if (answer == StoreAnswer::Found) {
             std::weak_ptr<Town> weak = town;
+            // The subscription's closure lives on NATS's thread until its
+            // last message is out, which may be after the server has gone:
+            // it holds the server weakly, so the server is never let go
+            // there (after the io_context it uses). The town stops the
+            // subscription before the server, and with it the io_context,
+            // is gone.
+            std::weak_ptr<Impl> server = self;
             asio::io_context& io = self->io;
             subscription = self->store.SubscribeEdits(
                 town->id, snapshot.covers + 1,
-                [self, weak, &io](uint64_t sequence, std::optional<CellEdit> edit) {
-                    asio::post(io, [self, weak, sequence, edit] {
-                        if (auto town = weak.lock())
+                [server, weak, &io](uint64_t sequence, std::optional<CellEdit> edit) {
+                    asio::post(io, [server, weak, sequence, edit] {
+                        auto self = server.lock();
+                        auto town = weak.lock();
+                        if (self && town)
                             self->OnStoredEdit(town, sequence, edit);
                     });
                 });
