@@ -70,7 +70,7 @@ set(TOLVARA_GFX_SOURCES ${TOLVARA_PICTURE_SOURCES} ${TOLVARA_PNG_FILE_SOURCES}
 tolvara_layer_sources(TOLVARA_FONT_GLYPHS_SOURCES gfx FontGlyphs.cpp)
 
 # Authoring: the edit target, edit mode and level saving.
-tolvara_layer_sources(TOLVARA_EDIT_SOURCES edit EditTarget.cpp EditMode.cpp EditSaving.cpp
+tolvara_layer_sources(TOLVARA_EDIT_SOURCES edit EditTarget.cpp EditMode.cpp EditCommands.cpp EditSaving.cpp
     LevelSave.cpp)
 
 # The game: the window procedure and the loop, controls (edit mode's keys

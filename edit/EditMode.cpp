@@ -1,7 +1,8 @@
 // EditMode: edit mode's state and commands: placing and removing cells from
 // inside the world, undo, the edit target, and the status and message lines.
-// Saving, restoring and keeping the edits are edit/EditSaving.cpp's; what
-// both share is edit/EditState.h.
+// Saving, restoring and keeping the edits are edit/EditSaving.cpp's, the
+// dispatch of a command edit/EditCommands.cpp's; what they share is
+// edit/EditState.h.
 #include "edit/EditMode.h"
 
 #include "edit/EditState.h"
@@ -267,47 +268,6 @@ bool HasUnsavedEdits() {
         if (file.loaded && file.cells != file.savedCells)
             return true;
     return false;
-}
-
-EditOutcome EditModeDo(EditCommand command) {
-    if (command == EditCommand::ToggleEditMode) {
-        ToggleEditMode();
-        return {EditResult::Shown};
-    }
-    if (!edit.on)
-        return {};
-    if (const char key = EditKeyOf(command)) {
-        if (PieceOfKey(FileOf(edit.storey), key) != nullptr)
-            edit.pieceKey[edit.storey] = key;
-        ShowEditMessage("");
-        return {EditResult::Shown};
-    }
-    switch (command) {
-    case EditCommand::SwitchStorey:
-        edit.storey = 1 - edit.storey;
-        ShowEditMessage("");
-        return {EditResult::Shown};
-    case EditCommand::PlacePiece:
-        return PlacePiece();
-    case EditCommand::ClearCell:
-        return ClearCell();
-    case EditCommand::Undo:
-        return UndoEdit();
-    case EditCommand::Save: {
-        if (!HasUnsavedEdits()) {
-            SaveEdits(); // says there is nothing to save, or why not
-            return Refused();
-        }
-        bool keptBeside = false;
-        const bool saved = SaveEdits(&keptBeside);
-        return {saved && !keptBeside ? EditResult::Saved : EditResult::NotSaved};
-    }
-    case EditCommand::ToggleEditMode:
-    case EditCommand::ChoosePiece1: // taken above, as every piece key
-    case EditCommand::Count:
-        break;
-    }
-    return {};
 }
 
 EditTarget CurrentEditTarget() {

@@ -1,9 +1,11 @@
-// EditState: what edit mode's two files share (edit/EditMode.cpp, its state
-// and commands; edit/EditSaving.cpp, saving, restoring and keeping the
-// edits): the level files being edited, the undo list, the message line and
-// the level folder. Only these two files include this header.
+// EditState: what edit mode's files share (edit/EditMode.cpp, its state and
+// commands; edit/EditSaving.cpp, saving, restoring and keeping the edits;
+// edit/EditCommands.cpp, a command done): the level files being edited, the
+// undo list, the message line and the level folder. Only these files include
+// this header.
 #pragma once
 
+#include "edit/EditMode.h"
 #include "world/Grid.h"
 #include "world/LevelText.h"
 
@@ -63,5 +65,12 @@ void ItemsFromCells(int storey);
 // differ from the world the game shows (changed since it read them), the
 // world is made from them.
 void LoadEditedFiles();
+
+// The commands edit/EditCommands.cpp gives: each says what it did, or why not.
+EditOutcome Refused();
+EditOutcome PlacePiece();
+EditOutcome ClearCell();
+EditOutcome UndoEdit();
+void ToggleEditMode();
 
 } // namespace EditModeState

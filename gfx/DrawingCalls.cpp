@@ -1,7 +1,6 @@
-// DrawingCalls: what a frame keeps bound (the buffers, the vertex arrays'
-// source) so that it binds again only what changes, and the draws that
-// stream their corners: quads through the shared index buffer, triangles
-// and lines.
+// DrawingCalls: the draws that stream their corners: quads through the
+// shared index buffer, triangles and lines. They bind through what
+// gfx/DrawingLayer.cpp keeps bound for a frame.
 #include "gfx/DrawingLayer.h"
 
 #include "gfx/DrawingState.h"
@@ -11,64 +10,6 @@
 #include <cstddef>
 
 using namespace DrawingState;
-
-Bindings DrawingState::bound;
-
-void DrawingState::ForgetBindings() {
-    const bool kept = bound.kept;
-    bound = Bindings{};
-    bound.kept = kept;
-}
-
-void DrawingState::BindArrayBuffer(GLuint buffer) {
-    if (bound.kept && bound.array == buffer)
-        return;
-    glBindBuffer(GL_ARRAY_BUFFER, buffer);
-    bound.array = buffer;
-}
-
-void DrawingState::BindElementBuffer(GLuint buffer) {
-    if (bound.kept && bound.elements == buffer)
-        return;
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer);
-    bound.elements = buffer;
-}
-
-// ---- Drawing ---------------------------------------------------------------
-
-// The vertex arrays on, reading the corners from byte base of a buffer.
-void DrawingState::PointAttributesAt(GLuint buffer, size_t base) {
-    BindArrayBuffer(buffer);
-    if (bound.kept && bound.pointedAt == buffer && bound.pointedBase == base)
-        return;
-    if (!bound.kept || bound.pointedAt == kNone) {
-        glEnableVertexAttribArray(kPositionAttribute);
-        glEnableVertexAttribArray(kTexCoordAttribute);
-    }
-    glVertexAttribPointer(kPositionAttribute, 3, GL_FLOAT, GL_FALSE, sizeof(DrawVertex),
-                          reinterpret_cast<const void*>(base + offsetof(DrawVertex, x)));
-    glVertexAttribPointer(kTexCoordAttribute, 2, GL_FLOAT, GL_FALSE, sizeof(DrawVertex),
-                          reinterpret_cast<const void*>(base + offsetof(DrawVertex, s)));
-    bound.pointedAt = buffer;
-    bound.pointedBase = base;
-}
-
-// No array enabled and no buffer bound, so that fixed-function drawing on
-// the same context (the tests' reference) is not disturbed.
-void DrawingState::ReleaseBindings() {
-    glDisableVertexAttribArray(kPositionAttribute);
-    glDisableVertexAttribArray(kTexCoordAttribute);
-
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    ForgetBindings();
-}
-
-// After a draw: outside a frame nothing stays bound; in one, all of it.
-void DrawingState::ReleaseAttributes() {
-    if (!bound.kept)
-        ReleaseBindings();
-}
 
 static void Stream(const DrawVertex* corners, size_t count) {
     PointAttributesAt(layer.streamBuffer);

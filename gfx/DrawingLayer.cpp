@@ -1,14 +1,16 @@
 // DrawingLayer: the layer's start and stop on a context, the frame that
-// keeps what it bound, the state the next draw runs under (the matrices,
-// the fixed state, the colour), the program and texture a draw uses, and
-// the GL errors said. The programs are in gfx/DrawingPrograms.cpp, the
-// bindings and the streamed draws in gfx/DrawingCalls.cpp, the quad meshes
-// and pools in gfx/QuadBuffers.cpp (sharing gfx/DrawingState.h).
+// keeps what it bound (the buffers, the vertex arrays' source) so that it
+// binds again only what changes, the state the next draw runs under (the
+// matrices, the fixed state, the colour), the program and texture a draw
+// uses, and the GL errors said. The programs are in gfx/DrawingPrograms.cpp,
+// the streamed draws in gfx/DrawingCalls.cpp, the quad meshes and pools in
+// gfx/QuadBuffers.cpp (sharing gfx/DrawingState.h).
 #include "gfx/DrawingLayer.h"
 
 #include "gfx/DrawingState.h"
 #include "gfx/GL.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -17,6 +19,62 @@
 using namespace DrawingState;
 
 LayerState DrawingState::layer;
+
+Bindings DrawingState::bound;
+
+void DrawingState::ForgetBindings() {
+    const bool kept = bound.kept;
+    bound = Bindings{};
+    bound.kept = kept;
+}
+
+void DrawingState::BindArrayBuffer(GLuint buffer) {
+    if (bound.kept && bound.array == buffer)
+        return;
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    bound.array = buffer;
+}
+
+void DrawingState::BindElementBuffer(GLuint buffer) {
+    if (bound.kept && bound.elements == buffer)
+        return;
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer);
+    bound.elements = buffer;
+}
+
+// The vertex arrays on, reading the corners from byte base of a buffer.
+void DrawingState::PointAttributesAt(GLuint buffer, size_t base) {
+    BindArrayBuffer(buffer);
+    if (bound.kept && bound.pointedAt == buffer && bound.pointedBase == base)
+        return;
+    if (!bound.kept || bound.pointedAt == kNone) {
+        glEnableVertexAttribArray(kPositionAttribute);
+        glEnableVertexAttribArray(kTexCoordAttribute);
+    }
+    glVertexAttribPointer(kPositionAttribute, 3, GL_FLOAT, GL_FALSE, sizeof(DrawVertex),
+                          reinterpret_cast<const void*>(base + offsetof(DrawVertex, x)));
+    glVertexAttribPointer(kTexCoordAttribute, 2, GL_FLOAT, GL_FALSE, sizeof(DrawVertex),
+                          reinterpret_cast<const void*>(base + offsetof(DrawVertex, s)));
+    bound.pointedAt = buffer;
+    bound.pointedBase = base;
+}
+
+// No array enabled and no buffer bound, so that fixed-function drawing on
+// the same context (the tests' reference) is not disturbed.
+void DrawingState::ReleaseBindings() {
+    glDisableVertexAttribArray(kPositionAttribute);
+    glDisableVertexAttribArray(kTexCoordAttribute);
+
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    ForgetBindings();
+}
+
+// After a draw: outside a frame nothing stays bound; in one, all of it.
+void DrawingState::ReleaseAttributes() {
+    if (!bound.kept)
+        ReleaseBindings();
+}
 
 bool StartDrawingLayer(std::string& reason) {
     if (layer.started)

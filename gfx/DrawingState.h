@@ -1,7 +1,7 @@
 // DrawingState: what the drawing layer's files share (gfx/DrawingLayer.cpp,
-// its start, its state and the programs' use; gfx/DrawingPrograms.cpp, the
-// shaders and the programs made from them; gfx/DrawingCalls.cpp, the
-// bindings a frame keeps and the streamed draws; gfx/QuadBuffers.cpp, the
+// its start, its state, the bindings a frame keeps and the programs' use;
+// gfx/DrawingPrograms.cpp, the shaders and the programs made from them;
+// gfx/DrawingCalls.cpp, the streamed draws; gfx/QuadBuffers.cpp, the
 // quad meshes and pools): the programs, the layer's state and what a frame
 // has bound. Only these files include this header.
 #pragma once
@@ -82,8 +82,6 @@ void UseProgram(int chosen);
 // The chosen shading's program with its uniforms, and the chosen texture bound.
 void PrepareDraw();
 
-// ---- gfx/DrawingCalls.cpp ----
-
 // Forgets what is bound (kept or not, as it was).
 void ForgetBindings();
 void BindArrayBuffer(GLuint buffer);
@@ -94,6 +92,9 @@ void PointAttributesAt(GLuint buffer, size_t base = 0);
 void ReleaseBindings();
 // After a draw: outside a frame nothing stays bound; in one, all of it.
 void ReleaseAttributes();
+
+// ---- gfx/DrawingCalls.cpp ----
+
 // Quads firstQuad on of the bound corners, through the shared index buffer.
 void DrawQuadIndices(size_t firstQuad, size_t quadCount);
 
