@@ -7,7 +7,7 @@
 // SDL's start. libX11 1.8 makes every connection thread-safe itself.
 #include "desktop/GlDriverPreload.h"
 
-#include "desktop/SdlBackend.h"
+#include "desktop/VideoEnvironment.h"
 
 #include <X11/Xlib.h>
 #include <dlfcn.h>
@@ -58,7 +58,7 @@ void LoadDriver() {
 } // namespace
 
 void StartLoadingGlDriver() {
-    SdlBackend::SetVideoEnvironment();
+    SetVideoEnvironment();
     if (driverLoad.thread.joinable())
         return;
     try {

@@ -3,15 +3,17 @@
 // seam, each owning what it says:
 //   desktop/SdlWindow.cpp       the video subsystem, the display mode, the game window, its
 //                               OpenGL context, presenting and the frame reports
-//   desktop/SdlInput.cpp        the window's messages and the platform's own queue of them,
-//                               key codes and names, the captured mouse and its watch
+//   desktop/SdlInput.cpp        the window's messages, key codes and names
+//   desktop/SdlMouse.cpp        the captured mouse and its watch
 //   desktop/SdlControllers.cpp  the game controllers and the player's mappings
 //   desktop/SdlClock.cpp        the monotonic clock, its sleep and the wait for a message
 //   desktop/SdlEnding.cpp       close signals, ending at once, the message boxes
 //   desktop/SdlTestHooks.cpp    what tests put in place of the backend's own
 //   platform/openal/OpenALAudio.cpp  the sound on OpenAL Soft, the page's module too
 // Only these files include this header; each name is defined in the file
-// named above it.
+// named above it, the queue of the platform's own messages in this header.
+// SdlInput reads the window's state (SdlWindow) and SdlWindow captures the
+// mouse (SdlMouse); no file of these calls one that calls it back.
 #pragma once
 
 #include "platform/Input.h"
@@ -30,23 +32,26 @@ namespace SdlBackend {
 extern SDL_Window* gameWindow;
 extern SDL_GLContext renderingContext;
 
-// desktop/SdlWindow.cpp: sets SDL's environment variables, once; before a
-// second thread of the program's starts (desktop/GlDriverPreload.h).
-void SetVideoEnvironment();
 // Enters SDL's full screen for a window made at the screen's size once its
 // first frame is presented; nothing otherwise. Called before SDL's events are
 // read, so that the events it makes are read next.
 void EnterFullScreenLate();
 
-// desktop/SdlInput.cpp: the messages the platform makes itself (quit
-// requests, the first size, a controller's state when taken up), taken before
-// SDL's events.
-extern std::deque<PlatformMessage> ownMessages;
-// Captures the mouse for the shown window: relative motion, and on X11 the
-// watch that falls back to warping the pointer.
+// This header: the messages the platform makes itself (quit requests, the
+// first size, a controller's state when taken up), taken before SDL's events
+// (desktop/SdlInput.cpp).
+inline std::deque<PlatformMessage> ownMessages;
+
+// desktop/SdlMouse.cpp: captures the mouse for the shown window: relative
+// motion, and on X11 the watch that falls back to warping the pointer.
 void CaptureMouse();
 // Gives the pointer back: no watch, no relative mode, the cursor shown.
 void ReleaseMouse();
+// Relative motion has come: relative mode works here, no watch is needed.
+void NoteRelativeMotion();
+// Counts the X server's pointer motions while the watch is on; enough of them
+// before any relative motion switch to warping the pointer.
+void WatchPointerMotion(const SDL_SysWMmsg* msg);
 
 // desktop/SdlControllers.cpp: the controllers plugged in before the game
 // began, taken up, each a PadAdded message and its state.

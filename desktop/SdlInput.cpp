@@ -1,11 +1,12 @@
 // SdlInput: the input seam of the desktop's platform backend
-// (platform/Input.h) on SDL2, with X11 for the mouse's watch.
+// (platform/Input.h) on SDL2.
 //
-// Owns the small queue of messages the platform makes itself (quit requests,
-// the first size, a controller's state when taken up) and the captured
-// mouse's watch. Everything else comes from SDL's event queue, one event per
-// call of TakeOneMessage; the controllers' events are translated in
-// desktop/SdlControllers.cpp.
+// Owns the translation of SDL's events into the game's messages, key codes
+// and names. The messages the platform makes itself (desktop/SdlBackend.h's
+// queue) come first, then SDL's event queue, one event per call of
+// TakeOneMessage; the controllers' events are translated in
+// desktop/SdlControllers.cpp, the captured mouse's watch is
+// desktop/SdlMouse.cpp's.
 #include "platform/Input.h"
 
 #include "desktop/SdlBackend.h"
@@ -13,57 +14,11 @@
 #include "platform/Window.h"
 
 #include <SDL.h>
-#include <SDL_syswm.h>
-#include <X11/Xlib.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <deque>
 #include <string>
 
 using namespace SdlBackend;
-
-std::deque<PlatformMessage> SdlBackend::ownMessages;
-
-// The relative-mouse watch. Relative mode on X11 reads raw device motion,
-// which some X servers never send although the pointer moves. While watching,
-// the X server's own pointer-motion events come through as well; when enough
-// of them arrive before any relative motion, we switch to warping the pointer
-// back to the window centre instead.
-struct MouseWatch {
-    bool active = false;
-    int pointerMotions = 0; // X pointer motions seen without relative motion
-};
-static MouseWatch mouseWatch;
-static constexpr int kMotionsBeforeWarp = 10;
-static constexpr int kXIMotion = 6; // XI_Motion of the XInput 2 protocol
-
-// ---- The captured mouse -------------------------------------------------
-
-static void StopMouseWatch() {
-    if (mouseWatch.active)
-        SDL_EventState(SDL_SYSWMEVENT, SDL_DISABLE);
-    mouseWatch = MouseWatch{};
-}
-
-void SdlBackend::CaptureMouse() {
-    StopMouseWatch();
-    if (SDL_SetRelativeMouseMode(SDL_TRUE) != 0) {
-        SDL_SetHint(SDL_HINT_MOUSE_RELATIVE_MODE_WARP, "1");
-        SDL_SetRelativeMouseMode(SDL_TRUE);
-        return;
-    }
-    if (SDL_strcmp(SDL_GetCurrentVideoDriver(), "x11") != 0)
-        return; // only X11 is known to drop relative motion
-    mouseWatch.active = true;
-    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
-}
-
-void SdlBackend::ReleaseMouse() {
-    StopMouseWatch();
-    SDL_SetRelativeMouseMode(SDL_FALSE);
-    SDL_ShowCursor(SDL_ENABLE);
-}
 
 // ---- Messages --------------------------------------------------------------
 
@@ -120,34 +75,6 @@ std::string KeyName(int scancode) {
     return SDL_GetKeyName(key);
 }
 
-// Relative mode has stayed silent while the pointer moved: warp instead.
-static void SwitchToWarpedMouse() {
-    std::fprintf(stderr, "tolvara: no relative mouse motion here, warping the pointer instead\n");
-    StopMouseWatch();
-    SDL_SetRelativeMouseMode(SDL_FALSE);
-    SDL_SetHint(SDL_HINT_MOUSE_RELATIVE_MODE_WARP, "1");
-    SDL_SetRelativeMouseMode(SDL_TRUE);
-}
-
-// Counts the X server's pointer motions while the watch is on.
-static void WatchPointerMotion(const SDL_SysWMmsg* msg) {
-#if defined(SDL_VIDEO_DRIVER_X11)
-    if (!mouseWatch.active || msg == nullptr || msg->subsystem != SDL_SYSWM_X11)
-        return;
-    // The pointer motion arrives as a core event, or as an XInput 2 event when
-    // SDL has asked the window for those.
-    const XEvent& event = msg->msg.x11.event;
-    bool pointerMoved = event.type == MotionNotify ||
-                        (event.type == GenericEvent && event.xcookie.evtype == kXIMotion);
-    if (!pointerMoved)
-        return;
-    if (++mouseWatch.pointerMotions >= kMotionsBeforeWarp)
-        SwitchToWarpedMouse();
-#else
-    (void)msg;
-#endif
-}
-
 static PlatformMessage Translate(const SDL_Event& event) {
     PlatformMessage message(MessageKind::Other);
     switch (event.type) {
@@ -199,7 +126,7 @@ static PlatformMessage Translate(const SDL_Event& event) {
         message.dx = event.motion.xrel;
         message.dy = event.motion.yrel;
         if (message.dx != 0 || message.dy != 0)
-            StopMouseWatch(); // relative mode works here
+            NoteRelativeMotion(); // relative mode works here
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {

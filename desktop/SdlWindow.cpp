@@ -13,6 +13,7 @@
 #include "desktop/GlDriverPreload.h"
 #include "desktop/MainIcon.h"
 #include "desktop/SdlBackend.h"
+#include "desktop/VideoEnvironment.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -24,7 +25,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 using namespace SdlBackend;
@@ -44,45 +44,11 @@ static bool fullScreenAfterFirstFrame = false;
 
 // ---- Video subsystem -------------------------------------------------------
 
-// With no session bus to find, libdbus starts dbus-launch to make one for
-// SDL's screen-saver and input-method calls, which that new bus cannot serve:
-// a cost at every start on a machine without a desktop session. An address
-// that cannot connect tells SDL at once that there is no bus. True when it set
-// one, which TakeBackBusAddress takes back after SDL's start.
-static bool SkipSessionBusLaunch() {
-    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    if (address != nullptr && *address != '\0')
-        return false;
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    struct stat bus {};
-    if (runtime != nullptr && *runtime != '\0' &&
-        stat((std::string(runtime) + "/bus").c_str(), &bus) == 0)
-        return false; // libdbus connects to the session's own bus there
-    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/dev/null/no-session-bus", 1);
-    return true;
-}
-
-static bool busAddressSet = false;
-
-// SDL's environment, set once, before any other thread of the program's may
-// read the environment (the pictures' decoders, the GL driver's load).
-void SdlBackend::SetVideoEnvironment() {
-    static bool set = false;
-    if (set)
-        return;
-    set = true;
-    // The X11 window class of the game window.
-    setenv("SDL_VIDEO_X11_WMCLASS", "OpenGL", 1);
-    busAddressSet = SkipSessionBusLaunch();
-}
-
-// The programs the game starts (a file manager) look for the bus themselves.
-// Once SDL has started and no other thread reads the environment.
-static void TakeBackBusAddress() {
-    if (!busAddressSet || LoadingGlDriver())
-        return;
-    unsetenv("DBUS_SESSION_BUS_ADDRESS");
-    busAddressSet = false;
+// The bus address SDL's start was given goes back once SDL has started and no
+// other thread of the program's reads the environment.
+static void TakeBackBusAddressWhenAlone() {
+    if (!LoadingGlDriver())
+        TakeBackBusAddress();
 }
 
 void PlatformStart() {
@@ -95,7 +61,7 @@ void PlatformStart() {
     // display (XWayland on a Wayland desktop). SDL_VIDEODRIVER still wins.
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     const int videoStatus = SDL_Init(SDL_INIT_VIDEO);
-    TakeBackBusAddress();
+    TakeBackBusAddressWhenAlone();
     if (videoStatus != 0) {
         const char* display = std::getenv("DISPLAY");
         if (display == nullptr || *display == '\0')

@@ -3,7 +3,8 @@
 // is one file a seam, each owning what it says:
 //   web/BrowserWindow.cpp       the canvas as the game window, its WebGL 1 context, the
 //                               display mode's calls noted, presenting and the frame count
-//   web/BrowserInput.cpp        the queue of the page's messages, keys by KeyboardEvent.code
+//   web/BrowserMessages.cpp     the queue of the page's messages, which the others fill
+//   web/BrowserInput.cpp        the browser's events as messages: keys by KeyboardEvent.code
 //                               (web/BrowserKeys's table), the mouse through Pointer Lock,
 //                               focus and visibility
 //   web/BrowserControllers.cpp  the game controllers of the Gamepad API's standard mapping
@@ -12,24 +13,31 @@
 //   platform/openal/OpenALAudio.cpp  the sound on emscripten's OpenAL, the desktop's module too
 // with web/BrowserPlatform.h what the page's loop needs beyond the contract.
 // Only these files include this header; each name is defined in the file
-// named above it.
+// named above it. The window starts the input and the controllers, the input
+// polls the controllers, and each queues into web/BrowserMessages.cpp: no
+// file of these calls one that calls it back.
 #pragma once
 
 #include "platform/Input.h"
 
 namespace BrowserBackend {
 
-// web/BrowserWindow.cpp: the page's canvas (a selector), and whether the
-// game window is made.
-extern const char* const kCanvas;
-extern bool windowMade;
+// The page's canvas, the game window (a selector).
+constexpr char kCanvas[] = "#canvas";
 
-// web/BrowserInput.cpp: queues a message and wakes the page's loop.
+// web/BrowserMessages.cpp: queues a message and wakes the page's loop.
 void Queue(const PlatformMessage& message);
 // Wakes the page's loop as a queued message does.
 void WakeTheLoop();
-// A new game window: no messages, nothing held, no lock asked for.
-void ResetInput();
+// Takes the oldest queued message; false when none is queued.
+bool TakeQueued(PlatformMessage& message);
+// Forgets every queued message.
+void ClearQueue();
+
+// web/BrowserInput.cpp: a game window made (true) or gone (false): no
+// messages, nothing held, no lock asked for; the controllers are looked at
+// only while a window is made.
+void ResetInput(bool forWindow);
 // The window shown or gone: the browser's events to the game, or none.
 void StartInput();
 void StopInput();

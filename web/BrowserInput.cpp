@@ -1,11 +1,12 @@
 // BrowserInput: the input seam of the page's platform backend
 // (platform/Input.h) on emscripten's html5.h.
 //
-// Owns the queue of messages the browser's event handlers fill: keys by
-// KeyboardEvent.code (web/BrowserKeys's table), the
-// mouse through Pointer Lock, the canvas's focus and the tab's visibility;
-// the game controllers' messages join it from web/BrowserControllers.cpp.
-// Nothing here blocks: a queued message wakes the page's loop.
+// Owns the browser's event handlers, which queue the page's messages
+// (web/BrowserMessages.cpp): keys by KeyboardEvent.code (web/BrowserKeys's
+// table), the mouse through Pointer Lock, the canvas's focus and the tab's
+// visibility; the game controllers' messages join them from
+// web/BrowserControllers.cpp. Nothing here blocks: a queued message wakes the
+// page's loop.
 #include "platform/Audio.h"
 #include "platform/Input.h"
 
@@ -19,7 +20,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -27,9 +27,7 @@ using namespace BrowserBackend;
 
 namespace {
 
-std::deque<PlatformMessage> messages;
 MessageSource messageSource = nullptr;
-MessageArrivedHandler messageArrived = nullptr;
 
 // ---- Keys ------------------------------------------------------------------
 
@@ -166,6 +164,8 @@ void SetEventHandlers(bool on) {
     SetPadHandlers(on);
 }
 
+// Whether a game window is made: the controllers are looked at only then.
+bool windowMade = false;
 // Each drain of the queue looks at the controllers once.
 bool padsPolled = false;
 
@@ -173,18 +173,9 @@ bool padsPolled = false;
 
 // ---- BrowserBackend.h ------------------------------------------------------
 
-void BrowserBackend::Queue(const PlatformMessage& message) {
-    messages.push_back(message);
-    WakeTheLoop();
-}
-
-void BrowserBackend::WakeTheLoop() {
-    if (messageArrived != nullptr)
-        messageArrived();
-}
-
-void BrowserBackend::ResetInput() {
-    messages.clear();
+void BrowserBackend::ResetInput(bool forWindow) {
+    ClearQueue();
+    windowMade = forWindow;
     canvasFocused = false;
     pressOnCanvas = false;
     pressesForTheLock = 0;
@@ -206,18 +197,15 @@ void BrowserBackend::NoteCanvasFocus(bool focused) {
 // ---- Input.h and TestHooks.h -----------------------------------------------
 
 bool TakeOneMessage(PlatformMessage& message) {
-    if (!messages.empty()) {
-        message = messages.front();
-        messages.pop_front();
+    if (TakeQueued(message))
         return true;
-    }
     if (messageSource != nullptr)
         return messageSource(message);
     if (windowMade && !padsPolled) {
         padsPolled = true;
         PollPads();
-        if (!messages.empty())
-            return TakeOneMessage(message);
+        if (TakeQueued(message))
+            return true; // the rest of the drain looks no more
     }
     padsPolled = false;
     return false;
@@ -239,14 +227,6 @@ std::string KeyName(int scancode) {
 }
 
 // ---- BrowserPlatform.h -----------------------------------------------------
-
-void SetMessageArrivedHandler(MessageArrivedHandler handler) {
-    messageArrived = handler;
-}
-
-void QueueMessage(const PlatformMessage& message) {
-    Queue(message);
-}
 
 bool PressPageKey(const std::string& name) {
     bool control = false;

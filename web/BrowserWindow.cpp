@@ -45,11 +45,9 @@ EM_JS(void, TellFirstFrame, (const char* title), {
 });
 // clang-format on
 
-const char* const BrowserBackend::kCanvas = "#canvas";
-bool BrowserBackend::windowMade = false;
-
 namespace {
 
+bool windowMade = false;
 std::string windowTitle;
 EMSCRIPTEN_WEBGL_CONTEXT_HANDLE renderingContext = 0;
 uint64_t framesPresented = 0;
@@ -82,7 +80,7 @@ void CreateGameWindow(const std::string& title, int32_t width, int32_t height, b
     windowTitle = title;
     windowMade = true;
     framesPresented = 0;
-    ResetInput();
+    ResetInput(true);
 }
 
 void GetClientSize(int32_t& width, int32_t& height) {
@@ -156,7 +154,7 @@ void DestroyGameWindow() {
         HideCanvas(kCanvas);
     }
     windowMade = false;
-    ResetInput();
+    ResetInput(false);
 }
 
 // The browser shows the canvas once the frame's task ends; this counts it,

@@ -16,6 +16,7 @@
 
 #include <cctype>
 #include <fstream>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -228,6 +229,26 @@ TEST(ControlsDocs, EachHelpScreenSaysWhatF1DoesThere) {
         EXPECT_NE(heading.find(last ? "F1: close)" : "F1: next)"), std::string::npos) << heading;
         EXPECT_EQ(heading.find(last ? "F1: next" : "F1: close"), std::string::npos) << heading;
     }
+}
+
+// The page's touch buttons are the table's, in its order: a button on the
+// page that the help does not explain, or a row of the table the page has no
+// button for, fails here rather than only in the page's own tests.
+TEST(ControlsDocs, ThePagesTouchButtonsAreTheTables) {
+    const std::string page = SourceFile("web/index.html");
+    const size_t start = page.find("<div id=\"touch-buttons\">");
+    ASSERT_NE(start, std::string::npos) << "web/index.html has no touch buttons";
+    const size_t end = page.find("</div>", start);
+    const std::string buttons = page.substr(start, end - start);
+    const std::regex button("<button[^>]*data-touch=\"[^\"]+\"[^>]*>([^<]*)</button>");
+    std::vector<std::string> onThePage, inTheTable;
+    for (std::sregex_iterator at(buttons.begin(), buttons.end(), button), last; at != last; ++at)
+        onThePage.push_back((*at)[1]);
+    for (const TouchButton& row : TouchButtons())
+        inTheTable.push_back(row.name);
+    EXPECT_EQ(onThePage, inTheTable)
+        << "web/index.html's touch buttons and kTouchButtons (game/Controls.cpp) should name "
+           "the same buttons in the same order";
 }
 
 } // namespace
