@@ -14,11 +14,22 @@
 // round on each, found at 320 x 240. Times are per frame, finished, the
 // median of the rounds, the rows taking turns.
 //
+// Below each table the chunks' pass is taken apart: the fragments it
+// rasterizes a pixel, hidden ones too (counted with a depth test that
+// passes all), its time as drawn, with no colour written (rasterizing and
+// the depth test alone: what is left goes on texturing), and, where it draws
+// in one call, a texture a draw. Last, for each size, what one change of
+// texture between two draws costs: many one-pixel quads drawn a draw each,
+// their texture changing every draw, against the same with one texture.
+//
 // Usage: tolvara_shaded_bench [ROUNDS [WIDTHxHEIGHT...]]
 #include "game/GameRuntime.h"
+#include "gfx/DrawingLayer.h"
 #include "gfx/FontUnit.h"
 #include "gfx/Frame.h"
 #include "gfx/FramePasses.h"
+#include "gfx/Materials.h"
+#include "gfx/Projection.h"
 #include "gfx/WorldLists.h"
 #include "offscreen/DataFolders.h"
 #include "offscreen/OffscreenGL.h"
@@ -86,6 +97,15 @@ static double FragmentsPassed(uint32_t passes) {
     return passed;
 }
 
+// The fragments of one frame, hidden ones too: the depth test passes all
+// until a pass sets its own (the chunks' draws keep it; the ground sets its).
+static double FragmentsRasterized(uint32_t passes) {
+    glDepthFunc(GL_ALWAYS);
+    const double all = FragmentsPassed(passes);
+    glDepthFunc(GL_LESS);
+    return all;
+}
+
 static double FrameMilliseconds(uint32_t passes, int frames) {
     const Clock::time_point start = Clock::now();
     for (int n = 0; n < frames; ++n) {
@@ -128,6 +148,78 @@ static double Median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
+// The chunks' pass alone (less the clear), ms a frame, the median of rounds.
+static double ChunksMilliseconds(int rounds) {
+    constexpr int kFrames = 10;
+    const uint32_t chunks = kPassClear | kPassChunks;
+    FrameMilliseconds(chunks, 2);
+    std::vector<double> times;
+    for (int round = 0; round < rounds; ++round) {
+        const double clear = FrameMilliseconds(kPassClear, kFrames);
+        times.push_back(FrameMilliseconds(chunks, kFrames) - clear); // drawn last: its draws count
+    }
+    return Median(times);
+}
+
+static void MeasureChunks(int width, int height, int rounds) {
+    const double pixels = static_cast<double>(width) * height;
+    const uint32_t chunks = kPassClear | kPassChunks;
+    const double passed = FragmentsPassed(chunks) / pixels;
+    const double rasterized = FragmentsRasterized(chunks) / pixels;
+    const double drawn = ChunksMilliseconds(rounds);
+    const size_t draws = LastChunkDrawCalls();
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    const double depthOnly = ChunksMilliseconds(rounds);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    std::printf("  the chunks: %.3f fragments rasterized a pixel, %.3f passed; %.3f ms in %zu "
+                "draws, %.3f ms with no colour written",
+                rasterized, passed, drawn, draws, depthOnly);
+    if (draws == 1) {
+        SetOneCallPools(false);
+        const double aTexture = ChunksMilliseconds(rounds);
+        std::printf(", %.3f ms a texture a draw (%zu draws)", aTexture, LastChunkDrawCalls());
+        SetOneCallPools(true);
+    }
+    std::printf("\n");
+}
+
+// Microseconds one change of texture between two draws adds: one-pixel
+// quads, each its own draw, with one texture and then with two in turn.
+static void MeasureTextureChange(int width, int height, int rounds) {
+    constexpr int kQuads = 400;
+    auto drawQuads = [&](bool changing) {
+        const Clock::time_point start = Clock::now();
+        BeginShaderDrawing();
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        LoadMapProjection(width, height);
+        SetModelViewMatrix(IdentityMatrix());
+        SetEnabled(Toggle::DepthTest, false);
+        SetEnabled(Toggle::FaceCulling, false);
+        SetDrawColour(1.0f, 1.0f, 1.0f);
+        for (int n = 0; n < kQuads; ++n) {
+            const float x = static_cast<float>(n % 100) * 2.0f, y = static_cast<float>(n / 100) * 2.0f;
+            const DrawVertex corners[4] = {{x, y, 0.0f, 0.0f, 0.0f},
+                                           {x + 1.0f, y, 0.0f, 1.0f, 0.0f},
+                                           {x + 1.0f, y + 1.0f, 0.0f, 1.0f, 1.0f},
+                                           {x, y + 1.0f, 0.0f, 0.0f, 1.0f}};
+            UseShading(Shading::Texture, changing && n % 2 == 1 ? TexMuro01 : TexMuro);
+            DrawQuads(corners, 1);
+        }
+        EndShaderDrawing();
+        SetupDrawingState();
+        glFinish();
+        return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+    };
+    drawQuads(true);
+    std::vector<double> added;
+    for (int round = 0; round < rounds; ++round) {
+        const double same = drawQuads(false);
+        added.push_back((drawQuads(true) - same) / kQuads);
+    }
+    std::printf("%dx%d: a change of texture between two draws, %.1f us\n", width, height,
+                Median(added));
+}
+
 static void Measure(const View& view, int width, int height, int rounds) {
     ResizeView(width, height);
     Place(view);
@@ -160,6 +252,7 @@ static void Measure(const View& view, int width, int height, int rounds) {
         std::printf("  %-8s %12.3f %10.3f\n", kSteps[n].name, shaded[n], ms - previous);
         previous = ms;
     }
+    MeasureChunks(width, height, rounds);
 }
 
 int main(int argc, char** argv) {
@@ -197,6 +290,10 @@ int main(int argc, char** argv) {
     for (const auto& size : sizes)
         for (const View& view : {start, worst})
             Measure(view, size.first, size.second, rounds);
+    for (const auto& size : sizes) {
+        ResizeView(size.first, size.second);
+        MeasureTextureChange(size.first, size.second, rounds);
+    }
     FreeFontLists();
     return 0;
 }
