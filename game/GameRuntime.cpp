@@ -312,6 +312,8 @@ void GameWndProc(const PlatformMessage& message) {
 // messages. A hidden or minimised window draws nothing; one without the
 // keyboard focus does not move.
 bool RunGameCycle() {
+    // Whether a frame was on the screen before this cycle began (see below).
+    const bool firstFrameShown = firstFrameMarked;
     bool done = ActionHeld(Action::Leave);
     pressedThisCycle.reset();
     const ViewPose viewBefore = CurrentViewPose();
@@ -339,8 +341,10 @@ bool RunGameCycle() {
         pictureChanged = false;
         timedChange = EditMessageEndsAt();
     }
-    // The sounds are read once the first frame is on the screen.
-    if (firstFrameMarked && !SoundsStarted())
+    // The sounds are read once the first frame is on the screen: in the
+    // cycle after the one that drew it, since the page shows a frame only
+    // when the browser's task that drew it has ended.
+    if (firstFrameShown && !SoundsStarted())
         StartSounds();
     // The whole cycle's length, the wait included, sets the next step's length.
     // A hidden window waits for being shown, which draws anyway.

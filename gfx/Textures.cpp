@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <utility>
 
 static const char* const kJpegEnding = ".jpg";
 static const char* const kMessageCaption = "BMP Unit";
@@ -51,11 +52,10 @@ PreparedPicture PreparePicture(const std::string& path, uint32_t limit) {
     try {
         prepared.pictureWidth = picture.width;
         prepared.pictureHeight = picture.height;
-        const std::vector<uint8_t> pixels = BottomUpRgba(picture);
         // kMaxPictureSide keeps both sides within 16 bits.
         prepared.levels =
             MipLevels(static_cast<uint16_t>(picture.width), static_cast<uint16_t>(picture.height),
-                      pixels.data(), limit, prepared.width, prepared.height);
+                      BottomUpRgba(picture), limit, prepared.width, prepared.height);
     } catch (const std::bad_alloc&) {
         prepared.error = "not enough memory for the picture";
         prepared.levels.clear();
@@ -114,22 +114,33 @@ std::vector<uint8_t> BottomUpRgba(const DecodedPicture& picture) {
 static void HalvePicture(const uint8_t* in, uint32_t w, uint32_t h, uint8_t* out) {
     const uint32_t halfW = std::max(w / 2, 1u), halfH = std::max(h / 2, 1u);
     const size_t rowBytes = static_cast<size_t>(w) * 4;
-    const size_t across = w > 1 ? 4 : 0;      // the neighbour to the right, if any
-    const size_t down = h > 1 ? rowBytes : 0; // the neighbour below, if any
-    const bool square = across != 0 && down != 0;
+    if (w > 1 && h > 1) {
+        // Both sides halve (every level but the last few): byte by byte along
+        // each pair of rows, the loop the start-up's pictures spend their time in.
+        const size_t halfRowBytes = static_cast<size_t>(halfW) * 4;
+        for (uint32_t y = 0; y < halfH; ++y) {
+            const uint8_t* top = in + static_cast<size_t>(y) * 2 * rowBytes;
+            const uint8_t* bottom = top + rowBytes;
+            uint8_t* target = out + static_cast<size_t>(y) * halfRowBytes;
+            for (size_t x = 0; x < halfRowBytes; x += 4) {
+                const size_t left = x * 2, right = left + 4;
+                for (size_t channel = 0; channel < 4; ++channel)
+                    target[x + channel] = static_cast<uint8_t>(
+                        (top[left + channel] + top[right + channel] + bottom[left + channel] +
+                         bottom[right + channel] + 2) /
+                        4);
+            }
+        }
+        return;
+    }
+    const size_t next = w > 1 ? 4 : rowBytes; // the other texel of the pair
     for (uint32_t y = 0; y < halfH; ++y)
         for (uint32_t x = 0; x < halfW; ++x) {
             const uint8_t* texel =
                 in + (static_cast<size_t>(y) * 2 * rowBytes + static_cast<size_t>(x) * 2 * 4);
             uint8_t* target = out + (static_cast<size_t>(y) * halfW + x) * 4;
-            for (int channel = 0; channel < 4; ++channel) {
-                const uint8_t* t = texel + channel;
-                if (square)
-                    target[channel] = static_cast<uint8_t>(
-                        (t[0] + t[across] + t[down] + t[down + across] + 2) / 4);
-                else
-                    target[channel] = static_cast<uint8_t>((t[0] + t[across + down]) / 2);
-            }
+            for (size_t channel = 0; channel < 4; ++channel)
+                target[channel] = static_cast<uint8_t>((texel[channel] + texel[next + channel]) / 2);
         }
 }
 
@@ -186,20 +197,11 @@ std::vector<uint8_t> ScalePicture(const uint8_t* in, uint32_t w, uint32_t h, uin
     return out;
 }
 
-std::vector<std::vector<uint8_t>> MipLevels(uint16_t width, uint16_t height,
-                                            const uint8_t* pixels, uint32_t limit,
-                                            uint32_t& sideW, uint32_t& sideH) {
-    uint32_t w = TextureSideFor(width, limit), h = TextureSideFor(height, limit);
-    sideW = w;
-    sideH = h;
+// Level 0 given, the rest halved from it, the way GLU halved them.
+static std::vector<std::vector<uint8_t>> HalvedDown(std::vector<uint8_t> levelZero, uint32_t w,
+                                                    uint32_t h) {
     std::vector<std::vector<uint8_t>> levels;
-    // Sides that are not powers of two are rescaled first: GL ES 2.0 and
-    // WebGL 1 repeat only such textures, and the ground and fence repeat.
-    if (w != width || h != height)
-        levels.push_back(ScalePicture(pixels, width, height, w, h));
-    else
-        levels.emplace_back(pixels, pixels + static_cast<size_t>(w) * h * 4);
-    // The levels halved here, the way GLU halved them.
+    levels.push_back(std::move(levelZero));
     while (w > 1 || h > 1) {
         std::vector<uint8_t> next(static_cast<size_t>(std::max(w / 2, 1u)) * std::max(h / 2, 1u) *
                                   4);
@@ -209,6 +211,30 @@ std::vector<std::vector<uint8_t>> MipLevels(uint16_t width, uint16_t height,
         levels.push_back(std::move(next));
     }
     return levels;
+}
+
+std::vector<std::vector<uint8_t>> MipLevels(uint16_t width, uint16_t height,
+                                            const uint8_t* pixels, uint32_t limit,
+                                            uint32_t& sideW, uint32_t& sideH) {
+    const uint32_t w = TextureSideFor(width, limit), h = TextureSideFor(height, limit);
+    sideW = w;
+    sideH = h;
+    // Sides that are not powers of two are rescaled first: GL ES 2.0 and
+    // WebGL 1 repeat only such textures, and the ground and fence repeat.
+    if (w != width || h != height)
+        return HalvedDown(ScalePicture(pixels, width, height, w, h), w, h);
+    return HalvedDown(std::vector<uint8_t>(pixels, pixels + static_cast<size_t>(w) * h * 4), w, h);
+}
+
+std::vector<std::vector<uint8_t>> MipLevels(uint16_t width, uint16_t height,
+                                            std::vector<uint8_t>&& pixels, uint32_t limit,
+                                            uint32_t& sideW, uint32_t& sideH) {
+    const uint32_t w = TextureSideFor(width, limit), h = TextureSideFor(height, limit);
+    if (w != width || h != height || pixels.size() != static_cast<size_t>(w) * h * 4)
+        return MipLevels(width, height, pixels.data(), limit, sideW, sideH);
+    sideW = w;
+    sideH = h;
+    return HalvedDown(std::move(pixels), w, h); // level 0 is the picture itself
 }
 
 uint32_t TextureFromLevels(uint32_t width, uint32_t height,

@@ -79,6 +79,11 @@ std::vector<uint8_t> ScalePicture(const uint8_t* in, uint32_t w, uint32_t h, uin
 std::vector<std::vector<uint8_t>> MipLevels(uint16_t width, uint16_t height,
                                             const uint8_t* pixels, uint32_t limit,
                                             uint32_t& sideW, uint32_t& sideH);
+// The same, taking the pixels (width x height x 4 bytes) as level 0 where
+// their sides need no rescaling, instead of a copy of them.
+std::vector<std::vector<uint8_t>> MipLevels(uint16_t width, uint16_t height,
+                                            std::vector<uint8_t>&& pixels, uint32_t limit,
+                                            uint32_t& sideW, uint32_t& sideH);
 // A texture of those levels (level 0 width x height), left bound.
 uint32_t TextureFromLevels(uint32_t width, uint32_t height,
                            const std::vector<std::vector<uint8_t>>& levels);

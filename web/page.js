@@ -387,6 +387,8 @@ function markStep(step) {
 }
 
 var Module = {
+  // The code gamecode.js compiled as it arrived.
+  instantiateWasm: tolvaraGameCode.instantiate,
   preRun: [() => markStep("wasm and data in"), setMeasuringEnvironment],
   // The game's own lines are for the developer's console, not the page.
   print: (text) => console.log(text),

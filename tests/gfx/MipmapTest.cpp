@@ -1,8 +1,10 @@
 // The mipmapped textures MakeTexture builds hold, level by level, what
 // gluBuild2DMipmaps (the reference the game once used) builds from the same
 // picture: bit for bit for sides that are powers of two, within a level for
-// pictures rescaled first.
+// pictures rescaled first. The levels every shipped picture is prepared with
+// at start-up are GLU's, bit for bit.
 #include "gfx/Textures.h"
+#include "offscreen/DataFolders.h"
 #include "tests/support/GLTest.h"
 
 #include "gfx/GL.h"
@@ -11,6 +13,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 namespace {
@@ -79,6 +83,38 @@ TEST_F(MipmapTest, EveryLevelIsWhatGluBuildsFromTheSamePicture) {
         glDeleteTextures(1, &made);
         glDeleteTextures(1, &reference);
     }
+}
+
+TEST_F(MipmapTest, EveryShippedPictureIsPreparedWithGlusLevels) {
+    int pictures = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(ShippedDataDir())) {
+        if (entry.path().extension() != ".jpg")
+            continue;
+        ++pictures;
+        const std::string path = entry.path().string();
+        SCOPED_TRACE(path);
+        DecodedPicture decoded;
+        std::string error;
+        ASSERT_TRUE(DecodeJpegFile(path, kMaxPictureSide, decoded, error)) << error;
+        const std::vector<uint8_t> pixels = BottomUpRgba(decoded);
+        GLuint reference = 0;
+        glGenTextures(1, &reference);
+        glBindTexture(GL_TEXTURE_2D, reference);
+        gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA, static_cast<GLint>(decoded.width),
+                          static_cast<GLint>(decoded.height), GL_RGBA, GL_UNSIGNED_BYTE,
+                          pixels.data());
+        const std::vector<std::vector<uint8_t>> want = Levels();
+        glDeleteTextures(1, &reference);
+
+        const PreparedPicture prepared = PreparePicture(path, kMaxPictureSide);
+        ASSERT_EQ(prepared.error, "");
+        EXPECT_EQ(prepared.width, decoded.width);
+        EXPECT_EQ(prepared.height, decoded.height);
+        ASSERT_EQ(prepared.levels.size(), want.size());
+        for (size_t level = 0; level < want.size(); ++level)
+            EXPECT_TRUE(prepared.levels[level] == want[level]) << "level " << level;
+    }
+    EXPECT_GE(pictures, 11);
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 // The page's sound, in headless Chromium with its autoplay policy relaxed: a
 // script put in the page before its own taps the audio graph (every buffer
 // source started, and an analyser on whatever reaches the destination).
-// Standing still starts no footstep; W held 2 s starts about five; the sound
+// The first frame is shown before the sounds are decoded (none of their
+// buffers is made in the animation frame that drew it). Standing still
+// starts no footstep; W held 2 s starts about five; the sound
 // button silences what reaches the destination, and the choice is
 // remembered by the next game in this browser, where M turns it back; the
 // decoder gives the page the desktop's samples of bump.ogg (their checksum);
@@ -24,12 +26,37 @@ const { origin, browser, finish } = await startRun(siteDir, kWholeRunMs, "swifts
 // Before the page's scripts: a record of the buffers started and an analyser
 // on the destination of each context.
 function tapTheAudioGraph() {
-  const tap = { started: [], analysers: [], buffers: [] };
+  const tap = { started: [], analysers: [], buffers: [], bufferFrames: [], frame: 0,
+                firstDrawingFrame: 0 };
   window.tolvaraAudioTap = tap;
+  // The animation frame callback running (1, 2, ...; 0 outside one) and the
+  // first that drew: the browser shows that frame when its callback ends.
+  let callbacks = 0;
+  let drew = false;
+  for (const name of ["drawArrays", "drawElements"]) {
+    const draw = WebGLRenderingContext.prototype[name];
+    WebGLRenderingContext.prototype[name] = function (...args) {
+      drew = true;
+      return draw.apply(this, args);
+    };
+  }
+  const request = window.requestAnimationFrame.bind(window);
+  window.requestAnimationFrame = (callback) => request((time) => {
+    tap.frame = ++callbacks;
+    drew = false;
+    try {
+      return callback(time);
+    } finally {
+      if (drew && tap.firstDrawingFrame === 0)
+        tap.firstDrawingFrame = tap.frame;
+      tap.frame = 0;
+    }
+  });
   const createBuffer = BaseAudioContext.prototype.createBuffer;
   BaseAudioContext.prototype.createBuffer = function (...args) {
     const buffer = createBuffer.apply(this, args);
     tap.buffers.push(buffer);
+    tap.bufferFrames.push(tap.frame);
     return buffer;
   };
   const start = AudioBufferSourceNode.prototype.start;
@@ -126,6 +153,14 @@ page.on("console", (message) => {
 await page.evaluateOnNewDocument(tapTheAudioGraph);
 await play(page);
 
+// The sounds are decoded into their buffers after the first frame is shown,
+// not in the task that drew it.
+const decoded = await page.evaluate(() => ({ first: window.tolvaraAudioTap.firstDrawingFrame,
+                                             frames: window.tolvaraAudioTap.bufferFrames }));
+check("the first frame is shown before the sounds are decoded",
+      decoded.first > 0 && decoded.frames.length > 0 && !decoded.frames.includes(decoded.first),
+      "first frame drawn in animation frame " + decoded.first + "; sound buffers made in " +
+      JSON.stringify([...new Set(decoded.frames)]));
 const bed = await page.evaluate(() => window.tolvaraAudioTap.started.filter((s) => s.loop).length);
 check("the outdoor bed is started, looping", bed >= 1, bed + " looping sources");
 await sleep(2000);

@@ -3,7 +3,10 @@
 // 640 x 480, each time the milliseconds after navigation at which each file
 // arrived (resource timing), the page's own marks ("tolvara: STEP"), the
 // game's start-up step marks (TOLVARA_REPORT_FRAMES, on the same clock) and
-// the first frame (window.tolvara.acceptedAt + firstFrameMs). Prints every
+// the first frame (window.tolvara.acceptedAt + firstFrameMs) and the end of
+// the animation frame's task that drew it ("first frame's task ended": the
+// browser shows the frame only then, so whatever that task does after the
+// draw delays it too). Prints every
 // opening and the median of each step; the first opening of the browser is
 // left out of the medians (its processes are still starting). A figure,
 // printed, not asserted.
@@ -40,6 +43,26 @@ function slowCalls(threshold) {
     };
   }
 }
+// The end of the first animation frame callback that drew on a WebGL context.
+function firstDrawingTask() {
+  const proto = WebGLRenderingContext.prototype;
+  let drew = false;
+  for (const name of ["drawArrays", "drawElements"]) {
+    const original = proto[name];
+    proto[name] = function (...args) {
+      drew = true;
+      return original.apply(this, args);
+    };
+  }
+  const request = window.requestAnimationFrame.bind(window);
+  window.requestAnimationFrame = (callback) => request((time) => {
+    drew = false;
+    const result = callback(time);
+    if (drew && window.tolvaraFirstDrawingTaskEnd === undefined)
+      window.tolvaraFirstDrawingTaskEnd = performance.now();
+    return result;
+  });
+}
 for (let round = 0; round <= kRounds; ++round) {
   const page = await browser.newPage();
   const gameSteps = [];
@@ -51,6 +74,7 @@ for (let round = 0; round <= kRounds; ++round) {
   await page.evaluateOnNewDocument(() => {
     window.tolvaraMeasuring = { TOLVARA_REPORT_FRAMES: "1" };
   });
+  await page.evaluateOnNewDocument(firstDrawingTask);
   if (process.env.SLOW_CALLS)
     await page.evaluateOnNewDocument(slowCalls, Number(process.env.SLOW_CALLS));
   await page.goto(origin + "?play&size=" + kSize + "&fps=0", { timeout: 20000 });
@@ -73,6 +97,7 @@ for (let round = 0; round <= kRounds; ++round) {
         steps.push([mark.name.slice(9), mark.startTime]);
     steps.push(["accepted", window.tolvara.acceptedAt]);
     steps.push(["FIRST FRAME", window.tolvara.acceptedAt + window.tolvara.firstFrameMs]);
+    steps.push(["first frame's task ended", window.tolvaraFirstDrawingTaskEnd ?? NaN]);
     return { steps, state: document.body.dataset.state };
   }, kFiles);
   await page.close();
