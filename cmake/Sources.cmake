@@ -29,7 +29,7 @@ tolvara_layer_sources(TOLVARA_OPENAL_AUDIO_SOURCES platform/openal OpenALAudio.c
 # input, a clock the test drives. What tests link where they need no window,
 # and where a new target starts.
 tolvara_layer_sources(TOLVARA_NULL_PLATFORM_SOURCES platform/null NullWindow.cpp NullInput.cpp
-    NullClock.cpp NullEnding.cpp NullTestHooks.cpp NullAudio.cpp)
+    NullClock.cpp NullEnding.cpp NullTestHooks.cpp NullAudio.cpp NullNetwork.cpp)
 
 # The rules: the grid, the level files, the viewer and its movement, level
 # text and checks. No OpenGL, SDL or FLTK.
