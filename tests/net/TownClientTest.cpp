@@ -105,7 +105,7 @@ TEST(TownClient, ServersMessagesMakeTheTownShown) {
           {"back", EncodeEdited({11, At(3, 3, 'R')}), 'R', 0}}},
         {"another's later edit wins",
          {{"edit", "", 'R', 1},
-          {"ack", EncodeAck({1, 11}), 'R', 1},
+          {"ack", EncodeAck({1, 11}), 'R', 0},
           {"back", EncodeEdited({11, At(3, 3, 'R')}), 'R', 0},
           {"theirs", EncodeEdited({12, At(3, 3, 'P')}), 'P', 0}}},
         {"another's earlier edit is under the player's",
