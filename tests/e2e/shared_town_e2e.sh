@@ -235,11 +235,41 @@ case_leaves_data_alone() {
     verdict "$name"
 }
 
+# The watch invite: the game shows the town but builds nothing in it, and
+# hands on no build invite.
+case_watcher() {
+    local name="a watcher's click changes nothing in the town, and it is given no build invite"
+    problem=""
+    new_run watcher
+    start_game --play --join "ws://127.0.0.1:$PORT2/#town=$TOWN&key=$WATCH_KEY"
+    if ! wait_for_stderr "Invite to watch" 1 || ! GAME=$(wait_for_window "^$GAME_NAME_PREFIX"); then
+        fail "$name" "the watcher did not join: $(tail -3 "$RUN/stderr")"
+        stop_game
+        return
+    fi
+    local before
+    before=$(probe "$PORT2" level 1 | md5sum)
+    xdotool key F2
+    local _
+    for _ in $(seq 1 14); do xdotool mousemove_relative 0 10; done
+    sleep 0.5
+    xdotool click 3
+    xdotool click 1
+    sleep 1
+    [ "$(probe "$PORT2" level 1 | md5sum)" = "$before" ] || add_problem "the town changed"
+    grep -q "Invite to build" "$RUN/stderr" && add_problem "a build invite was printed"
+    xdotool key Escape
+    wait_for_exit
+    verdict "$name"
+}
+
 if case_join_and_edit; then
     case_server_killed
     case_server_stopped
     case_leaves_data_alone
 fi
+stop_game
+case_watcher
 stop_game
 stop_servers
 e2e_finish
