@@ -190,6 +190,9 @@ std::string SharedTownLine() {
         return "";
     switch (client->State()) {
     case TownClientState::Connecting:
+        // Trying again after a loss says the same as waiting to, not a new thing each time.
+        if (client->HasTown())
+            return "lost connection: your edits are kept and sent when it is back";
         return "connecting to " + client->ServerToOpen();
     case TownClientState::Joined:
         return "";
