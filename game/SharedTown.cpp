@@ -48,9 +48,10 @@ void SayInvites() {
     const std::string& best = invites.build.empty() ? invites.watch : invites.build;
     const char* what = invites.build.empty() ? "Invite to watch" : "Invite to build";
     if (!best.empty() && CopyToClipboard(best))
-        SayInEditMode(std::string("joined the town; ") + what + " is on the clipboard (F1 shows it)");
+        SayInEditMode(std::string("joined the town; ") + what +
+                      " is on the clipboard (F1's edit mode page shows the invites)");
     else
-        SayInEditMode("joined the town (F1 shows the invites)");
+        SayInEditMode("joined the town (F1's edit mode page shows the invites)");
 }
 
 void SayRefused() {
