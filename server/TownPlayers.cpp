@@ -64,15 +64,33 @@ void TownServer::Impl::LoadTown(const std::shared_ptr<Town>& town) {
             if (!subscription)
                 answer = StoreAnswer::Failed;
         }
+        std::shared_ptr<PresenceSubscription> presence;
+        if (answer == StoreAnswer::Found) {
+            std::weak_ptr<Town> weak = town;
+            std::weak_ptr<Impl> server = self;
+            asio::io_context& io = self->io;
+            presence = self->store.SubscribePresence(
+                town->id, [server, weak, &io](std::string bytes) {
+                    asio::post(io, [server, weak, bytes = std::move(bytes)] {
+                        auto self = server.lock();
+                        auto town = weak.lock();
+                        if (self && town)
+                            self->OnPresence(town, bytes);
+                    });
+                });
+            if (!presence)
+                answer = StoreAnswer::Failed;
+        }
         // The town and the server go back whole to the network thread, so
         // that neither is let go of on a store thread.
         asio::io_context& network = self->io;
         asio::post(network, [self = std::move(self), town = std::move(town), answer, snapshot,
-                             last, subscription] {
+                             last, subscription, presence] {
             town->state = snapshot;
             town->applied = snapshot.covers;
             town->readyAt = last;
             town->subscription = subscription;
+            town->presence = presence;
             town->loaded = true;
             if (answer == StoreAnswer::Found)
                 for (const auto& [sequence, edit] : std::exchange(town->early, {}))
@@ -157,6 +175,8 @@ void TownServer::Impl::Admit(const std::shared_ptr<Town>& town,
     town->players.push_back(session);
     session->Joined(town->id, builds,
                     Shared(EncodeTown({kProtocolVersion, builds, town->applied, town->state.cells})));
+    session->presence.name = join.name;
+    Present(town, *session);
 }
 
 void TownServer::Impl::Leave(PlayerSession* session, const std::string& townId) {
@@ -170,6 +190,7 @@ void TownServer::Impl::Leave(PlayerSession* session, const std::string& townId) 
                                      return p.get() == session;
                                  }),
                   players.end());
+    Gone(town, session->presence);
     if (players.empty() && town->waiting.empty() && town->ready)
         DropTown(town);
 }
@@ -181,4 +202,6 @@ void TownServer::Impl::DropTown(const std::shared_ptr<Town>& town) {
     // Ending a JetStream consumer asks the server: off the network thread.
     if (auto subscription = std::move(town->subscription))
         asio::post(storeThreads, [subscription] { subscription->Stop(); });
+    if (auto presence = std::move(town->presence))
+        asio::post(storeThreads, [presence] { presence->Stop(); });
 }
