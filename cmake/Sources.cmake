@@ -34,7 +34,7 @@ tolvara_layer_sources(TOLVARA_NULL_PLATFORM_SOURCES platform/null NullWindow.cpp
 # The rules: the grid, the level files, the viewer and its movement, level
 # text and checks. No OpenGL, SDL or FLTK.
 tolvara_layer_sources(TOLVARA_WORLD_SOURCES world Levels.cpp Viewer.cpp LevelCheck.cpp
-    LevelText.cpp WorldReset.cpp)
+    LevelText.cpp OtherPlayers.cpp WorldReset.cpp)
 
 # The protocol between a town server and its players: the messages, their
 # bytes, the edit's checks. Plain C++17 on the world's rules, for the server,
