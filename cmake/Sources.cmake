@@ -63,7 +63,7 @@ tolvara_layer_sources(TOLVARA_PNG_FILE_SOURCES gfx PngFile.cpp)
 tolvara_layer_sources(TOLVARA_DRAWING_SOURCES gfx Matrix4.cpp DrawingLayer.cpp DrawingPrograms.cpp
     DrawingCalls.cpp QuadBuffers.cpp Projection.cpp Materials.cpp CellShapes.cpp Surroundings.cpp
     Minimap.cpp FontUnit.cpp CoarseDepth.cpp WorldLists.cpp WorldBuilding.cpp EditOutline.cpp
-    FramePasses.cpp Frame.cpp ReadBack.cpp)
+    OtherFigures.cpp FramePasses.cpp Frame.cpp ReadBack.cpp)
 set(TOLVARA_GFX_SOURCES ${TOLVARA_PICTURE_SOURCES} ${TOLVARA_PNG_FILE_SOURCES}
     ${TOLVARA_DRAWING_SOURCES})
 # The screen font from FreeType: the glyph atlas painter's (tools/), and the

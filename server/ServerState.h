@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -70,6 +71,13 @@ struct Town {
     // The town's players on other servers, by number, and their word.
     std::map<uint32_t, Presence> away;
     std::shared_ptr<PresenceSubscription> presence;
+    // Of every player here and away: the numbers, the names (lower-case) and
+    // the colours in use, so that a join costs the same in a town of
+    // thousands; and the last number a name was given after a clash.
+    std::set<uint32_t> numbers;
+    std::set<std::string> names;
+    std::map<uint32_t, int> colours;
+    std::map<std::string, size_t> lastSuffix;
 };
 
 struct TownServer::Impl : std::enable_shared_from_this<TownServer::Impl> {
@@ -113,5 +121,6 @@ struct TownServer::Impl : std::enable_shared_from_this<TownServer::Impl> {
     void OnPresence(const std::shared_ptr<Town>& town, const std::string& bytes);
     void KeepPresence();
     void Relay(const std::string& town, const std::string& message);
-    std::string UniqueName(const Town& town, const std::string& wanted, uint32_t number) const;
+    void Enter(Town& town, Presence& presence, const std::string& wanted, bool chooseColour);
+    void Exit(Town& town, const Presence& presence);
 };

@@ -41,72 +41,71 @@ std::string FromServer(uint64_t serverId, const std::string& message) {
     return bytes + message;
 }
 
-bool SameName(const std::string& a, const std::string& b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
+std::string Lowered(const std::string& name) {
+    std::string lowered = name;
+    for (char& c : lowered)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lowered;
 }
 
 PlayerMessage Shown(const Presence& presence) {
     return {presence.number, presence.name, presence.colour, presence.pose};
 }
 
-template <typename Each> void ForEachPresence(const Town& town, Each each) {
-    for (const auto& player : town.players)
-        if (player->presence.number != 0)
-            each(player->presence);
-    for (const auto& [number, presence] : town.away)
-        each(presence);
-}
-
 } // namespace
 
-std::string TownServer::Impl::UniqueName(const Town& town, const std::string& wanted,
-                                         uint32_t number) const {
-    const auto taken = [&](const std::string& name) {
-        bool found = false;
-        ForEachPresence(town, [&](const Presence& other) {
-            found = found || (other.number != number && SameName(other.name, name));
-        });
-        return found;
-    };
-    if (!taken(wanted))
-        return wanted;
-    for (size_t count = 2;; ++count) {
-        const std::string suffix = " " + std::to_string(count);
-        std::string base = wanted.substr(0, kMaxNameBytes - suffix.size());
-        while (!base.empty() && base.back() == ' ')
-            base.pop_back();
-        if (!taken(base + suffix))
-            return base + suffix;
+// A player is in the town: a name nobody else has (the wanted one, or it
+// with the first number after it that is free), and for a player here the
+// colour fewest use (one away keeps the colour its server gave).
+void TownServer::Impl::Enter(Town& town, Presence& presence, const std::string& wanted,
+                             bool chooseColour) {
+    town.numbers.insert(presence.number);
+    std::string name = wanted;
+    if (town.names.count(Lowered(name)) != 0) {
+        size_t& suffix = town.lastSuffix[Lowered(wanted)];
+        for (suffix = std::max<size_t>(suffix, 1);;) {
+            const std::string tail = " " + std::to_string(++suffix);
+            std::string base = wanted.substr(0, kMaxNameBytes - tail.size());
+            while (!base.empty() && base.back() == ' ')
+                base.pop_back();
+            name = base + tail;
+            if (town.names.count(Lowered(name)) == 0)
+                break;
+        }
     }
+    presence.name = name;
+    town.names.insert(Lowered(name));
+    if (chooseColour) {
+        presence.colour = kPlayerColours[0];
+        int fewest = town.colours[presence.colour];
+        for (uint32_t colour : kPlayerColours)
+            if (town.colours[colour] < fewest) {
+                presence.colour = colour;
+                fewest = town.colours[colour];
+            }
+    }
+    ++town.colours[presence.colour];
+}
+
+void TownServer::Impl::Exit(Town& town, const Presence& presence) {
+    town.numbers.erase(presence.number);
+    town.names.erase(Lowered(presence.name));
+    if (--town.colours[presence.colour] <= 0)
+        town.colours.erase(presence.colour);
 }
 
 void TownServer::Impl::Present(const std::shared_ptr<Town>& town, PlayerSession& session) {
-    std::vector<uint32_t> colours;
-    std::vector<uint32_t> numbers;
-    ForEachPresence(*town, [&](const Presence& other) {
-        colours.push_back(other.colour);
-        numbers.push_back(other.number);
-    });
     Presence& presence = session.presence;
     do
         presence.number = static_cast<uint32_t>(random());
-    while (presence.number == 0 ||
-           std::find(numbers.begin(), numbers.end(), presence.number) != numbers.end());
-    presence.colour = kPlayerColours[numbers.size() % std::size(kPlayerColours)];
-    for (uint32_t colour : kPlayerColours)
-        if (std::find(colours.begin(), colours.end(), colour) == colours.end()) {
-            presence.colour = colour;
-            break;
-        }
-    presence.name = UniqueName(*town, presence.name, presence.number);
-    ForEachPresence(*town, [&](const Presence& other) {
-        if (other.posed && other.number != presence.number)
+    while (presence.number == 0 || town->numbers.count(presence.number) != 0);
+    Enter(*town, presence, presence.name, true);
+    for (const auto& player : town->players)
+        if (player->presence.posed && player.get() != &session)
+            session.Send(Shared(EncodePlayer(Shown(player->presence))));
+    for (const auto& [number, other] : town->away)
+        if (other.posed)
             session.Send(Shared(EncodePlayer(Shown(other))));
-    });
 }
 
 void TownServer::Impl::Moved(PlayerSession& session, const PlayerPose& pose) {
@@ -126,7 +125,10 @@ void TownServer::Impl::Moved(PlayerSession& session, const PlayerPose& pose) {
 }
 
 void TownServer::Impl::Gone(const std::shared_ptr<Town>& town, const Presence& presence) {
-    if (presence.number == 0 || !presence.posed)
+    if (presence.number == 0)
+        return;
+    Exit(*town, presence);
+    if (!presence.posed)
         return;
     const std::string message = EncodeLeft({presence.number});
     const Bytes bytes = Shared(message);
@@ -162,22 +164,27 @@ void TownServer::Impl::OnPresence(const std::shared_ptr<Town>& town, const std::
         return; // this server's own, back from NATS
     const auto players = town->players;
     if (message.kind == MessageKind::Left) {
-        if (town->away.erase(message.left.number) != 0)
-            for (const auto& player : players)
-                player->Send(Shared(EncodeLeft(message.left)));
+        const auto gone = town->away.find(message.left.number);
+        if (gone == town->away.end())
+            return;
+        Exit(*town, gone->second);
+        town->away.erase(gone);
+        const Bytes left = Shared(EncodeLeft(message.left));
+        for (const auto& player : players)
+            player->Send(left);
         return;
     }
     const PlayerMessage& player = message.player;
-    for (const auto& here : players)
-        if (here->presence.number == player.number)
+    auto entry = town->away.find(player.number);
+    if (entry == town->away.end()) {
+        if (town->numbers.count(player.number) != 0)
             return; // two servers drew one number: the one here keeps it
-    auto [entry, isNew] = town->away.try_emplace(player.number);
-    Presence& presence = entry->second;
-    if (isNew) {
-        presence.number = player.number;
-        presence.colour = player.colour;
-        presence.name = UniqueName(*town, player.name, player.number);
+        entry = town->away.emplace(player.number, Presence{}).first;
+        entry->second.number = player.number;
+        entry->second.colour = player.colour;
+        Enter(*town, entry->second, player.name, false);
     }
+    Presence& presence = entry->second;
     presence.heard = std::chrono::steady_clock::now();
     if (presence.posed && presence.pose == player.pose)
         return; // said again: nobody here needs to hear it
@@ -204,6 +211,7 @@ void TownServer::Impl::KeepPresence() {
                     continue;
                 }
                 const Bytes left = Shared(EncodeLeft({at->first}));
+                self->Exit(*town, at->second);
                 at = town->away.erase(at);
                 const auto players = town->players;
                 for (const auto& player : players)
