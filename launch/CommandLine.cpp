@@ -171,6 +171,29 @@ static const OptionRule kOptions[] = {
          options.mute = true;
          return std::string();
      }},
+    {"--join", nullptr, "ADDRESS",
+     "build or watch a shared town on a town server: ADDRESS is the invite, "
+     "ws://HOST:PORT/#town=ID&key=KEY",
+     [](CommandLine& options, const std::string& value) {
+         if (value.empty())
+             return std::string("--join needs an invite address");
+         options.join = value;
+         return std::string();
+     }},
+    {"--name", nullptr, "NAME",
+     "your name in a shared town, up to 24 letters, digits and spaces (default: your login)",
+     [](CommandLine& options, const std::string& value) {
+         if (value.empty() || value.size() > 24 ||
+             !std::all_of(value.begin(), value.end(), [](char c) {
+                 return std::isalnum(static_cast<unsigned char>(c)) || c == ' ' || c == '-' ||
+                        c == '_' || c == '.';
+             }) ||
+             value.front() == ' ' || value.back() == ' ')
+             return "bad name '" + value +
+                    "' for --name: use up to 24 letters, digits, spaces, '-', '_' or '.'";
+         options.name = value;
+         return std::string();
+     }},
 };
 
 static const OptionRule* FindOption(const std::string& name) {
