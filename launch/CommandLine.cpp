@@ -172,16 +172,14 @@ static const OptionRule kOptions[] = {
          return std::string();
      }},
     {"--join", nullptr, "ADDRESS",
-     "build or watch a shared town on a town server: ADDRESS is the invite, "
-     "ws://HOST:PORT/#town=ID&key=KEY",
+"play the shared town of an invite address (ws://...)",
      [](CommandLine& options, const std::string& value) {
          if (value.empty())
              return std::string("--join needs an invite address");
          options.join = value;
          return std::string();
      }},
-    {"--name", nullptr, "NAME",
-     "your name in a shared town, up to 24 letters, digits and spaces (default: your login)",
+    {"--name", nullptr, "NAME", "your name in a shared town (default: your login name)",
      [](CommandLine& options, const std::string& value) {
          if (value.empty() || value.size() > 24 ||
              !std::all_of(value.begin(), value.end(), [](char c) {

@@ -135,14 +135,15 @@ bool ParseServerCommandLine(int argc, char** argv, ServerCommandLine& line, std:
 
 std::string ServerHelp() {
     return "Usage: tolvara-server [OPTION]...\n"
-           "       tolvara-server create-town [--nats URL] LEVEL.DAT LEVEL2.DAT\n"
+           "       tolvara-server create-town [--nats URL] [--listen HOST:PORT] LEVEL.DAT LEVEL2.DAT\n"
            "\n"
            "The town server of Tolvara: players build one town together through it.\n"
            "Every town is kept in NATS JetStream; the server keeps nothing of its own,\n"
            "so several may serve the same towns side by side.\n"
            "\n"
            "create-town stores a new town made of two level files and prints its id,\n"
-           "its build key and its watch key.\n"
+           "its build key and its watch key, and the addresses players join it by\n"
+           "(tolvara --join) on a server at the --listen address.\n"
            "\n"
            "  --listen HOST:PORT       where players connect (127.0.0.1:7480)\n"
            "  --nats URL               the NATS server (nats://127.0.0.1:4222)\n"
