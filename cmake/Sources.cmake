@@ -22,30 +22,32 @@ tolvara_layer_sources(TOLVARA_FILES_SOURCES platform Files.cpp HeldFolders.cpp F
 # desktop/Sdl*.cpp, web/Browser*.cpp and the null one below, with the sound
 # seam's on OpenAL, which both targets share.
 tolvara_layer_sources(TOLVARA_PLATFORM_SOURCES platform Clock.cpp MessageBox.cpp OpenGLVersion.cpp
-    StartupSteps.cpp SoundFile.cpp StbVorbis.c)
+    StartupSteps.cpp SoundFile.cpp StbVorbis.c Clipboard.cpp)
 tolvara_layer_sources(TOLVARA_OPENAL_AUDIO_SOURCES platform/openal OpenALAudio.cpp)
 
 # The null backend of the platform contract, one file a seam: no window, no
 # input, a clock the test drives. What tests link where they need no window,
 # and where a new target starts.
 tolvara_layer_sources(TOLVARA_NULL_PLATFORM_SOURCES platform/null NullWindow.cpp NullInput.cpp
-    NullClock.cpp NullEnding.cpp NullTestHooks.cpp NullAudio.cpp)
+    NullClock.cpp NullEnding.cpp NullTestHooks.cpp NullAudio.cpp NullNetwork.cpp)
 
 # The rules: the grid, the level files, the viewer and its movement, level
 # text and checks. No OpenGL, SDL or FLTK.
 tolvara_layer_sources(TOLVARA_WORLD_SOURCES world Levels.cpp Viewer.cpp LevelCheck.cpp
-    LevelText.cpp WorldReset.cpp)
+    LevelText.cpp OtherPlayers.cpp WorldReset.cpp)
 
 # The protocol between a town server and its players: the messages, their
 # bytes, the edit's checks. Plain C++17 on the world's rules, for the server,
-# the desktop and the page alike.
-tolvara_layer_sources(TOLVARA_NET_SOURCES net Protocol.cpp)
+# the desktop and the page alike; and a player's side of it: the join address
+# and the client's rules, with no socket.
+tolvara_layer_sources(TOLVARA_NET_SOURCES net Protocol.cpp JoinAddress.cpp TownClient.cpp
+    TownOthers.cpp)
 
 # The town server's parts (server/, built where Boost and libnats are):
 # its options, the store's records, JetStream, the players' connections,
 # the towns and their players, the listening socket.
 tolvara_layer_sources(TOLVARA_SERVER_SOURCES server ServerOptions.cpp TownRecords.cpp
-    TownStore.cpp PlayerSession.cpp TownPlayers.cpp TownServer.cpp)
+    TownStore.cpp PlayerSession.cpp TownPlayers.cpp TownPresence.cpp TownServer.cpp)
 
 # The command line, the settings and the search for the Data folder.
 tolvara_layer_sources(TOLVARA_LAUNCH_SOURCES launch CommandLine.cpp DataFolder.cpp Settings.cpp)
@@ -63,7 +65,7 @@ tolvara_layer_sources(TOLVARA_PNG_FILE_SOURCES gfx PngFile.cpp)
 tolvara_layer_sources(TOLVARA_DRAWING_SOURCES gfx Matrix4.cpp DrawingLayer.cpp DrawingPrograms.cpp
     DrawingCalls.cpp QuadBuffers.cpp Projection.cpp Materials.cpp CellShapes.cpp Surroundings.cpp
     Minimap.cpp FontUnit.cpp CoarseDepth.cpp WorldLists.cpp WorldBuilding.cpp EditOutline.cpp
-    FramePasses.cpp Frame.cpp ReadBack.cpp)
+    OtherFigures.cpp FramePasses.cpp Frame.cpp ReadBack.cpp)
 set(TOLVARA_GFX_SOURCES ${TOLVARA_PICTURE_SOURCES} ${TOLVARA_PNG_FILE_SOURCES}
     ${TOLVARA_DRAWING_SOURCES})
 # The screen font from FreeType: the glyph atlas painter's (tools/), and the
@@ -77,7 +79,7 @@ tolvara_layer_sources(TOLVARA_EDIT_SOURCES edit EditTarget.cpp EditMode.cpp Edit
 # The game: the window procedure and the loop, controls (edit mode's keys
 # too), pacing, F5, F12, the sound rules.
 tolvara_layer_sources(TOLVARA_GAME_SOURCES game Controls.cpp ControlsMovement.cpp GameRuntime.cpp
-    FramePacing.cpp LevelReload.cpp Screenshots.cpp Sounds.cpp ManPage.cpp)
+    FramePacing.cpp LevelReload.cpp Screenshots.cpp Sounds.cpp ManPage.cpp SharedTown.cpp)
 
 # What the desktop's target shares with the tools (tools/HostTools.cmake,
 # which the page's build also runs on the build machine): the program icon's

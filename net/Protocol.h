@@ -40,6 +40,9 @@ enum class MessageKind : uint8_t {
     Ack = 4,     // server -> player: that edit is stored, at this sequence
     Edited = 5,  // server -> players: an edit stored, anyone's, in the town's order
     Refusal = 6, // server -> player: a message not acted on, and why
+    Position = 9, // player -> server: where the player stands and faces (never stored)
+    Player = 10,  // server -> players: another player, where they stand, their name and colour
+    Left = 11,    // server -> players: that player has left the town
 };
 
 // Why a server refused a message. The numbers are on the wire.
@@ -106,6 +109,50 @@ struct EditedMessage {
     CellEdit edit;
 };
 
+// Where a player stands and faces, as the wire holds it: the eye's world X
+// and Z in hundredths of a unit, within kMostPoseUnits of the origin (the
+// grid lies well inside), and the heading (the view's Yaw) in hundredths of
+// a degree, 0..35999.
+struct PlayerPose {
+    int32_t x = 0;
+    int32_t z = 0;
+    uint16_t heading = 0;
+    bool operator==(const PlayerPose& other) const {
+        return x == other.x && z == other.z && heading == other.heading;
+    }
+    bool operator!=(const PlayerPose& other) const { return !(*this == other); }
+};
+constexpr int32_t kMostPoseUnits = 1000;
+
+// A player sends its pose at most this often; a server drops what comes
+// faster.
+constexpr double kMostPositionsPerSecond = 10;
+
+// The pose of an eye at world (x, z) facing heading degrees (any angle:
+// wrapped into 0..360); a position past the bounds is held at them.
+PlayerPose PoseOf(float x, float z, float headingDegrees);
+float PoseX(const PlayerPose& pose);
+float PoseZ(const PlayerPose& pose);
+float PoseHeading(const PlayerPose& pose);
+
+struct PositionMessage {
+    PlayerPose pose;
+};
+
+// Another player of the town: the server's number for them (never 0, the
+// same on every server of the town while they stay), their name as the
+// town shows it, their colour (0xRRGGBB) and their pose.
+struct PlayerMessage {
+    uint32_t number = 1;
+    std::string name;
+    uint32_t colour = 0;
+    PlayerPose pose;
+};
+
+struct LeftMessage {
+    uint32_t number = 1;
+};
+
 struct RefusalMessage {
     RefusalReason reason = RefusalReason::BadMessage;
     uint32_t editId = 0; // the refused edit's id; 0 for any other message
@@ -120,6 +167,9 @@ struct Message {
     AckMessage ack;
     EditedMessage edited;
     RefusalMessage refusal;
+    PositionMessage position;
+    PlayerMessage player;
+    LeftMessage left;
 };
 
 enum class ProtocolError {
@@ -147,6 +197,14 @@ std::string EncodeEdit(const EditMessage& edit);
 std::string EncodeAck(const AckMessage& ack);
 std::string EncodeEdited(const EditedMessage& edited);
 std::string EncodeRefusal(const RefusalMessage& refusal);
+std::string EncodePosition(const PositionMessage& position);
+std::string EncodePlayer(const PlayerMessage& player);
+std::string EncodeLeft(const LeftMessage& left);
+
+// Whether a name may be shown to others: 1 to kMaxNameBytes printable ASCII
+// characters without markup characters, neither starting nor ending with a
+// space. A join's and a player's name must be one.
+bool IsShowableName(const std::string& name);
 
 // Whether an edit keeps to the level files' rules: its cell in the grid and
 // its letter kOpenCell or a piece of its file. OffGrid or WrongLetter when

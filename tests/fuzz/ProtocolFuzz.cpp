@@ -27,6 +27,9 @@ static std::string Encoded(const Message& message) {
     case MessageKind::Ack: return EncodeAck(message.ack);
     case MessageKind::Edited: return EncodeEdited(message.edited);
     case MessageKind::Refusal: return EncodeRefusal(message.refusal);
+    case MessageKind::Position: return EncodePosition(message.position);
+    case MessageKind::Player: return EncodePlayer(message.player);
+    case MessageKind::Left: return EncodeLeft(message.left);
     }
     return {};
 }
@@ -41,6 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     !message.join.key.empty() && message.join.key.size() <= kMaxKeyBytes &&
                     !message.join.name.empty() && message.join.name.size() <= kMaxNameBytes,
                 "a join's strings outside their bounds");
+    if (message.kind == MessageKind::Player)
+        Require(IsShowableName(message.player.name) && message.player.number != 0,
+                "a player's name that may not be shown, or player 0");
     if (message.kind == MessageKind::Edited)
         Require(CheckEdit(message.edited.edit).ok, "others' edit against the rules");
     const std::string again = Encoded(message);
