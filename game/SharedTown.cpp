@@ -57,9 +57,10 @@ void SayInvites() {
     const std::string& best = invites.build.empty() ? invites.watch : invites.build;
     const char* what = invites.build.empty() ? "Invite to watch" : "Invite to build";
     if (!best.empty() && CopyToClipboard(best))
-        SayInEditMode(std::string("joined the town; ") + what + " is on the clipboard (F1 shows it)");
+        SayInEditMode(std::string("joined the town; ") + what +
+                      " is on the clipboard (F1's edit mode page shows the invites)");
     else
-        SayInEditMode("joined the town (F1 shows the invites)");
+        SayInEditMode("joined the town (F1's edit mode page shows the invites)");
 }
 
 void SayRefused() {
@@ -249,6 +250,9 @@ std::string SharedTownLine() {
         return "";
     switch (client->State()) {
     case TownClientState::Connecting:
+        // Trying again after a loss says the same as waiting to, not a new thing each time.
+        if (client->HasTown())
+            return "lost connection: your edits are kept and sent when it is back";
         return "connecting to " + client->ServerToOpen();
     case TownClientState::Joined:
         return "";

@@ -301,6 +301,20 @@ case_watcher() {
     verdict "$name"
 }
 
+# A bad invite is a usage error, said before anything opens.
+case_bad_address() {
+    local name="--join with an address that is no invite ends at once with status 2 and why"
+    problem=""
+    local status=0
+    timeout -k 2 20 "$TOLVARA" --play --join "http://127.0.0.1:$PORT1/#town=$TOWN&key=$BUILD_KEY" \
+        >"$WORK/bad.out" 2>"$WORK/bad.err" </dev/null || status=$?
+    [ "$status" = 2 ] || add_problem "status $status"
+    grep -q "bad address for --join: the address does not begin with ws:// or wss://" \
+        "$WORK/bad.err" || add_problem "stderr: $(head -2 "$WORK/bad.err")"
+    verdict "$name"
+}
+
+case_bad_address
 if case_join_and_edit; then
     case_others
     case_server_killed
