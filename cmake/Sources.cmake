@@ -47,7 +47,7 @@ tolvara_layer_sources(TOLVARA_NET_SOURCES net Protocol.cpp JoinAddress.cpp TownC
 # its options, the store's records, JetStream, the players' connections,
 # the towns and their players, the listening socket.
 tolvara_layer_sources(TOLVARA_SERVER_SOURCES server ServerOptions.cpp TownRecords.cpp
-    TownStore.cpp PlayerSession.cpp TownPlayers.cpp TownPresence.cpp TownServer.cpp)
+    TownStore.cpp ServerLog.cpp PlayerSession.cpp TownPlayers.cpp TownPresence.cpp TownServer.cpp)
 
 # The command line, the settings and the search for the Data folder.
 tolvara_layer_sources(TOLVARA_LAUNCH_SOURCES launch CommandLine.cpp DataFolder.cpp Settings.cpp)

@@ -11,32 +11,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <utility>
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 using tcp = asio::ip::tcp;
-
-Bytes Shared(std::string bytes) {
-    return std::make_shared<const std::string>(std::move(bytes));
-}
-
-void Log(const std::string& line) {
-    std::fprintf(stderr, "tolvara-server: %s\n", line.c_str());
-}
-
-void Counters::Count(const std::string& what) {
-    ++counts[what];
-    changed = true;
-}
-
-std::string Counters::Line() const {
-    std::string line;
-    for (const auto& [what, count] : counts)
-        line += (line.empty() ? "" : ", ") + what + " " + std::to_string(count);
-    return line.empty() ? "nothing refused" : line;
-}
 
 TownServer::Impl::Impl(asio::io_context& io, TownStore& store, const ServerOptions& options)
     : io(io), store(store), options(options), acceptor(io), statsTimer(io),
