@@ -6,6 +6,7 @@
 //   - standing still: no onset over the outdoor bed; W held 2 s: a step
 //     every 5 units walked (4 to 6 onsets); Shift+S held 2 s: more (8 to 12);
 //     held against the east bound of the map: one bump, no steps;
+//   - the tab hidden, the sound holds; shown again, the bed goes on;
 //   - M silences the mix and the page keeps that choice; a reload starts
 //     silent, the sound button brings the sound back (and keeps that), and
 //     turns it off again, silent;
@@ -180,6 +181,21 @@ check("held against the bound: one bump and no steps", wall.length === 1,
 console.log("heard: the bed's peak " + bed.toFixed(4) + ", onsets over " + threshold.toFixed(3) +
             ": " + [still, walk, run, wall].map((o) => o.length).join(", ") +
             " (still, walking, running, against the bound)");
+
+// The tab hidden (another in front): the audio clock holds, so nothing is
+// played meanwhile; shown again, the bed goes on.
+const other = await browser.newPage();
+const hiddenFrom = await now(page);
+await other.bringToFront();
+await sleep(1500);
+const hiddenFor = (await now(page)) - hiddenFrom;
+check("the tab hidden 1.5 s, the sound holds", hiddenFor < 0.3,
+      hiddenFor.toFixed(2) + " s of sound played meanwhile");
+await page.bringToFront();
+await other.close();
+await sleep(300);
+const backAgain = await levelOver(page, 1000);
+check("shown again, the bed goes on", backAgain > 0.002, "peak " + backAgain.toFixed(5));
 
 // M: silence, and the page keeps the choice.
 const playing = await levelOver(page, 600);
