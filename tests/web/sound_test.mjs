@@ -3,6 +3,8 @@
 // audio graph, so that everything that reaches a destination also goes
 // through a recorder, which keeps the peak of every 5 ms of the mix on the
 // audio context's clock. From that record:
+//   - in a browser that asks for a press first, nothing plays before it and
+//     the first press brings the bed and the walk's steps;
 //   - standing still: no onset over the outdoor bed; W held 2 s: a step
 //     every 5 units walked (4 to 6 onsets); Shift+S held 2 s: more (8 to 12);
 //     held against the east bound of the map: one bump, no steps;
@@ -78,8 +80,27 @@ function tapTheAudioGraph() {
   tap.now = () => (tap.contexts.length ? tap.contexts[0].currentTime : 0);
 }
 
+// Before the page's scripts: an audio context as a browser that asks for a
+// press first makes it: suspended, and resumed only after a key, a button or
+// a touch (Chromium here lets every page play).
+function askForAPressFirst() {
+  let pressed = false;
+  for (const type of ["keydown", "mousedown", "pointerdown", "touchstart"])
+    window.addEventListener(type, () => { pressed = true; }, { capture: true });
+  const Original = window.AudioContext;
+  window.AudioContext = class extends Original {
+    constructor(...args) {
+      super(...args);
+      super.suspend();
+    }
+    resume() {
+      return pressed ? super.resume() : new Promise(() => {}); // held, as the browser would
+    }
+  };
+}
+
 const errors = [];
-async function play(page, load) {
+async function play(page, load, heard = true) {
   await load();
   await page.waitForFunction(() => document.body.dataset.state !== "loading",
                              { timeout: kPageMs });
@@ -88,8 +109,9 @@ async function play(page, load) {
   await page.waitForFunction(() => document.body.dataset.state === "playing",
                              { timeout: kPageMs });
   // The sounds are read after the first frame, and the mix is heard a little later.
-  await page.waitForFunction(() => window.tolvaraAudioTap.peaks.length > 200,
-                             { timeout: kPageMs }).catch(() => {});
+  if (heard)
+    await page.waitForFunction(() => window.tolvaraAudioTap.peaks.length > 200,
+                               { timeout: kPageMs }).catch(() => {});
   await sleep(500);
 }
 
@@ -146,12 +168,45 @@ async function levelOver(page, ms) {
 const remembered = (page) => page.evaluate(() => localStorage.getItem("tolvara.soundMuted"));
 const muted = (page) => page.evaluate(() => window.tolvara.muted());
 
+const listen = (page) => {
+  page.on("pageerror", (error) => errors.push(String(error)));
+  page.on("console", (message) => {
+    if (message.type() === "error")
+      errors.push(message.text());
+  });
+};
+
+// A browser that wants a press first: the game plays on silent until then,
+// and the first press brings the bed and the steps, nothing lost.
+{
+  const first = await browser.newPage();
+  listen(first);
+  await first.evaluateOnNewDocument(askForAPressFirst);
+  await first.evaluateOnNewDocument(tapTheAudioGraph);
+  await play(first, () => first.goto(origin + "?play", { timeout: kPageMs }), false);
+  const heldFor = await now(first);
+  await sleep(1000);
+  check("before the first press nothing plays", (await now(first)) === heldFor &&
+        (await first.evaluate(() => document.body.dataset.state)) === "playing",
+        "the audio clock went on from " + heldFor);
+  const from = await now(first);
+  await first.keyboard.down("KeyW");
+  await sleep(2000);
+  await first.keyboard.up("KeyW");
+  await sleep(300);
+  const to = await now(first);
+  await heardUntil(first, to);
+  const bedAfter = await levelOver(first, 1000);
+  const walked = onsets(await peaksBetween(first, from, to),
+                        Math.max(kLeastOnsetPeak, kOnsetOverBed * bedAfter));
+  check("the first press: the bed and the walk's steps are heard",
+        bedAfter > 0.002 && walked.length >= 3 && walked.length <= 6,
+        "the bed's peak " + bedAfter.toFixed(4) + ", " + walked.length + " onsets walking 2 s");
+  await first.close();
+}
+
 const page = await browser.newPage();
-page.on("pageerror", (error) => errors.push(String(error)));
-page.on("console", (message) => {
-  if (message.type() === "error")
-    errors.push(message.text());
-});
+listen(page);
 await page.evaluateOnNewDocument(tapTheAudioGraph);
 await play(page, () => page.goto(origin, { timeout: kPageMs }));
 
