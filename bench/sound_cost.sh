@@ -20,17 +20,6 @@ ROUNDS=${3:-3}
 SECONDS_EACH=${4:-20}
 GAME_LIMIT=$((2 * SECONDS_EACH + 40))
 
-# The game's processor time over SECONDS, in cores.
-cores_over() {
-    local pid ticks0 ticks1
-    pid=$(game_process)
-    ticks0=$(awk '{ print $14 + $15 }' "/proc/$pid/stat" 2>/dev/null)
-    sleep "$1"
-    ticks1=$(awk '{ print $14 + $15 }' "/proc/$pid/stat" 2>/dev/null)
-    awk -v a="${ticks0:-0}" -v b="${ticks1:-0}" -v s="$1" -v hz="$(getconf CLK_TCK)" \
-        'BEGIN { printf "%.4f", (b - a) / hz / s }'
-}
-
 # still_run NAME DRIVER: the game standing still with OpenAL Soft's DRIVER
 # (wave: into a file; a name no backend has: no device); prints the cores
 # shown and then hidden.

@@ -127,17 +127,6 @@ case_steps_follow_the_walk() {
     verdict "$name" "$name: $still, $walk, $run, $wall$figures"
 }
 
-# The game's processor time over SECONDS, in cores.
-cores_over() {
-    local pid ticks0 ticks1
-    pid=$(game_process)
-    ticks0=$(awk '{ print $14 + $15 }' "/proc/$pid/stat" 2>/dev/null)
-    sleep "$1"
-    ticks1=$(awk '{ print $14 + $15 }' "/proc/$pid/stat" 2>/dev/null)
-    awk -v a="${ticks0:-0}" -v b="${ticks1:-0}" -v s="$1" -v hz="$(getconf CLK_TCK)" \
-        'BEGIN { printf "%.3f", (b - a) / hz / s }'
-}
-
 # The bed's level over one whole loop (6 s) from a second after the sound
 # started; sets STILL_CORES, the game's processor time meanwhile.
 bed_level() {
