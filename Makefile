@@ -75,9 +75,11 @@ bench: build-test web-test-setup
 	./$(BUILD_DIR)/bench/tolvara_shaded_bench 3
 	bench/hostile_files.sh $(BUILD_DIR)/tools/tolvara-level Data
 	scripts/startup-figures.sh $(BUILD_DIR)/tolvara
+	bench/sound_cost.sh $(BUILD_DIR)/tolvara Data
 	@if [ -d tests/web/node_modules/puppeteer-core ]; then \
 		cd tests/web && WAYS=chunks,whole node frame_bench.mjs $(abspath $(WEB_DIR))/site 5 && \
-		ROUNDS=5 node startup_bench.mjs $(abspath $(WEB_DIR))/site; \
+		ROUNDS=5 node startup_bench.mjs $(abspath $(WEB_DIR))/site && \
+		node sound_cost_bench.mjs $(abspath $(WEB_DIR))/site; \
 	else echo "make bench: no puppeteer-core: the page's frame and start-up figures are left out"; fi
 	@if [ -x $(PEER_DIR)/peer.sh ] && [ "$(BUILD_DIR)" = build ] && [ "$(WEB_DIR)" = build-web ]; then \
 		$(PEER_DIR)/peer.sh && $(PEER_DIR)/peer-web.sh; \

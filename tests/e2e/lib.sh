@@ -314,6 +314,17 @@ game_process() {
     done
 }
 
+# The game's processor time (user and system) over SECONDS, in cores: a figure.
+cores_over() {
+    local pid ticks0 ticks1
+    pid=$(game_process)
+    ticks0=$(awk '{ print $14 + $15 }' "/proc/$pid/stat" 2>/dev/null)
+    sleep "$1"
+    ticks1=$(awk '{ print $14 + $15 }' "/proc/$pid/stat" 2>/dev/null)
+    awk -v a="${ticks0:-0}" -v b="${ticks1:-0}" -v s="$1" -v hz="$(getconf CLK_TCK)" \
+        'BEGIN { printf "%.4f", (b - a) / hz / s }'
+}
+
 # Ends a game that overstayed, hard, by PID.
 stop_game() {
     [ -n "$GAME_PID" ] || return 0

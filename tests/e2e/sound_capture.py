@@ -5,6 +5,9 @@ opens, which the game says on stderr ("tolvara: sound started at T ms").
 
   sound_capture.py FILE START_MS onsets FROM_MS TO_MS   the onsets' times (ms), one a line
   sound_capture.py FILE START_MS level FROM_MS TO_MS    the RMS level of each channel, 0..1
+  sound_capture.py FILE - written FROM_SIZE TO_SIZE     the seconds of sound the file grew by
+                                                        from FROM_SIZE bytes to TO_SIZE, and
+                                                        their loudest channel's RMS level
 
 Times are on the monotonic clock (ms), as the game's and the script's stamps.
 An onset is where the peak of 5 ms windows jumps above a threshold after
@@ -19,7 +22,8 @@ THRESHOLD = 0.03
 
 
 def read(path):
-    """(rate, channels, frames as lists of floats per channel)."""
+    """(rate, frames as lists of floats per channel, where the samples start in
+    the file, bytes a frame)."""
     with open(path, 'rb') as f:
         data = f.read()
     # The header's sizes are written when the device closes; a capture cut
@@ -32,7 +36,8 @@ def read(path):
         if tag == b'fmt ':
             fmt = data[at + 8:at + 8 + size]
         if tag == b'data':
-            body = data[at + 8:]
+            body_at = at + 8
+            body = data[body_at:]
             break
         at += 8 + size + (size & 1)
     if fmt is None or body is None:
@@ -50,13 +55,22 @@ def read(path):
     else:
         sys.exit(f'{path}: format {kind} of {bits} bits not read here')
     frames = count // channels
-    return rate, channels, [samples[c:frames * channels:channels] for c in range(channels)]
+    return rate, [samples[c:frames * channels:channels] for c in range(channels)], body_at, \
+        channels * bits // 8
 
 
 def main():
-    path, start, what, low, high = sys.argv[1], float(sys.argv[2]), sys.argv[3], \
-        float(sys.argv[4]), float(sys.argv[5])
-    rate, channels, chans = read(path)
+    path, what, low, high = sys.argv[1], sys.argv[3], float(sys.argv[4]), float(sys.argv[5])
+    start = float(sys.argv[2]) if sys.argv[2] != '-' else 0.0
+    rate, chans, body_at, frame_bytes = read(path)
+    if what == 'written':
+        # The header is written whole at the start: what the file grows by is sound.
+        first = max(0, (int(low) - body_at) // frame_bytes)
+        last = min(len(chans[0]), max(first, (int(high) - body_at) // frame_bytes))
+        level = max((sum(s * s for s in samples[first:last]) / max(1, last - first)) ** 0.5
+                    for samples in chans)
+        print(f'{(last - first) / rate:.3f} {level:.5f}')
+        return
     first = max(0, int((low - start) * rate / 1000))
     last = min(len(chans[0]), int((high - start) * rate / 1000))
     if what == 'level':

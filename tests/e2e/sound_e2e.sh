@@ -11,7 +11,7 @@
 #     bound of the map: no step and one bump; the delay from the key to the
 #     first step is printed;
 #   - the outdoor bed over one whole loop at volume = 50 is half its level at
-#     100; M silences it;
+#     100; M silences it; the window hidden, nothing more is mixed (or silence);
 #   - a piece placed ahead and undone after turning right sounds on the left;
 #   - a bad bump.ogg (missing, empty, not Ogg, cut short, huge): the game plays
 #     on, says so once on stderr, and walking into the bound is silent.
@@ -127,17 +127,6 @@ case_steps_follow_the_walk() {
     verdict "$name" "$name: $still, $walk, $run, $wall$figures"
 }
 
-# The game's processor time over SECONDS, in cores.
-cores_over() {
-    local pid ticks0 ticks1
-    pid=$(game_process)
-    ticks0=$(awk '{ print $14 + $15 }' "/proc/$pid/stat" 2>/dev/null)
-    sleep "$1"
-    ticks1=$(awk '{ print $14 + $15 }' "/proc/$pid/stat" 2>/dev/null)
-    awk -v a="${ticks0:-0}" -v b="${ticks1:-0}" -v s="$1" -v hz="$(getconf CLK_TCK)" \
-        'BEGIN { printf "%.3f", (b - a) / hz / s }'
-}
-
 # The bed's level over one whole loop (6 s) from a second after the sound
 # started; sets STILL_CORES, the game's processor time meanwhile.
 bed_level() {
@@ -148,8 +137,8 @@ bed_level() {
 }
 
 case_volume_and_mute() {
-    local name="volume = 50 halves the bed's level; M silences it"
-    local problem="" full half muted mute_from
+    local name="volume = 50 halves the bed's level; M silences it; hidden, nothing is mixed"
+    local problem="" full half muted mute_from hidden hidden_seconds hidden_level
     if ! sound_run full "volume = 100\n"; then
         fail "$name" "no game window or no sound"
         stop_game
@@ -165,11 +154,18 @@ case_volume_and_mute() {
     if sound_run half "volume = 50\n"; then
         bed_level >"$RUN/level"
         half=$(cat "$RUN/level")
-        xdotool windowminimize "$GAME"
-        sleep 1
-        HIDDEN_CORES=$(cores_over 4)
-        xdotool windowactivate "$GAME" 2>/dev/null
+        # Hidden (unmapped: Xvfb has no window manager to minimise it), the
+        # device holds: the capture stops growing, or grows by silence.
+        xdotool windowunmap "$GAME"
         sleep 0.5
+        local size_from
+        size_from=$(stat -c %s "$RUN/capture.wav")
+        HIDDEN_CORES=$(cores_over 4)
+        hidden=$(python3 "$CAPTURE" "$RUN/capture.wav" - written "$size_from" \
+            "$(stat -c %s "$RUN/capture.wav")")
+        xdotool windowmap "$GAME"
+        sleep 0.5
+        xdotool windowfocus "$GAME" 2>/dev/null
         end_run
     else
         add_problem "no second game"
@@ -180,8 +176,12 @@ case_volume_and_mute() {
         add_problem "at 50 the level is ${half:-none} of $full"
     awk -v f="$full" -v m="$muted" 'BEGIN { exit !(m < 0.02 * f) }' ||
         add_problem "muted the level is $muted of $full"
-    verdict "$name" "$name: $full at 100, ${half:-} at 50, $muted muted"
-    echo "FIGURE cores standing still with the bed playing: ${STILL_CORES:-?}; minimised: ${HIDDEN_CORES:-?}"
+    read -r hidden_seconds hidden_level <<<"${hidden:-9 9}"
+    awk -v s="$hidden_seconds" -v l="$hidden_level" -v f="${half:-0}" \
+        'BEGIN { exit !(s < 0.5 || l < 0.02 * f) }' ||
+        add_problem "hidden 4 s, $hidden_seconds s of sound at $hidden_level were mixed"
+    verdict "$name" "$name: $full at 100, ${half:-} at 50, $muted muted, hidden 4 s: ${hidden:-?} (s, level)"
+    echo "FIGURE cores standing still with the bed playing: ${STILL_CORES:-?}; hidden: ${HIDDEN_CORES:-?}"
 }
 
 case_an_edit_sounds_from_its_cell() {

@@ -1,9 +1,10 @@
 // The sound files' decoder (platform/SoundFile): the shipped files decode to
 // the samples recorded here, which the page's decoder, the same code, gives
-// too; the outdoor bed's end runs into its start; and every kind of bad file
+// too; together they fit the page; the outdoor bed's end runs into its start; and every kind of bad file
 // is refused with its reason, within the bounds.
 #include "offscreen/DataFolders.h"
 #include "platform/SoundFile.h"
+#include "world/DataFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -46,6 +47,18 @@ TEST(SoundFile, AShippedFileDecodesToTheRecordedSamples) {
     EXPECT_EQ(sound.sampleRate, 22050);
     EXPECT_EQ(sound.samples.size(), 6615u); // 0.3 s, the length the maker made
     EXPECT_EQ(Checksum(sound), kBumpChecksum) << "tools/MakeSounds or the decoder changed";
+}
+
+// Every sound of the data set, together, within what the page can carry.
+TEST(SoundFile, TheShippedSoundsTakeAtMost200KB) {
+    size_t total = 0;
+    for (int n = 0; n < kSoundCount; ++n) {
+        const std::string name = SoundFile(n).path;
+        const std::string bytes = ShippedSound(name.substr(name.rfind('/') + 1).c_str());
+        EXPECT_FALSE(bytes.empty()) << name;
+        total += bytes.size();
+    }
+    EXPECT_LE(total, 200u * 1024u) << "the sounds take " << total << " bytes";
 }
 
 TEST(SoundFile, TheOutdoorBedLoopsWithoutAClick) {

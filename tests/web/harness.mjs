@@ -65,7 +65,7 @@ export async function serveFolder(folder, headersOf = () => ({})) {
 // Serves siteDir and starts Chromium drawing WebGL with renderer (a key of
 // kRenderers); the run ends (failing) after wholeRunMs whatever hangs.
 // Returns { origin, browser, finish }: finish() closes it all and exits with
-// the tally. extraArgs go to Chromium as they are.
+// the tally (finish(false) only closes it all, for a benchmark's next run). extraArgs go to Chromium as they are.
 export async function startRun(siteDir, wholeRunMs, renderer = "swiftshader", extraArgs = []) {
   const { server, origin } = await serveFolder(siteDir);
 
@@ -100,10 +100,12 @@ export async function startRun(siteDir, wholeRunMs, renderer = "swiftshader", ex
            "--disable-component-update", "--disable-sync",
            "--crash-dumps-dir=" + path.join(profile, "crashes"), ...extraArgs],
   });
-  const finish = async () => {
+  const finish = async (andExit = true) => {
     clearTimeout(watchdog);
     await browser.close().catch(() => {});
     stopAll();
+    if (!andExit)
+      return;
     const homeAfter = listingOf(callersHome);
     const added = homeAfter.filter((name) => !homeBefore.includes(name));
     check("nothing new in the caller's home (" + callersHome + ")", added.length === 0,
@@ -288,4 +290,34 @@ export async function compareWithDesktop(page, screenshotTool, dataDir, creditRo
   } finally {
     fs.rmSync(work, { recursive: true, force: true });
   }
+}
+
+// The processor time of the browser and all its processes over ms, in cores
+// (their user and system ticks in /proc, at 100 a second): a figure for the
+// benchmarks, which a machine's load makes noisy.
+export async function browserCores(browser, ms) {
+  const ticks = () => {
+    const parents = new Map(), times = new Map();
+    for (const name of fs.readdirSync("/proc").filter((n) => /^[0-9]+$/.test(n))) {
+      try {
+        const fields = fs.readFileSync("/proc/" + name + "/stat", "utf8").replace(/^.*\) /, "")
+          .split(" ");
+        parents.set(Number(name), Number(fields[1]));
+        times.set(Number(name), Number(fields[11]) + Number(fields[12]));
+      } catch { /* gone meanwhile */ }
+    }
+    const root = browser.process().pid;
+    let sum = 0;
+    for (const [pid, time] of times) {
+      let at = pid;
+      while (at > 1 && at !== root)
+        at = parents.get(at) || 0;
+      if (at === root)
+        sum += time;
+    }
+    return sum;
+  };
+  const before = ticks();
+  await sleep(ms);
+  return (ticks() - before) / 100 / (ms / 1000);
 }

@@ -100,6 +100,8 @@ try {
     for (const name of fs.readdirSync(siteDir))
       total += zlib.gzipSync(fs.readFileSync(path.join(siteDir, name)), { level: 9 }).length;
     console.log("FIGURE site gzipped " + (total / 1048576).toFixed(2) + " MB");
+    check("the site, sounds and all, is at most 1.5 MB gzipped", total <= 1.5 * 1048576,
+          (total / 1048576).toFixed(2) + " MB");
   }
 
   // Aceptar: the first frame, the title, the start view.
