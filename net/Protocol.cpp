@@ -14,6 +14,7 @@ constexpr size_t kEditBytes = 1 + 4 + 4;
 constexpr size_t kAckBytes = 1 + 4 + 8;
 constexpr size_t kEditedBytes = 1 + 8 + 4;
 constexpr size_t kRefusalBytes = 1 + 1 + 4;
+constexpr size_t kCreateTownBytes = 1 + 2 + 2 * kCellsPerFile;
 
 class Writer {
 public:
@@ -158,6 +159,28 @@ ProtocolError ParseJoin(Reader& in, JoinMessage& join) {
     return ProtocolError::None;
 }
 
+ProtocolError ParseTownCreated(Reader& in, TownCreatedMessage& created) {
+    created.town = in.String(kMaxTownIdBytes);
+    created.buildKey = in.String(kMaxKeyBytes);
+    created.watchKey = in.String(kMaxKeyBytes);
+    if (!in.ok())
+        return ProtocolError::BadString;
+    if (!in.AtEnd())
+        return ProtocolError::WrongLength;
+    if (!AllOf(created.town, IsIdCharacter) || !AllOf(created.buildKey, IsIdCharacter) ||
+        !AllOf(created.watchKey, IsIdCharacter))
+        return ProtocolError::BadString;
+    return ProtocolError::None;
+}
+
+// Both files' cells, each held to its file's letters.
+bool ReadTownCells(Reader& in, TownCells& cells) {
+    in.Cells(cells.one);
+    in.Cells(cells.two);
+    return CellsKeepTheRules(cells.one, LevelFileKind::One) &&
+           CellsKeepTheRules(cells.two, LevelFileKind::Two);
+}
+
 size_t FixedLength(MessageKind kind) {
     switch (kind) {
     case MessageKind::Town: return kTownBytes;
@@ -165,7 +188,9 @@ size_t FixedLength(MessageKind kind) {
     case MessageKind::Ack: return kAckBytes;
     case MessageKind::Edited: return kEditedBytes;
     case MessageKind::Refusal: return kRefusalBytes;
+    case MessageKind::CreateTown: return kCreateTownBytes;
     case MessageKind::Join: break;
+    case MessageKind::TownCreated: break;
     }
     return 0;
 }
@@ -177,10 +202,7 @@ ProtocolError ParseFixed(Reader& in, Message& message) {
         town.version = in.U16();
         const uint8_t mayEdit = in.U8();
         town.sequence = in.U64();
-        in.Cells(town.cells.one);
-        in.Cells(town.cells.two);
-        if (mayEdit > 1 || !CellsKeepTheRules(town.cells.one, LevelFileKind::One) ||
-            !CellsKeepTheRules(town.cells.two, LevelFileKind::Two))
+        if (!ReadTownCells(in, town.cells) || mayEdit > 1)
             return ProtocolError::BadField;
         town.mayEdit = mayEdit == 1;
         break;
@@ -202,12 +224,18 @@ ProtocolError ParseFixed(Reader& in, Message& message) {
     case MessageKind::Refusal: {
         const uint8_t reason = in.U8();
         message.refusal.editId = in.U32();
-        if (reason < 1 || reason > static_cast<uint8_t>(RefusalReason::TooLarge))
+        if (reason < 1 || reason > static_cast<uint8_t>(RefusalReason::TooManyTowns))
             return ProtocolError::BadField;
         message.refusal.reason = static_cast<RefusalReason>(reason);
         break;
     }
+    case MessageKind::CreateTown:
+        message.create.version = in.U16();
+        if (!ReadTownCells(in, message.create.cells))
+            return ProtocolError::BadField;
+        break;
     case MessageKind::Join: break;
+    case MessageKind::TownCreated: break;
     }
     return in.ok() && in.AtEnd() ? ProtocolError::None : ProtocolError::WrongLength;
 }
@@ -220,13 +248,15 @@ ProtocolError ParseMessage(const uint8_t* data, size_t size, Message& message) {
     if (size > kMaxMessageBytes)
         return ProtocolError::TooLarge;
     if (data[0] < static_cast<uint8_t>(MessageKind::Join) ||
-        data[0] > static_cast<uint8_t>(MessageKind::Refusal))
+        data[0] > static_cast<uint8_t>(MessageKind::TownCreated))
         return ProtocolError::UnknownKind;
     message = Message{};
     message.kind = static_cast<MessageKind>(data[0]);
     Reader in(data, size);
     if (message.kind == MessageKind::Join)
         return ParseJoin(in, message.join);
+    if (message.kind == MessageKind::TownCreated)
+        return ParseTownCreated(in, message.created);
     if (size != FixedLength(message.kind))
         return ProtocolError::WrongLength;
     return ParseFixed(in, message);
@@ -260,6 +290,8 @@ const char* RefusalReasonName(RefusalReason reason) {
     case RefusalReason::AlreadyJoined: return "already in a town";
     case RefusalReason::StoreFailed: return "the town's store did not take the edit";
     case RefusalReason::TooLarge: return "a message too large";
+    case RefusalReason::CreatingOff: return "this server makes no new towns";
+    case RefusalReason::TooManyTowns: return "too many new towns: try again later";
     }
     return "an unknown reason";
 }
@@ -308,6 +340,22 @@ std::string EncodeRefusal(const RefusalMessage& refusal) {
     Writer out(MessageKind::Refusal);
     out.U8(static_cast<uint8_t>(refusal.reason));
     out.U32(refusal.editId);
+    return out.Take();
+}
+
+std::string EncodeCreateTown(const CreateTownMessage& create) {
+    Writer out(MessageKind::CreateTown);
+    out.U16(create.version);
+    out.Cells(create.cells.one);
+    out.Cells(create.cells.two);
+    return out.Take();
+}
+
+std::string EncodeTownCreated(const TownCreatedMessage& created) {
+    Writer out(MessageKind::TownCreated);
+    out.String(created.town);
+    out.String(created.buildKey);
+    out.String(created.watchKey);
     return out.Take();
 }
 

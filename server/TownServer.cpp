@@ -58,11 +58,13 @@ struct Counters {
     }
 };
 
-// A player's allowance of edits: editsPerSecond, up to twice that at once.
+// An allowance of edits (or new towns): perSecond, up to twice that at once
+// and at least one, so that a rate under one every two seconds still allows
+// something.
 class EditAllowance {
 public:
     explicit EditAllowance(double perSecond)
-        : perSecond_(perSecond), burst_(2 * perSecond), tokens_(burst_),
+        : perSecond_(perSecond), burst_(std::max(1.0, 2 * perSecond)), tokens_(burst_),
           last_(std::chrono::steady_clock::now()) {}
     bool Take() {
         const auto now = std::chrono::steady_clock::now();
@@ -102,7 +104,8 @@ struct Town {
 struct TownServer::Impl : std::enable_shared_from_this<TownServer::Impl> {
     Impl(asio::io_context& io, TownStore& store, const ServerOptions& options)
         : io(io), store(store), options(options), acceptor(io), statsTimer(io),
-          storeThreads(static_cast<size_t>(options.storeThreads)) {}
+          storeThreads(static_cast<size_t>(options.storeThreads)),
+          newTowns(options.townsPerSecond) {}
 
     asio::io_context& io;
     TownStore& store;
@@ -112,6 +115,7 @@ struct TownServer::Impl : std::enable_shared_from_this<TownServer::Impl> {
     asio::thread_pool storeThreads;
     std::map<std::string, std::shared_ptr<Town>> towns;
     std::vector<std::weak_ptr<Session>> sessions;
+    EditAllowance newTowns; // the server's allowance of new towns, all players together
     Counters counters;
     int connections = 0;
     bool stopped = false;
@@ -290,6 +294,8 @@ private:
             OnJoin(message.join);
         else if (message.kind == MessageKind::Edit)
             OnEdit(message.edit);
+        else if (message.kind == MessageKind::CreateTown)
+            OnCreateTown(message.create);
         else
             Bad();
         if (!closed_)
@@ -347,6 +353,46 @@ private:
         });
     }
 
+    // A new town, before any join, where the server makes them: stored as
+    // its first snapshot, then its id and keys go back to this player alone.
+    void OnCreateTown(const CreateTownMessage& create) {
+        const ServerOptions& options = server_->options;
+        if (joined_ || joining_) {
+            Refuse(RefusalReason::AlreadyJoined, 0, false);
+            return;
+        }
+        if (create.version != kProtocolVersion) {
+            Refuse(RefusalReason::WrongVersion, 0, true);
+            return;
+        }
+        if (!options.allowCreate) {
+            Refuse(RefusalReason::CreatingOff, 0, false);
+            return;
+        }
+        if (townsMade_ >= options.townsPerConnection || !server_->newTowns.Take()) {
+            Refuse(RefusalReason::TooManyTowns, 0, false);
+            return;
+        }
+        ++townsMade_;
+        std::optional<NewTownRecord> town = MakeNewTown(create.cells);
+        if (!town) {
+            Refuse(RefusalReason::StoreFailed, 0, false);
+            return;
+        }
+        asio::post(publishes_, [self = shared_from_this(), town = std::move(*town)]() mutable {
+            const bool stored = self->server_->store.PublishSnapshot(town.id, town.snapshot);
+            const auto executor = self->ws_.get_executor();
+            asio::post(executor, [self = std::move(self), town = std::move(town), stored] {
+                if (!stored) {
+                    self->Refuse(RefusalReason::StoreFailed, 0, false);
+                    return;
+                }
+                self->server_->counters.Count("towns made");
+                self->Send(Shared(EncodeTownCreated({town.id, town.buildKey, town.watchKey})));
+            });
+        });
+    }
+
     void WriteNext() {
         ws_.async_write(asio::buffer(*queue_.front()),
                         [self = shared_from_this()](beast::error_code error, size_t) {
@@ -381,6 +427,7 @@ private:
     bool joining_ = false, joined_ = false, mayEdit_ = false;
     bool closed_ = false, closeWhenSent_ = false;
     int badMessages_ = 0;
+    int townsMade_ = 0;
 };
 
 } // namespace
