@@ -42,9 +42,10 @@ tolvara_layer_sources(TOLVARA_WORLD_SOURCES world Levels.cpp Viewer.cpp LevelChe
 tolvara_layer_sources(TOLVARA_NET_SOURCES net Protocol.cpp)
 
 # The town server's parts (server/, built where Boost and libnats are):
-# its options, the store's records, JetStream, the players' connections.
+# its options, the store's records, JetStream, the players' connections,
+# the towns and their players, the listening socket.
 tolvara_layer_sources(TOLVARA_SERVER_SOURCES server ServerOptions.cpp TownRecords.cpp
-    TownStore.cpp TownServer.cpp)
+    TownStore.cpp PlayerSession.cpp TownPlayers.cpp TownServer.cpp)
 
 # The command line, the settings and the search for the Data folder.
 tolvara_layer_sources(TOLVARA_LAUNCH_SOURCES launch CommandLine.cpp DataFolder.cpp Settings.cpp)

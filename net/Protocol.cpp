@@ -2,6 +2,7 @@
 // checked before a byte is read.
 #include "net/Protocol.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -15,6 +16,10 @@ constexpr size_t kAckBytes = 1 + 4 + 8;
 constexpr size_t kEditedBytes = 1 + 8 + 4;
 constexpr size_t kRefusalBytes = 1 + 1 + 4;
 constexpr size_t kCreateTownBytes = 1 + 2 + 2 * kCellsPerFile;
+constexpr size_t kPoseBytes = 4 + 4 + 2;
+constexpr size_t kPositionBytes = 1 + kPoseBytes;
+constexpr size_t kLeftBytes = 1 + 4;
+constexpr uint16_t kHeadingSteps = 36000; // hundredths of a degree in a turn
 
 class Writer {
 public:
@@ -107,6 +112,23 @@ template <typename Allowed> bool AllOf(const std::string& text, Allowed allowed)
     return true;
 }
 
+bool IsKnownKind(uint8_t kind) {
+    switch (static_cast<MessageKind>(kind)) {
+    case MessageKind::Join:
+    case MessageKind::Town:
+    case MessageKind::Edit:
+    case MessageKind::Ack:
+    case MessageKind::Edited:
+    case MessageKind::Refusal:
+    case MessageKind::CreateTown:
+    case MessageKind::TownCreated:
+    case MessageKind::Position:
+    case MessageKind::Player:
+    case MessageKind::Left: return true;
+    }
+    return false;
+}
+
 LevelFileKind KindOf(LevelFileId file) {
     return file == LevelFileId::One ? LevelFileKind::One : LevelFileKind::Two;
 }
@@ -136,6 +158,22 @@ bool ReadCellEdit(Reader& in, CellEdit& edit) {
     return true;
 }
 
+// A pose's ten bytes; false when a coordinate or the heading is out of range.
+bool ReadPose(Reader& in, PlayerPose& pose) {
+    pose.x = static_cast<int32_t>(in.U32());
+    pose.z = static_cast<int32_t>(in.U32());
+    pose.heading = in.U16();
+    constexpr int32_t most = kMostPoseUnits * 100;
+    return pose.x >= -most && pose.x <= most && pose.z >= -most && pose.z <= most &&
+           pose.heading < kHeadingSteps;
+}
+
+void WritePose(Writer& out, const PlayerPose& pose) {
+    out.U32(static_cast<uint32_t>(pose.x));
+    out.U32(static_cast<uint32_t>(pose.z));
+    out.U16(pose.heading);
+}
+
 void WriteCellEdit(Writer& out, const CellEdit& edit) {
     out.U8(static_cast<uint8_t>(edit.file));
     out.U8(edit.column);
@@ -153,8 +191,7 @@ ProtocolError ParseJoin(Reader& in, JoinMessage& join) {
     if (!in.AtEnd())
         return ProtocolError::WrongLength;
     if (!AllOf(join.town, IsIdCharacter) || !AllOf(join.key, IsIdCharacter) ||
-        !AllOf(join.name, IsNameCharacter) || join.name.front() == ' ' ||
-        join.name.back() == ' ')
+        !IsShowableName(join.name))
         return ProtocolError::BadString;
     return ProtocolError::None;
 }
@@ -181,6 +218,18 @@ bool ReadTownCells(Reader& in, TownCells& cells) {
            CellsKeepTheRules(cells.two, LevelFileKind::Two);
 }
 
+ProtocolError ParsePlayer(Reader& in, PlayerMessage& player) {
+    player.number = in.U32();
+    player.name = in.String(kMaxNameBytes);
+    if (!in.ok() || !IsShowableName(player.name))
+        return ProtocolError::BadString;
+    player.colour = static_cast<uint32_t>(in.Big(3));
+    const bool posed = ReadPose(in, player.pose);
+    if (!in.ok() || !in.AtEnd())
+        return ProtocolError::WrongLength;
+    return posed && player.number != 0 ? ProtocolError::None : ProtocolError::BadField;
+}
+
 size_t FixedLength(MessageKind kind) {
     switch (kind) {
     case MessageKind::Town: return kTownBytes;
@@ -189,8 +238,11 @@ size_t FixedLength(MessageKind kind) {
     case MessageKind::Edited: return kEditedBytes;
     case MessageKind::Refusal: return kRefusalBytes;
     case MessageKind::CreateTown: return kCreateTownBytes;
-    case MessageKind::Join: break;
-    case MessageKind::TownCreated: break;
+    case MessageKind::Position: return kPositionBytes;
+    case MessageKind::Left: return kLeftBytes;
+    case MessageKind::Join:
+    case MessageKind::TownCreated:
+    case MessageKind::Player: break;
     }
     return 0;
 }
@@ -234,8 +286,18 @@ ProtocolError ParseFixed(Reader& in, Message& message) {
         if (!ReadTownCells(in, message.create.cells))
             return ProtocolError::BadField;
         break;
-    case MessageKind::Join: break;
-    case MessageKind::TownCreated: break;
+    case MessageKind::Position:
+        if (!ReadPose(in, message.position.pose))
+            return ProtocolError::BadField;
+        break;
+    case MessageKind::Left:
+        message.left.number = in.U32();
+        if (message.left.number == 0)
+            return ProtocolError::BadField;
+        break;
+    case MessageKind::Join:
+    case MessageKind::TownCreated:
+    case MessageKind::Player: break;
     }
     return in.ok() && in.AtEnd() ? ProtocolError::None : ProtocolError::WrongLength;
 }
@@ -247,8 +309,7 @@ ProtocolError ParseMessage(const uint8_t* data, size_t size, Message& message) {
         return ProtocolError::Empty;
     if (size > kMaxMessageBytes)
         return ProtocolError::TooLarge;
-    if (data[0] < static_cast<uint8_t>(MessageKind::Join) ||
-        data[0] > static_cast<uint8_t>(MessageKind::TownCreated))
+    if (!IsKnownKind(data[0]))
         return ProtocolError::UnknownKind;
     message = Message{};
     message.kind = static_cast<MessageKind>(data[0]);
@@ -257,6 +318,8 @@ ProtocolError ParseMessage(const uint8_t* data, size_t size, Message& message) {
         return ParseJoin(in, message.join);
     if (message.kind == MessageKind::TownCreated)
         return ParseTownCreated(in, message.created);
+    if (message.kind == MessageKind::Player)
+        return ParsePlayer(in, message.player);
     if (size != FixedLength(message.kind))
         return ProtocolError::WrongLength;
     return ParseFixed(in, message);
@@ -357,6 +420,61 @@ std::string EncodeTownCreated(const TownCreatedMessage& created) {
     out.String(created.buildKey);
     out.String(created.watchKey);
     return out.Take();
+}
+
+std::string EncodePosition(const PositionMessage& position) {
+    Writer out(MessageKind::Position);
+    WritePose(out, position.pose);
+    return out.Take();
+}
+
+std::string EncodePlayer(const PlayerMessage& player) {
+    Writer out(MessageKind::Player);
+    out.U32(player.number);
+    out.String(player.name);
+    out.U8(static_cast<uint8_t>(player.colour >> 16));
+    out.U16(static_cast<uint16_t>(player.colour));
+    WritePose(out, player.pose);
+    return out.Take();
+}
+
+std::string EncodeLeft(const LeftMessage& left) {
+    Writer out(MessageKind::Left);
+    out.U32(left.number);
+    return out.Take();
+}
+
+bool IsShowableName(const std::string& name) {
+    return !name.empty() && name.size() <= kMaxNameBytes && AllOf(name, IsNameCharacter) &&
+           name.front() != ' ' && name.back() != ' ';
+}
+
+PlayerPose PoseOf(float x, float z, float headingDegrees) {
+    constexpr float most = static_cast<float>(kMostPoseUnits);
+    const auto hundredths = [&](float at) {
+        // NaN goes to the origin rather than to an undefined conversion.
+        const float held = at >= -most && at <= most ? at : at > most ? most : at < -most ? -most : 0;
+        return static_cast<int32_t>(std::lround(held * 100.0f));
+    };
+    float turned = std::isfinite(headingDegrees) ? std::fmod(headingDegrees, 360.0f) : 0.0f;
+    if (turned < 0)
+        turned += 360.0f;
+    long steps = std::lround(turned * 100.0f);
+    if (steps >= kHeadingSteps)
+        steps -= kHeadingSteps;
+    return {hundredths(x), hundredths(z), static_cast<uint16_t>(steps)};
+}
+
+float PoseX(const PlayerPose& pose) {
+    return static_cast<float>(pose.x) / 100.0f;
+}
+
+float PoseZ(const PlayerPose& pose) {
+    return static_cast<float>(pose.z) / 100.0f;
+}
+
+float PoseHeading(const PlayerPose& pose) {
+    return static_cast<float>(pose.heading) / 100.0f;
 }
 
 EditCheck CheckEdit(const CellEdit& edit) {

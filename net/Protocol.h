@@ -42,6 +42,9 @@ enum class MessageKind : uint8_t {
     Refusal = 6, // server -> player: a message not acted on, and why
     CreateTown = 7,  // player -> server: a new town of these levels, before any join
     TownCreated = 8, // server -> player: the new town's id and its two keys
+    Position = 9, // player -> server: where the player stands and faces (never stored)
+    Player = 10,  // server -> players: another player, where they stand, their name and colour
+    Left = 11,    // server -> players: that player has left the town
 };
 
 // Why a server refused a message. The numbers are on the wire.
@@ -110,6 +113,46 @@ struct EditedMessage {
     CellEdit edit;
 };
 
+// Where a player stands and faces, as the wire holds it: the eye's world X
+// and Z in hundredths of a unit, within kMostPoseUnits of the origin (the
+// grid lies well inside), and the heading (the view's Yaw) in hundredths of
+// a degree, 0..35999.
+struct PlayerPose {
+    int32_t x = 0;
+    int32_t z = 0;
+    uint16_t heading = 0;
+    bool operator==(const PlayerPose& other) const {
+        return x == other.x && z == other.z && heading == other.heading;
+    }
+    bool operator!=(const PlayerPose& other) const { return !(*this == other); }
+};
+constexpr int32_t kMostPoseUnits = 1000;
+
+// The pose of an eye at world (x, z) facing heading degrees (any angle:
+// wrapped into 0..360); a position past the bounds is held at them.
+PlayerPose PoseOf(float x, float z, float headingDegrees);
+float PoseX(const PlayerPose& pose);
+float PoseZ(const PlayerPose& pose);
+float PoseHeading(const PlayerPose& pose);
+
+struct PositionMessage {
+    PlayerPose pose;
+};
+
+// Another player of the town: the server's number for them (never 0, the
+// same on every server of the town while they stay), their name as the
+// town shows it, their colour (0xRRGGBB) and their pose.
+struct PlayerMessage {
+    uint32_t number = 1;
+    std::string name;
+    uint32_t colour = 0;
+    PlayerPose pose;
+};
+
+struct LeftMessage {
+    uint32_t number = 1;
+};
+
 struct RefusalMessage {
     RefusalReason reason = RefusalReason::BadMessage;
     uint32_t editId = 0; // the refused edit's id; 0 for any other message
@@ -140,6 +183,9 @@ struct Message {
     RefusalMessage refusal;
     CreateTownMessage create;
     TownCreatedMessage created;
+    PositionMessage position;
+    PlayerMessage player;
+    LeftMessage left;
 };
 
 enum class ProtocolError {
@@ -169,6 +215,14 @@ std::string EncodeEdited(const EditedMessage& edited);
 std::string EncodeRefusal(const RefusalMessage& refusal);
 std::string EncodeCreateTown(const CreateTownMessage& create);
 std::string EncodeTownCreated(const TownCreatedMessage& created);
+std::string EncodePosition(const PositionMessage& position);
+std::string EncodePlayer(const PlayerMessage& player);
+std::string EncodeLeft(const LeftMessage& left);
+
+// Whether a name may be shown to others: 1 to kMaxNameBytes printable ASCII
+// characters without markup characters, neither starting nor ending with a
+// space. A join's and a player's name must be one.
+bool IsShowableName(const std::string& name);
 
 // Whether an edit keeps to the level files' rules: its cell in the grid and
 // its letter kOpenCell or a piece of its file. OffGrid or WrongLetter when

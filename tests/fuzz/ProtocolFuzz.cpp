@@ -29,6 +29,9 @@ static std::string Encoded(const Message& message) {
     case MessageKind::Refusal: return EncodeRefusal(message.refusal);
     case MessageKind::CreateTown: return EncodeCreateTown(message.create);
     case MessageKind::TownCreated: return EncodeTownCreated(message.created);
+    case MessageKind::Position: return EncodePosition(message.position);
+    case MessageKind::Player: return EncodePlayer(message.player);
+    case MessageKind::Left: return EncodeLeft(message.left);
     }
     return {};
 }
@@ -50,6 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     !message.created.watchKey.empty() &&
                     message.created.watchKey.size() <= kMaxKeyBytes,
                 "a new town's strings outside their bounds");
+    if (message.kind == MessageKind::Player)
+        Require(IsShowableName(message.player.name) && message.player.number != 0,
+                "a player's name that may not be shown, or player 0");
     if (message.kind == MessageKind::Edited)
         Require(CheckEdit(message.edited.edit).ok, "others' edit against the rules");
     const std::string again = Encoded(message);

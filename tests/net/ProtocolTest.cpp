@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -86,6 +87,49 @@ TEST(Protocol, EveryKindReadsBackAsWritten) {
 
     ASSERT_EQ(Parse(EncodeRefusal({RefusalReason::TooManyTowns, 0}), got), ProtocolError::None);
     EXPECT_EQ(got.refusal.reason, RefusalReason::TooManyTowns);
+    const PlayerPose pose{-6312, 17725, 35999};
+    ASSERT_EQ(Parse(EncodePosition({pose}), got), ProtocolError::None);
+    EXPECT_EQ(got.kind, MessageKind::Position);
+    EXPECT_TRUE(got.position.pose == pose);
+
+    ASSERT_EQ(Parse(EncodePlayer({0xfedcba98u, "Ann 2", 0x12a4f0, pose}), got),
+              ProtocolError::None);
+    EXPECT_EQ(got.kind, MessageKind::Player);
+    EXPECT_EQ(got.player.number, 0xfedcba98u);
+    EXPECT_EQ(got.player.name, "Ann 2");
+    EXPECT_EQ(got.player.colour, 0x12a4f0u);
+    EXPECT_TRUE(got.player.pose == pose);
+
+    ASSERT_EQ(Parse(EncodeLeft({42}), got), ProtocolError::None);
+    EXPECT_EQ(got.kind, MessageKind::Left);
+    EXPECT_EQ(got.left.number, 42u);
+}
+
+TEST(Protocol, APoseHoldsTheEyeToAHundredthAndWrapsTheHeading) {
+    struct Case {
+        float x, z, heading;
+        int32_t wantX, wantZ;
+        uint16_t wantHeading;
+    } cases[] = {
+        {-60.0f, 174.0f, 90.0f, -6000, 17400, 9000},
+        {0.004f, -0.006f, 0.0f, 0, -1, 0},
+        {1.5f, 2.25f, 359.999f, 150, 225, 0},  // a hair short of a turn is a turn
+        {0, 0, -90.0f, 0, 0, 27000},          // turned left of north
+        {0, 0, 720.5f, 0, 0, 50},
+        {5000.0f, -5000.0f, 10.0f, 100000, -100000, 1000}, // held at the bounds
+        {std::nanf(""), 3.0f, std::nanf(""), 0, 300, 0},
+    };
+    for (const Case& c : cases) {
+        const PlayerPose pose = PoseOf(c.x, c.z, c.heading);
+        EXPECT_EQ(pose.x, c.wantX) << c.x;
+        EXPECT_EQ(pose.z, c.wantZ) << c.z;
+        EXPECT_EQ(pose.heading, c.wantHeading) << c.heading;
+        Message got;
+        EXPECT_EQ(Parse(EncodePosition({pose}), got), ProtocolError::None) << c.x;
+    }
+    EXPECT_FLOAT_EQ(PoseX(PoseOf(-60.0f, 0, 0)), -60.0f);
+    EXPECT_FLOAT_EQ(PoseZ(PoseOf(0, 174.5f, 0)), 174.5f);
+    EXPECT_FLOAT_EQ(PoseHeading(PoseOf(0, 0, 271.25f)), 271.25f);
 }
 
 std::string Cut(std::string bytes, size_t drop) {
@@ -104,6 +148,7 @@ TEST(Protocol, HostileBytesAreRefusedWithTheirError) {
     const std::string town = EncodeTown({kProtocolVersion, false, 1, SampleCells()});
     const std::string create = EncodeCreateTown({kProtocolVersion, SampleCells()});
     const std::string created = EncodeTownCreated({"town", "build", "watch"});
+    const std::string position = EncodePosition({{100, -200, 4500}});
     struct Case {
         const char* what;
         std::string bytes;
@@ -168,6 +213,30 @@ TEST(Protocol, HostileBytesAreRefusedWithTheirError) {
          ProtocolError::BadString},
         {"a refusal of reason 15",
          WithByte(EncodeRefusal({RefusalReason::TooFast, 0}), 1, '\x0f'), ProtocolError::BadField},
+        {"kind 12", std::string("\x0c\x00", 2), ProtocolError::UnknownKind},
+        {"a position cut short", Cut(position, 1), ProtocolError::WrongLength},
+        {"a position with a byte more", position + "x", ProtocolError::WrongLength},
+        {"a position far past the grid", EncodePosition({{100001, 0, 0}}),
+         ProtocolError::BadField},
+        {"a position far before the grid", EncodePosition({{0, -100001, 0}}),
+         ProtocolError::BadField},
+        {"a heading of a whole turn", EncodePosition({{0, 0, 36000}}), ProtocolError::BadField},
+        {"a player of markup", EncodePlayer({1, "<img src=x>", 0, {}}),
+         ProtocolError::BadString},
+        {"a player with a control character", EncodePlayer({1, "Ann\x07", 0, {}}),
+         ProtocolError::BadString},
+        {"a player without a name", EncodePlayer({1, "", 0, {}}), ProtocolError::BadString},
+        {"a player's name too long", EncodePlayer({1, std::string(25, 'a'), 0, {}}),
+         ProtocolError::BadString},
+        {"player 0", EncodePlayer({0, "Ann", 0, {}}), ProtocolError::BadField},
+        {"a player off in the distance", EncodePlayer({1, "Ann", 0, {0, 100001, 0}}),
+         ProtocolError::BadField},
+        {"a player cut in its pose", Cut(EncodePlayer({1, "Ann", 0, {}}), 1),
+         ProtocolError::WrongLength},
+        {"a player with a byte more", EncodePlayer({1, "Ann", 0, {}}) + "x",
+         ProtocolError::WrongLength},
+        {"a left of player 0", EncodeLeft({0}), ProtocolError::BadField},
+        {"a left cut short", Cut(EncodeLeft({3}), 1), ProtocolError::WrongLength},
     };
     for (const Case& c : cases) {
         Message got;
@@ -187,6 +256,9 @@ TEST(Protocol, EveryTruncationOfEveryKindIsRefused) {
         EncodeRefusal({RefusalReason::OffGrid, 3}),
         EncodeCreateTown({kProtocolVersion, SampleCells()}),
         EncodeTownCreated({"town", "build", "watch"}),
+        EncodePosition({{-1, 1, 1}}),
+        EncodePlayer({7, "Bo", 0xffffff, {-1, 1, 1}}),
+        EncodeLeft({7}),
     };
     for (const std::string& whole : kinds)
         for (size_t size = 0; size < whole.size(); ++size) {

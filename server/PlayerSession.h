@@ -1,0 +1,65 @@
+// PlayerSession: one player's connection to the town server: the WebSocket
+// upgrade and its checks (the request's size, the page's Origin), the join's
+// time limit, the reads and each message's checks, a player's allowance of
+// edits, and the bounded queue of messages to send (a slow reader is cut
+// off), and a new town asked for. Runs on the network thread; an edit or a
+// new town is stored on a store thread, one player's one after another.
+#pragma once
+
+#include "server/ServerState.h"
+
+#include <boost/asio/strand.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+
+#include <chrono>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+
+class PlayerSession : public std::enable_shared_from_this<PlayerSession> {
+public:
+    PlayerSession(boost::asio::ip::tcp::socket socket, std::shared_ptr<TownServer::Impl> server);
+    ~PlayerSession();
+
+    // The upgrade request is read, within the join's time limit.
+    void Start();
+    // Sends a message, or cuts the player off when too many wait already.
+    void Send(const Bytes& bytes);
+    // Refuses a message; the refusals that end the connection close it once sent.
+    void Refuse(RefusalReason reason, uint32_t editId, bool thenClose);
+    // Ends the connection at once; whatever waits to be sent is dropped.
+    void Close();
+    // Admitted to a town: its levels are sent, its edits may follow.
+    void Joined(const std::string& town, bool mayEdit, const Bytes& townBytes);
+
+    bool closed() const { return closed_; }
+
+private:
+    void OnRequest(boost::beast::error_code error);
+    void Reject(boost::beast::http::status status);
+    void Read();
+    void OnRead(boost::beast::error_code error);
+    void Bad();
+    void OnJoin(const JoinMessage& join);
+    void OnEdit(const EditMessage& message);
+    void OnCreateTown(const CreateTownMessage& create);
+    void WriteNext();
+    void CloseGently();
+
+    boost::beast::websocket::stream<boost::beast::tcp_stream> ws_;
+    std::shared_ptr<TownServer::Impl> server_;
+    boost::beast::flat_buffer buffer_;
+    std::optional<boost::beast::http::request_parser<boost::beast::http::empty_body>> parser_;
+    boost::asio::steady_timer joinTimer_;
+    std::deque<Bytes> queue_;
+    EditAllowance allowance_;
+    boost::asio::strand<boost::asio::thread_pool::executor_type> publishes_;
+    std::string town_;
+    bool joining_ = false, joined_ = false, mayEdit_ = false;
+    bool closed_ = false, closeWhenSent_ = false;
+    int badMessages_ = 0;
+    int townsMade_ = 0;
+};
