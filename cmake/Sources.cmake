@@ -29,7 +29,7 @@ tolvara_layer_sources(TOLVARA_OPENAL_AUDIO_SOURCES platform/openal OpenALAudio.c
 # input, a clock the test drives. What tests link where they need no window,
 # and where a new target starts.
 tolvara_layer_sources(TOLVARA_NULL_PLATFORM_SOURCES platform/null NullWindow.cpp NullInput.cpp
-    NullClock.cpp NullEnding.cpp NullTestHooks.cpp NullAudio.cpp)
+    NullClock.cpp NullEnding.cpp NullTestHooks.cpp NullAudio.cpp NullNetwork.cpp)
 
 # The rules: the grid, the level files, the viewer and its movement, level
 # text and checks. No OpenGL, SDL or FLTK.
@@ -38,8 +38,9 @@ tolvara_layer_sources(TOLVARA_WORLD_SOURCES world Levels.cpp Viewer.cpp LevelChe
 
 # The protocol between a town server and its players: the messages, their
 # bytes, the edit's checks. Plain C++17 on the world's rules, for the server,
-# the desktop and the page alike.
-tolvara_layer_sources(TOLVARA_NET_SOURCES net Protocol.cpp)
+# the desktop and the page alike; and a player's side of it: the join address
+# and the client's rules, with no socket.
+tolvara_layer_sources(TOLVARA_NET_SOURCES net Protocol.cpp JoinAddress.cpp TownClient.cpp)
 
 # The town server's parts (server/, built where Boost and libnats are):
 # its options, the store's records, JetStream, the players' connections,

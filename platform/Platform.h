@@ -10,6 +10,7 @@
 //   platform/Clock.h       time and waiting
 //   platform/Ending.h      ending at once, and message boxes
 //   platform/Audio.h       sound out
+//   platform/Network.h     one WebSocket connection to a town server
 // with platform/OpenGLVersion.h the OpenGL needed, and platform/TestHooks.h
 // what tests replace.
 #pragma once
@@ -18,6 +19,7 @@
 #include "platform/Clock.h"
 #include "platform/Ending.h"
 #include "platform/Input.h"
+#include "platform/Network.h"
 #include "platform/OpenGLVersion.h"
 #include "platform/TestHooks.h"
 #include "platform/Window.h"

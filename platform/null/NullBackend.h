@@ -8,6 +8,7 @@
 //   platform/null/NullEnding.cpp     no close signal caught, no box shown
 //   platform/null/NullTestHooks.cpp  what tests put in place of the backend's own
 //   platform/null/NullAudio.cpp      no sound device: a record of what it was asked (NullAudio.h)
+//   platform/null/NullNetwork.cpp    no socket: a connection the test plays (NullNetwork.h)
 // Only these files include this header; each name is defined in the file
 // named above it.
 #pragma once
