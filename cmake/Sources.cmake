@@ -40,7 +40,8 @@ tolvara_layer_sources(TOLVARA_WORLD_SOURCES world Levels.cpp Viewer.cpp LevelChe
 # bytes, the edit's checks. Plain C++17 on the world's rules, for the server,
 # the desktop and the page alike; and a player's side of it: the join address
 # and the client's rules, with no socket.
-tolvara_layer_sources(TOLVARA_NET_SOURCES net Protocol.cpp JoinAddress.cpp TownClient.cpp)
+tolvara_layer_sources(TOLVARA_NET_SOURCES net Protocol.cpp JoinAddress.cpp TownClient.cpp
+    TownMaker.cpp)
 
 # The town server's parts (server/, built where Boost and libnats are):
 # its options, the store's records, JetStream, the players' connections,
