@@ -9,7 +9,10 @@
 // page's link with ?join= (copied where the browser allows it, else shown to
 // select); a watcher has no build invite. The connection's state and the
 // server's refusals are said on the town's line, as the page says its other
-// news. window.tolvara.together is what the tests read.
+// news. Edits the server does not have yet are kept in the page's store
+// (townstore.js's "shared.TOWN", apart from the player's own town) within a
+// second, and a reload hands them back to the game, which sends them once
+// joined. window.tolvara.together is what the tests read.
 "use strict";
 
 (function () {
@@ -29,6 +32,10 @@
     invites: () => invites(),
     lastInvite: null,  // the link last handed on
     message: "",       // the last thing said about the shared town
+    refusals: [],      // what the server refused, as said
+    restored: 0,       // kept edits handed back to the game at the join
+    keptAt: null,      // when the unsent edits were last kept (ms since 1970)
+    inSharedTown: () => joinedTown !== null,
   };
   window.tolvara.together = together;
 
@@ -104,21 +111,106 @@
       together.state = "alone";
       return say("Cannot join the town: " + why + ". The game plays your own town.", true);
     }
+    joinedTown = new URLSearchParams(address.slice(address.indexOf("#") + 1)).get("town");
     say("Joining the town on " + serversOf(address) + "…");
+    restoreKept().finally(() => {
+      if (watchTimer === null)
+        watchTimer = setInterval(watchSharedTown, kWatchEveryMs);
+    });
+  }
+
+  // ---- The joined town: its state, and its unsent edits kept -------------------
+
+  const kWatchEveryMs = 400;
+  let joinedTown = null;  // the id of the town joined, once joined
+  let watchTimer = null;
+  let keptEdits = null;   // the edits last kept in the store (bytes)
+  let keeping = false;
+  let shownLine = null;
+
+  // The edits the server does not have yet, four bytes each.
+  function pendingEdits() {
+    const at = Module.ccall("TolvaraSharedPending", "number", [], []);
+    const size = Module.ccall("TolvaraSharedPendingSize", "number", [], []);
+    return at === 0 ? new Uint8Array(0) : Module.HEAPU8.slice(at, at + size);
+  }
+
+  // Edits a reload left unsent, sent once the town is joined again.
+  async function restoreKept() {
+    const store = shared.store();
+    if (store === null || joinedTown === null)
+      return;
+    let kept;
+    try {
+      kept = await store.readShared(joinedTown);
+    } catch (error) {
+      return say("Edits kept for this town cannot be read: " + error.message + ".", true);
+    }
+    if (kept === null)
+      return;
+    if (kept.problem)
+      return say("Edits kept for this town cannot be sent: the record is damaged (" +
+                 kept.problem + ").", true);
+    const restored = Module.ccall("TolvaraRestoreSharedPending", "number",
+                                  ["array", "number"], [kept.edits, kept.edits.length]);
+    together.restored = restored;
+    keptEdits = kept.edits;
+    say(restored + " of your edits kept in this browser go to the town once it is joined.");
+  }
+
+  const sameBytes = (a, b) => a !== null && a.length === b.length &&
+                              a.every((byte, n) => byte === b[n]);
+
+  // The game's state of the town on the town's line; the unsent edits kept.
+  function watchSharedTown() {
+    if (!window.tolvara.running())
+      return;
+    const [state, mayEdit, line] =
+      Module.ccall("TolvaraSharedTownState", "string", [], []).split("\n");
+    if (state !== together.state || (mayEdit === "1") !== together.mayEdit) {
+      together.state = state;
+      together.mayEdit = mayEdit === "1";
+      showInvites();
+      if (state === "joined")
+        say("Joined the town on " + serversOf(together.address) +
+            (together.mayEdit ? ": your edits go to everyone in it." : ": you are watching it."));
+    }
+    if (line !== shownLine) {
+      shownLine = line;
+      if (line !== "")
+        say(line.charAt(0).toUpperCase() + line.slice(1) + ".", state !== "joined");
+    }
+    const store = shared.store();
+    if (store === null || keeping || joinedTown === null)
+      return;
+    const edits = pendingEdits();
+    if ((keptEdits === null && edits.length === 0) || sameBytes(keptEdits, edits))
+      return;
+    keeping = true;
+    store.keepShared(joinedTown, edits).then(() => {
+      keptEdits = edits;
+      together.keptAt = Date.now();
+    }, (error) => say("Your unsent edits cannot be kept in this browser: " + error.message +
+                      "; they stay in the game until the server has them.", true))
+      .finally(() => { keeping = false; });
   }
 
   // The servers of an address, for the player: the part before its fragment.
   const serversOf = (address) => address.slice(0, address.indexOf("#"));
 
   // What the game says of the shared town: its state, and each refusal.
-  Module.onSharedTownState = (state, text, mayEdit) => {
-    together.state = state;
-    together.mayEdit = mayEdit === 1;
-    showInvites();
-    if (text !== "")
-      say(text, state !== "joined");
+  // Each edit the server refused, as the game says it on its own line and
+  // on stderr ("tolvara: the town refused your edit at ...").
+  const kRefusedLine = "tolvara: the town refused your edit";
+  const printErr = Module.printErr;
+  Module.printErr = (text) => {
+    if (String(text).startsWith(kRefusedLine)) {
+      const said = String(text).slice("tolvara: ".length);
+      together.refusals.push(said);
+      say(said.charAt(0).toUpperCase() + said.slice(1) + ".", true);
+    }
+    printErr(text);
   };
-  Module.onSharedTownRefused = (text) => say("The server refused an edit: " + text + ".", true);
 
   // ---- Build together ---------------------------------------------------------
 
