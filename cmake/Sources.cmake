@@ -22,7 +22,7 @@ tolvara_layer_sources(TOLVARA_FILES_SOURCES platform Files.cpp HeldFolders.cpp F
 # desktop/Sdl*.cpp, web/Browser*.cpp and the null one below, with the sound
 # seam's on OpenAL, which both targets share.
 tolvara_layer_sources(TOLVARA_PLATFORM_SOURCES platform Clock.cpp MessageBox.cpp OpenGLVersion.cpp
-    StartupSteps.cpp SoundFile.cpp StbVorbis.c)
+    StartupSteps.cpp SoundFile.cpp StbVorbis.c Clipboard.cpp)
 tolvara_layer_sources(TOLVARA_OPENAL_AUDIO_SOURCES platform/openal OpenALAudio.cpp)
 
 # The null backend of the platform contract, one file a seam: no window, no
@@ -79,7 +79,7 @@ tolvara_layer_sources(TOLVARA_EDIT_SOURCES edit EditTarget.cpp EditMode.cpp Edit
 # The game: the window procedure and the loop, controls (edit mode's keys
 # too), pacing, F5, F12, the sound rules.
 tolvara_layer_sources(TOLVARA_GAME_SOURCES game Controls.cpp ControlsMovement.cpp GameRuntime.cpp
-    FramePacing.cpp LevelReload.cpp Screenshots.cpp Sounds.cpp ManPage.cpp)
+    FramePacing.cpp LevelReload.cpp Screenshots.cpp Sounds.cpp ManPage.cpp SharedTown.cpp)
 
 # What the desktop's target shares with the tools (tools/HostTools.cmake,
 # which the page's build also runs on the build machine): the program icon's

@@ -19,9 +19,15 @@
 #include "platform/Platform.h"
 #include "platform/StartupSteps.h"
 #include "game/GameRuntime.h"
+#include "game/SharedTown.h"
 #include "game/Sounds.h"
+#include "net/JoinAddress.h"
+#include "platform/Clipboard.h"
 #include "gfx/Materials.h"
 
+#include <SDL.h>
+
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -127,6 +133,17 @@ static void AddPlayerControllerMappings(const std::string& folder) {
                      problem.c_str());
 }
 
+// The player's name in a shared town when --name gives none: the login name
+// as far as it is letters, digits, '-', '_' and '.', else "player".
+static std::string LoginName() {
+    const char* user = std::getenv("USER");
+    std::string name;
+    for (const char* c = user ? user : ""; *c && name.size() < 24; ++c)
+        if (std::isalnum(static_cast<unsigned char>(*c)) || *c == '-' || *c == '_' || *c == '.')
+            name += *c;
+    return name.empty() ? "player" : name;
+}
+
 // "--display-mode-watcher=FD", the one internal argument: the program runs
 // as the full-screen game's display-mode watcher instead.
 static bool IsWatcherArgument(const char* argument, int& fd) {
@@ -185,6 +202,19 @@ int main(int argc, char** argv) {
         FramePacing.Vsync = *options.vsync;
     SoundVolume = options.volume.value_or(kMaxVolume);
     SoundMuted = options.mute;
+    if (options.join) {
+        JoinAddress address;
+        std::string problem;
+        if (!ReadJoinAddress(*options.join, address, problem)) {
+            std::fprintf(stderr, "%s: bad address for --join: %s\n%s", kProgram, problem.c_str(),
+                         UsageText(kProgram).c_str());
+            return kExitUsage;
+        }
+        JoinSharedTown(address, options.name.value_or(LoginName()));
+        SetClipboardHook([](const std::string& text) {
+            return SDL_SetClipboardText(text.c_str()) == 0;
+        });
+    }
 
     if (!StartBesideData(DataFolderNamed(dataOnCommandLine, settings)))
         return kExitFailure;

@@ -230,7 +230,7 @@ EditOutcome UndoEdit() {
 void ToggleEditMode() {
     edit.on = !edit.on;
     ShowEditMessage("");
-    if (edit.on && !HasUnsavedEdits())
+    if (edit.on && !HasUnsavedEdits() && !edit.shared)
         LoadEditedFiles();
     if (edit.on)
         for (const EditedFile& file : edit.files)
@@ -251,8 +251,59 @@ void SayInEditMode(const std::string& text) {
 }
 
 void ReadEditedFilesAgain() {
-    if (edit.on)
+    if (edit.on && !edit.shared)
         LoadEditedFiles();
+}
+
+void EditSharedTown(const std::string& notYet) {
+    edit.shared = true;
+    for (EditedFile& file : edit.files) {
+        file = EditedFile{};
+        file.problem = notYet;
+    }
+    edit.undo.clear();
+}
+
+bool EditingSharedTown() {
+    return edit.shared;
+}
+
+void ShowTownCells(const LevelCells& ground, const LevelCells& above) {
+    // Beyond this many cells changed at once, the whole world is built again.
+    constexpr size_t kMostCellsRebuilt = 64;
+    const LevelCells* town[2] = {&ground, &above};
+    bool whole = false;
+    std::vector<CellChange> changed;
+    for (int storey = 0; storey < 2; ++storey) {
+        EditedFile& file = edit.files[storey];
+        if (!file.loaded) {
+            file = EditedFile{};
+            file.loaded = true;
+            whole = true;
+        } else {
+            for (int row = 1; row <= kLevelRows; ++row)
+                for (int column = 1; column <= kLevelColumns; ++column)
+                    if (file.cells.At(column, row) != town[storey]->At(column, row))
+                        changed.push_back({storey, column, row, 0, 0});
+            // An edit edit mode made is the town's already: saved with it too.
+            if (file.cells == *town[storey] && file.savedCells == *town[storey])
+                continue;
+        }
+        file.cells = file.savedCells = *town[storey];
+        file.saved = WriteLevelCells("", file.cells);
+        ItemsFromCells(storey);
+    }
+    if (whole || changed.size() > kMostCellsRebuilt) {
+        BuildWorldLists();
+        return;
+    }
+    for (const CellChange& cell : changed)
+        RebuildWorldListsAt(cell.column, cell.row, cell.storey == 0, cell.storey == 1);
+}
+
+char EditedCell(EditStorey storey, int column, int row) {
+    const EditedFile& file = edit.files[static_cast<int>(storey)];
+    return file.loaded ? file.cells.At(column, row) : '\0';
 }
 
 bool EditModeOn() {
@@ -301,7 +352,7 @@ std::string EditStatusLine(int32_t width) {
         line += " (own copy)";
     line += " | " + std::string(1, piece.editKey) + " " + piece.name;
     line += " | cell " + (target.found ? CellName(target.column, target.row) : std::string("-"));
-    line += HasUnsavedEdits() ? " | unsaved" : " | saved";
+    line += edit.shared ? " | shared" : HasUnsavedEdits() ? " | unsaved" : " | saved";
     return Fitted(line, width);
 }
 

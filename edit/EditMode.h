@@ -133,6 +133,20 @@ bool EditedLevelBytes(EditStorey storey, std::string& bytes);
 // nothing to undo; edit mode is then on. Returns why not (a file that cannot be edited), or "".
 std::string RestoreEdits(const std::string (&texts)[2]);
 
+// ---- A shared town (game/SharedTown) -------------------------------------
+// The level files being edited are then a town's cells that come from a
+// server, not files on disk: nothing is read from the level folder (F2 and
+// F5 leave the cells alone) and nothing is ever unsaved, since every edit
+// goes to the town. Until the first ShowTownCells nothing can be edited,
+// and the message says why (notYet).
+void EditSharedTown(const std::string& notYet);
+bool EditingSharedTown();
+// The town's cells as they now stand: edit mode's cells, both as edited and
+// as saved, and the world's items and vertex buffers where they changed.
+void ShowTownCells(const LevelCells& ground, const LevelCells& above);
+// A cell of a storey's file as edit mode holds it (0 for a file not loaded).
+char EditedCell(EditStorey storey, int column, int row);
+
 // When the game ends with unsaved edits: writes them beside the level files
 // as Level.dat.unsaved and Level2.dat.unsaved (never over the files nor an
 // older .unsaved: the next free name .unsaved.N), else in the player's own

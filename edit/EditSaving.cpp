@@ -162,6 +162,8 @@ static std::string WriteUnsavedIn(const std::string& folder, const std::string& 
 }
 
 void KeepUnsavedEdits() {
+    if (edit.shared)
+        return; // a shared town's edits are the town's, never the level files'
     for (int storey = 0; storey < 2; ++storey) {
         const EditedFile& file = edit.files[storey];
         if (!file.loaded || file.cells == file.savedCells)

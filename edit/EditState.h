@@ -49,6 +49,7 @@ struct EditState {
     int64_t messageTime = 0;      // when it was said, on the pacing clock (ClockNow)
     std::string folder = kGameDataFolder;
     std::set<std::string> backedUp; // paths given a .bak in this run
+    bool shared = false;             // the cells are a shared town's (EditSharedTown)
 };
 
 // edit/EditMode.cpp: the one edit mode.

@@ -7,6 +7,7 @@
 #include "game/FramePacing.h"
 #include "game/LevelReload.h"
 #include "game/Screenshots.h"
+#include "game/SharedTown.h"
 #include "game/Sounds.h"
 
 #include "gfx/DrawingLayer.h"
@@ -26,6 +27,7 @@
 #include "world/Viewer.h"
 #include "world/WorldReset.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iterator>
 #include <string>
@@ -105,6 +107,7 @@ void StartGame() {
 void EndGame() {
     StopPreparingStartupTextures(); // a start that failed before the pictures
     StopSounds();
+    LeaveSharedTown();
     KeepUnsavedEdits();
     ShutdownRendering();
     CatchCloseSignals(false);
@@ -164,6 +167,10 @@ void ResizeView(int32_t width, int32_t height) {
 // F5: the level files read again; the viewer stays where they are. A file
 // that cannot be read leaves the world as it was, and so do unsaved edits.
 static void ReloadLevelsKey() {
+    if (InSharedTown()) {
+        SayInEditMode("F5: a shared town comes from its server, not from the level files");
+        return;
+    }
     if (HasUnsavedEdits()) {
         SayInEditMode("F5: not read again: save (Ctrl+S) or undo (Ctrl+Z) the edits first");
         std::fprintf(stderr, "tolvara: F5: not read again: there are unsaved edits; save them "
@@ -234,7 +241,12 @@ static bool ActOnEditCommands(const EditCommandSet& pressed) {
     for (size_t n = 0; n < pressed.size(); ++n) {
         if (!pressed.test(n))
             continue;
-        const EditOutcome outcome = EditModeDo(static_cast<EditCommand>(n));
+        const EditCommand command = static_cast<EditCommand>(n);
+        EditOutcome outcome;
+        if (!SharedTownTakes(command, outcome)) {
+            outcome = EditModeDo(command);
+            SharedTownEdited(outcome);
+        }
         SoundOfEdit(outcome);
         acted = acted || outcome.Acted();
     }
@@ -300,6 +312,13 @@ void GameWndProc(const PlatformMessage& message) {
 
 // ---- The main loop ---------------------------------------------------------
 
+// The earlier of two times to wake at, where 0 is none.
+static int64_t EarliestWake(int64_t one, int64_t other) {
+    if (one == 0 || other == 0)
+        return one == 0 ? other : one;
+    return one < other ? one : other;
+}
+
 // Every message that is waiting, then one movement step and one frame, then
 // the wait that paces the cycles: input never queues up behind slow frames,
 // and what arrives during the wait acts in the next cycle. Leaving (Escape, a
@@ -323,6 +342,9 @@ bool RunGameCycle() {
         if (ActionHeld(Action::Leave))
             done = true;
     }
+    // What the town's server sent since the last cycle shows in this one.
+    if (SharedTownCycle())
+        pictureChanged = true;
     if (GameWindowShown() && GameWindowFocused()) {
         ApplyMovement(pressedThisCycle);
         SoundsOfWalking(LastWalk().wanted, LastWalk().moved);
@@ -344,7 +366,8 @@ bool RunGameCycle() {
         StartSounds();
     // The whole cycle's length, the wait included, sets the next step's length.
     // A hidden window waits for being shown, which draws anyway.
-    EndGameCycle(draw, GameWindowShown() ? timedChange : 0);
+    // The next attempt to reach a lost town's server wakes a still picture too.
+    EndGameCycle(draw, EarliestWake(GameWindowShown() ? timedChange : 0, SharedTownWakeAt()));
     return done;
 }
 
@@ -367,10 +390,28 @@ bool LastCycleDrew() {
 }
 
 int64_t NextTimedChange() {
-    return GameWindowShown() ? timedChange : 0;
+    return EarliestWake(GameWindowShown() ? timedChange : 0, SharedTownWakeAt());
 }
 
 // ---- The frame -------------------------------------------------------------
+
+// The shared town's invites above the help, each address cut into lines that
+// fit the overlay (a character of the screen text is 10 pixels wide).
+static void AddInvites(std::vector<std::string>& help) {
+    const Invites invites = SharedTownInvites();
+    const size_t fits = static_cast<size_t>(std::max(8, OverlayWidth() / 10 - 2));
+    std::vector<std::string> lines;
+    const std::pair<const char*, const std::string*> kinds[] = {
+        {"Invite to build:", &invites.build}, {"Invite to watch:", &invites.watch}};
+    for (const auto& invite : kinds) {
+        if (invite.second->empty())
+            continue;
+        lines.push_back(invite.first);
+        for (size_t at = 0; at < invite.second->size(); at += fits)
+            lines.push_back(invite.second->substr(at, fits));
+    }
+    help.insert(help.begin(), lines.begin(), lines.end());
+}
 
 FrameOverlays GameFrameOverlays() {
     FrameOverlays overlays = EditFrameOverlays(OverlayWidth());
@@ -378,7 +419,11 @@ FrameOverlays GameFrameOverlays() {
         const std::vector<std::vector<std::string>> screens = ControlsScreens();
         if (static_cast<size_t>(helpScreen) <= screens.size())
             overlays.help = screens[static_cast<size_t>(helpScreen) - 1];
+        AddInvites(overlays.help);
     }
+    const std::string town = SharedTownLine();
+    if (!town.empty())
+        overlays.message = town + (overlays.message.empty() ? "" : "\n" + overlays.message);
     return overlays;
 }
 

@@ -171,6 +171,27 @@ static const OptionRule kOptions[] = {
          options.mute = true;
          return std::string();
      }},
+    {"--join", nullptr, "ADDRESS",
+"play the shared town of an invite address (ws://...)",
+     [](CommandLine& options, const std::string& value) {
+         if (value.empty())
+             return std::string("--join needs an invite address");
+         options.join = value;
+         return std::string();
+     }},
+    {"--name", nullptr, "NAME", "your name in a shared town (default: your login name)",
+     [](CommandLine& options, const std::string& value) {
+         if (value.empty() || value.size() > 24 ||
+             !std::all_of(value.begin(), value.end(), [](char c) {
+                 return std::isalnum(static_cast<unsigned char>(c)) || c == ' ' || c == '-' ||
+                        c == '_' || c == '.';
+             }) ||
+             value.front() == ' ' || value.back() == ' ')
+             return "bad name '" + value +
+                    "' for --name: use up to 24 letters, digits, spaces, '-', '_' or '.'";
+         options.name = value;
+         return std::string();
+     }},
 };
 
 static const OptionRule* FindOption(const std::string& name) {

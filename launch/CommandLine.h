@@ -29,6 +29,8 @@ struct CommandLine {
     std::optional<bool> vsync;             // false: the buffer swap does not wait for the display
     std::optional<int> volume;             // the sound's volume, 0..kMaxVolume
     bool mute = false;                     // start with the sound off
+    std::optional<std::string> join;       // the invite address of a shared town
+    std::optional<std::string> name;       // the player's name in it
 };
 
 // The loudest --volume, the sound as made.

@@ -21,9 +21,10 @@ set -eu
 # libfltk1.3-dev only recommends. libxrandr-dev: the display-mode watcher.
 # libopenal-dev (OpenAL Soft, with libopenal1): the sound; libstb-dev:
 # stb_vorbis.h, the sound files' decoder; libasound2-dev: ALSA, whose own
-# error lines the game keeps off stderr.
+# error lines the game keeps off stderr. libboost1.74-dev: Boost.Beast, the
+# shared town's WebSocket (headers only).
 PLAY_PACKAGES="
-build-essential cmake pkg-config
+build-essential cmake pkg-config libboost1.74-dev
 libsdl2-dev libfltk1.3-dev fluid libxrandr-dev
 libgl-dev libglu1-mesa-dev
 libjpeg62-turbo-dev libpng-dev

@@ -33,7 +33,7 @@ const std::map<std::string, int> kLayerRank = {
 };
 
 // System headers, by the start of their path, that only the files whose path
-// starts with home may include.
+// starts with home may include (with several homes, any of them).
 struct Confined {
     const char* headerStart;
     const char* home;
@@ -46,7 +46,8 @@ const Confined kConfined[] = {
     {"emscripten", "web/", "the browser stays in web/"},
     {"GL/", "gfx/GL.h", "OpenGL's header is included by gfx/GL.h alone"},
     {"GLES2/", "gfx/GL.h", "OpenGL's header is included by gfx/GL.h alone"},
-    {"boost/", "server/", "Boost stays in the town server, server/"},
+    {"boost/", "server/", "Boost stays in server/ and desktop/BeastNetwork"},
+    {"boost/", "desktop/BeastNetwork", "Boost stays in server/ and desktop/BeastNetwork"},
     {"nats/", "server/", "the NATS client stays in the town server, server/"},
 };
 
@@ -96,9 +97,17 @@ std::vector<std::string> LayerViolations(const fs::path& root) {
                         found.push_back(edge + " (includes a layer above its own or beside it)");
                     continue;
                 }
-                for (const Confined& rule : kConfined)
-                    if (header.rfind(rule.headerStart, 0) == 0 && file.rfind(rule.home, 0) != 0)
+                for (const Confined& rule : kConfined) {
+                    if (header.rfind(rule.headerStart, 0) != 0)
+                        continue;
+                    bool atHome = false;
+                    for (const Confined& home : kConfined)
+                        atHome = atHome || (std::string(home.headerStart) == rule.headerStart &&
+                                            file.rfind(home.home, 0) == 0);
+                    if (!atHome)
                         found.push_back(file + " -> " + header + " (" + rule.why + ")");
+                    break;
+                }
             }
         }
     }
@@ -174,6 +183,9 @@ TEST(Layers, TheCheckFindsEveryKindOfWrongInclude) {
                             "#include <nats/nats.h>\n", false},
         {"server/Main.cpp", "#include \"desktop/Setup.h\"\n", true},
         {"game/Loop.cpp", "#include <nats/nats.h>\n", true},
+        {"desktop/BeastNetwork.cpp", "#include <boost/beast/websocket.hpp>\n", false},
+        {"desktop/SdlWindow.cpp", "#include <boost/beast/websocket.hpp>\n", true},
+        {"game/SharedTown.cpp", "#include <boost/asio.hpp>\n", true},
     };
     for (const Case& c : cases) {
         TempDir dir;

@@ -1,0 +1,245 @@
+#!/bin/bash
+# End-to-end tests of a shared town: nats-server and two tolvara-servers on
+# free loopback ports, a town made with create-town, and the real game joined
+# with --join under a private Xvfb, driven by xdotool; a plain player
+# (town-probe) reads and edits the same town. An edit made in the game is in
+# the server's town; another player's edit shows on the game's screen within
+# a second; the game's server killed in the middle of a stream of edits: the
+# game goes to the other server by itself and the town ends with every edit
+# it made, the same bytes as the game's copy; a stopped server holds up no
+# frame. Every process is stopped by its PID.
+#
+# Usage: shared_town_e2e.sh PATH/TO/tolvara PATH/TO/Data PATH/TO/tolvara-server PATH/TO/town-probe
+# Prints PASS, FAIL or SKIP per case and ends with "N passed, N failed"; exits
+# non-zero when a case failed.
+set -u
+
+HERE=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=lib.sh
+. "$HERE/lib.sh"
+if [ $# -ne 4 ]; then
+    echo "usage: $0 PATH/TO/tolvara PATH/TO/Data PATH/TO/tolvara-server PATH/TO/town-probe" >&2
+    exit 2
+fi
+SERVER=$(readlink -f "$3")
+PROBE=$(readlink -f "$4")
+e2e_game_and_data "$1" "$2"
+if ! command -v nats-server >/dev/null; then
+    skip "shared town" "no nats-server (scripts/install-deps.sh server)"
+    echo "0 passed, 0 failed"
+    exit 0
+fi
+
+NATS_PID="" SERVER1_PID="" SERVER2_PID=""
+stop_servers() {
+    local pid
+    for pid in $SERVER1_PID $SERVER2_PID; do
+        kill -CONT "$pid" 2>/dev/null
+        kill -KILL "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
+    done
+    [ -n "$NATS_PID" ] && kill "$NATS_PID" 2>/dev/null && wait "$NATS_PID" 2>/dev/null
+    NATS_PID="" SERVER1_PID="" SERVER2_PID=""
+}
+trap 'stop_servers; cleanup' EXIT
+
+# A loopback port nobody listens on just now.
+free_port() {
+    python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+
+# wait_for_port PORT: up to ten seconds for something to listen there.
+wait_for_port() {
+    local _
+    for _ in $(seq 1 100); do
+        (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# start_server N PORT: tolvara-server N (1 or 2) on PORT; sets SERVERn_PID.
+start_server() {
+    "$SERVER" --listen "127.0.0.1:$2" --nats "nats://127.0.0.1:$NATS_PORT" \
+        >>"$WORK/server$1.log" 2>&1 </dev/null &
+    eval "SERVER$1_PID=$!"
+    wait_for_port "$2"
+}
+
+# probe PORT ARGUMENTS...: the plain player on the build key, with a time limit.
+probe() {
+    local port=$1
+    shift
+    timeout -k 2 20 "$PROBE" "$port" "$TOWN" "$BUILD_KEY" "$@"
+}
+
+# cell FILE COLUMN ROW: the character of one cell of a level file.
+cell() {
+    python3 - "$@" <<'PYTHON'
+import sys
+path, column, row = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+lines = open(path, "rb").read().split(b"\n")
+print(chr(lines[row - 1][column - 1]))
+PYTHON
+}
+
+# frames_so_far: the frames the game has presented, as its last report says.
+frames_so_far() {
+    grep -o '[0-9]* frames presented at' "$RUN/stderr" | tail -1 | cut -d' ' -f1
+}
+
+# ---- The servers and the town ---------------------------------------------------
+
+NATS_PORT=$(free_port)
+PORT1=$(free_port)
+PORT2=$(free_port)
+mkdir -p "$WORK/nats"
+nats-server -js -a 127.0.0.1 -p "$NATS_PORT" -sd "$WORK/nats" >"$WORK/nats.log" 2>&1 </dev/null &
+NATS_PID=$!
+if ! wait_for_port "$NATS_PORT"; then
+    fail "nats-server starts" "$(tail -3 "$WORK/nats.log")"
+    echo "$passed passed, $failed failed"
+    exit 1
+fi
+timeout -k 2 30 "$SERVER" create-town --nats "nats://127.0.0.1:$NATS_PORT" \
+    "$DATA/Level.dat" "$DATA/Level2.dat" >"$WORK/town.txt" 2>"$WORK/create.log"
+TOWN=$(awk '/^town:/ { print $2 }' "$WORK/town.txt")
+BUILD_KEY=$(awk '/^build key:/ { print $3 }' "$WORK/town.txt")
+WATCH_KEY=$(awk '/^watch key:/ { print $3 }' "$WORK/town.txt")
+if [ -z "$TOWN" ] || ! start_server 1 "$PORT1" || ! start_server 2 "$PORT2"; then
+    fail "the town and its servers start" "$(cat "$WORK/create.log" "$WORK"/server*.log)"
+    echo "$passed passed, $failed failed"
+    exit 1
+fi
+JOIN="ws://127.0.0.1:$PORT1,127.0.0.1:$PORT2/#town=$TOWN&key=$BUILD_KEY&watch=$WATCH_KEY"
+COPY="$XDG_DATA_HOME/tolvara/towns/$TOWN"
+
+e2e_start_x
+
+# ---- Cases ------------------------------------------------------------------
+
+# The game on the town, in edit mode, aiming at the ground two cells ahead of
+# the start, cell (40, 17), as edit mode's own tests do.
+start_joined() {
+    new_run shared
+    GAME_LIMIT=120
+    TOLVARA_REPORT_FRAMES=each-second start_game --play --join "$JOIN" --name "e2e player"
+    wait_for_stderr "Invite to build" 1 || return 1
+    GAME=$(wait_for_window "^$GAME_NAME_PREFIX") || return 1
+    xdotool key F2
+    local _
+    for _ in $(seq 1 14); do xdotool mousemove_relative 0 10; done
+    sleep 0.5
+}
+
+case_join_and_edit() {
+    local name_join="--join enters the town and prints both invites, the servers and keys held"
+    local name_sent="a wall placed in the game is in the server's town"
+    local name_seen="another player's edit shows on the game's screen within a second"
+    problem=""
+    if ! start_joined; then
+        fail "$name_join" "the game did not join: $(tail -3 "$RUN/stderr")"
+        return 1
+    fi
+    grep -qF "Invite to build: $JOIN" "$RUN/stderr" || add_problem "no build invite of $JOIN"
+    grep -qF "Invite to watch: ws://127.0.0.1:$PORT1,127.0.0.1:$PORT2/#town=$TOWN&key=$WATCH_KEY" \
+        "$RUN/stderr" || add_problem "no watch invite"
+    verdict "$name_join"
+
+    problem=""
+    xdotool click 1
+    probe "$PORT2" wait 1 40 17 R 5 2>"$WORK/probe.err" || add_problem "$(cat "$WORK/probe.err")"
+    verdict "$name_sent"
+
+    problem=""
+    shot "$GAME" "$RUN/shot-wall.png"
+    probe "$PORT2" edit 1 40 17 . >/dev/null 2>"$WORK/probe.err" ||
+        add_problem "the probe's edit: $(cat "$WORK/probe.err")"
+    sleep 1
+    shot "$GAME" "$RUN/shot-cleared.png"
+    local middle
+    middle=$(changed_pixels "$RUN/shot-wall.png" "$RUN/shot-cleared.png" 160x120+240+180)
+    [ "${middle:-0}" -gt 15000 ] || add_problem "only ${middle:-no} of 19200 pixels in the middle changed"
+    verdict "$name_seen" "$name_seen ($middle of 19200 middle pixels)"
+}
+
+# Place, clear, place... at one cell, the game's server killed after the
+# fourth: the last (the 9th, a place) must be in the town, as the game shows it.
+case_server_killed() {
+    local name_back="the game's server killed in a stream of edits: it goes to the other by itself"
+    local name_kept="every edit it made is in the town, which is byte for byte the game's"
+    problem=""
+    local n
+    for n in $(seq 1 9); do
+        if [ $((n % 2)) -eq 1 ]; then xdotool click 1; else xdotool click 3; fi
+        if [ "$n" -eq 4 ]; then
+            kill -KILL "$SERVER1_PID"
+            wait "$SERVER1_PID" 2>/dev/null
+            SERVER1_PID=""
+        fi
+        sleep 0.2
+    done
+    wait_for_stderr "lost connection to the town" 1 || add_problem "no lost connection said"
+    wait_for_stderr "back in the town on ws://127.0.0.1:$PORT2/" 1 || add_problem "not back on the other server"
+    verdict "$name_back"
+
+    problem=""
+    probe "$PORT2" wait 1 40 17 R 10 2>"$WORK/probe.err" || add_problem "$(cat "$WORK/probe.err")"
+    xdotool key ctrl+s
+    wait_for_stderr "a copy of the shared town saved in $COPY" 1 || add_problem "no copy saved"
+    probe "$PORT2" level 1 >"$WORK/town-1.dat" || add_problem "the town could not be read"
+    probe "$PORT2" level 2 >"$WORK/town-2.dat" || add_problem "the town could not be read"
+    cmp -s "$WORK/town-1.dat" "$COPY/Level.dat" || add_problem "Level.dat of the copy is not the town's"
+    cmp -s "$WORK/town-2.dat" "$COPY/Level2.dat" || add_problem "Level2.dat of the copy is not the town's"
+    [ "$(cell "$COPY/Level.dat" 40 17)" = R ] || add_problem "the copy's 40,17 is not R"
+    grep -q "refused" "$RUN/stderr" && add_problem "refusals: $(grep refused "$RUN/stderr" | head -2)"
+    verdict "$name_kept"
+}
+
+# The server stopped (SIGSTOP) with an edit on its way: the view turns as fast
+# as it did with the server running.
+case_server_stopped() {
+    local name="a stopped server holds up no frame: the frames while it is stopped keep their rate"
+    problem=""
+    local start before during
+    sleep 1.2
+    start=$(frames_so_far)
+    xdotool keydown Left
+    sleep 3
+    xdotool keyup Left
+    sleep 1.2
+    before=$(( $(frames_so_far) - start ))
+    kill -STOP "$SERVER2_PID"
+    xdotool click 3
+    start=$(frames_so_far)
+    xdotool keydown Right
+    sleep 3
+    xdotool keyup Right
+    sleep 1.2
+    during=$(( $(frames_so_far) - start ))
+    kill -CONT "$SERVER2_PID"
+    [ "$before" -gt 0 ] || add_problem "no frames with the server running"
+    [ $((during * 2)) -ge "$before" ] || add_problem "$during frames while stopped, $before before"
+    alive "$GAME_PID" || add_problem "the game ended"
+    verdict "$name" "$name ($before frames in 3 s before, $during while stopped)"
+}
+
+case_leaves_data_alone() {
+    local name="Escape leaves the game's level files and no .unsaved beside them"
+    problem=""
+    xdotool key Escape
+    wait_for_exit
+    [ "$STATUS" = 0 ] || add_problem "the game ended with status $STATUS"
+    cmp -s "$DATA/Level.dat" "$RUN/Data/Level.dat" || add_problem "Data/Level.dat changed"
+    [ -z "$(find "$RUN/Data" -name '*.unsaved*')" ] || add_problem "an .unsaved file was written"
+    verdict "$name"
+}
+
+if case_join_and_edit; then
+    case_server_killed
+    case_server_stopped
+    case_leaves_data_alone
+fi
+stop_game
+stop_servers
+e2e_finish
