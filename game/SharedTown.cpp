@@ -160,6 +160,8 @@ bool SharedTownTakes(EditCommand command, EditOutcome& outcome) {
                        command == EditCommand::Undo;
     if (edits && client->HasTown() && !client->MayEdit()) {
         SayInEditMode("you are watching this town: your key does not build");
+        std::fprintf(stderr, "tolvara: the town refused your edit: you are watching this town "
+                             "and your key does not build\n");
         outcome = {EditResult::Refused};
         return true;
     }
@@ -205,6 +207,35 @@ Invites SharedTownInvites() {
     if (!client || !client->HasTown())
         return {};
     return InvitesOf(client->Address(), client->MayEdit());
+}
+
+const char* SharedTownStateName() {
+    switch (client ? client->State() : TownClientState::Connecting) {
+    case TownClientState::Connecting: return "connecting";
+    case TownClientState::Joined: return "joined";
+    case TownClientState::Waiting: return "waiting";
+    case TownClientState::Stopped: return "stopped";
+    }
+    return "connecting";
+}
+
+bool SharedTownMayEdit() {
+    return client && client->HasTown() && client->MayEdit();
+}
+
+std::vector<CellEdit> SharedTownPendingEdits() {
+    return client ? client->PendingEdits() : std::vector<CellEdit>{};
+}
+
+size_t RestoreSharedTownPending(const std::vector<CellEdit>& edits) {
+    if (!client)
+        return 0;
+    std::vector<CellEdit> kept;
+    for (const CellEdit& edit : edits)
+        if (CheckEdit(edit).ok)
+            kept.push_back(edit);
+    client->RestorePending(kept);
+    return kept.size();
 }
 
 std::string SharedTownCopyFolder() {

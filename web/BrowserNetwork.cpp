@@ -3,8 +3,11 @@
 // the messages waiting for it to open, and the events not yet taken. The
 // browser calls back on the page's one thread, between the game's frames, so
 // nothing here is shared across threads. A socket the browser cannot open, a
-// refused connection or one the server ends is a Closed event, never an abort.
+// refused connection or one the server ends is a Closed event, never an abort;
+// every event wakes the page's loop, as a key does.
 #include "platform/Network.h"
+
+#include "web/BrowserBackend.h"
 
 #include <emscripten/em_js.h>
 #include <emscripten/websocket.h>
@@ -44,6 +47,8 @@ void Push(NetworkEventKind kind, std::string bytes, std::string reason) {
     event.bytes = std::move(bytes);
     event.reason = std::move(reason);
     events.push_back(std::move(event));
+    // A loop standing still takes it in its next cycle, as it does a key.
+    BrowserBackend::WakeTheLoop();
 }
 
 // The socket let go of: the browser calls none of its callbacks after this.

@@ -1,10 +1,13 @@
 // TownTogether: the page's side of building a town together, in the wasm:
 // a join address read by the game's own rules (net/JoinAddress) for
-// together.js to judge ?join= with, and "Build together": the town the page
+// together.js to judge ?join= with; "Build together": the town the page
 // plays sent to a town server as a new town (net/TownMaker on the page's
-// WebSocket), whose build and watch addresses together.js then joins and
-// offers as invites. together.js moves it (TolvaraTogetherStep) until the
-// server has answered. Owns the town being made.
+// WebSocket), which together.js moves on (TolvaraTogetherStep) until the
+// server has answered; and the joined town (game/SharedTown): joined by its
+// address, its state and invites for the page's line, and the edits its
+// server does not have yet as bytes for the page's store and back. Owns the
+// town being made.
+#include "game/SharedTown.h"
 #include "net/JoinAddress.h"
 #include "net/TownMaker.h"
 #include "platform/Network.h"
@@ -12,8 +15,10 @@
 
 #include <emscripten/emscripten.h>
 
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 extern "C" {
 // The town's level files as a save would write them (web/TownPage).
@@ -26,6 +31,10 @@ namespace {
 
 std::unique_ptr<TownMaker> maker;
 std::string answer; // the text the last export handed the page
+std::string pendingBytes; // the edits TolvaraSharedPending last gave
+
+// An edit as the page's store keeps it: file, column, row, letter.
+constexpr size_t kKeptEditBytes = 4;
 
 // The town the page plays, held to a shared town's rules: both level files
 // as a save would write them, anything but a piece of its file an open cell.
@@ -111,6 +120,81 @@ EMSCRIPTEN_KEEPALIVE const char* TolvaraTogetherProblem() {
 EMSCRIPTEN_KEEPALIVE const char* TolvaraTogetherAddress(int which) {
     answer = !maker ? std::string() : which == 0 ? maker->BuildAddress() : maker->WatchAddress();
     return answer.c_str();
+}
+
+// Joins the town at address (a join address) as the game's shared town:
+// before the game starts, or in place of the town it plays. Why not, or an
+// empty text.
+EMSCRIPTEN_KEEPALIVE const char* TolvaraJoinTown(const char* text, const char* name) {
+    JoinAddress address;
+    answer.clear();
+    if (!ReadJoinAddress(text, address, answer))
+        return answer.c_str();
+    JoinSharedTown(address, name);
+    // Its connection opened now: the page's loop may be standing still,
+    // and the connection's events wake it from then on.
+    SharedTownCycle();
+    return answer.c_str();
+}
+
+// The joined town's state, whether the town takes this player's edits (1 or
+// 0) and the game's line about it, one a line.
+EMSCRIPTEN_KEEPALIVE const char* TolvaraSharedTownState() {
+    answer = !InSharedTown() ? std::string("alone\n0\n")
+                             : std::string(SharedTownStateName()) + "\n" +
+                                   (SharedTownMayEdit() ? "1" : "0") + "\n" + SharedTownLine();
+    return answer.c_str();
+}
+
+// The invite to build (0) or to watch (1) the player holds; empty when none.
+EMSCRIPTEN_KEEPALIVE const char* TolvaraTownInvite(int which) {
+    const Invites invites = SharedTownInvites();
+    answer = which == 0 ? invites.build : invites.watch;
+    return answer.c_str();
+}
+
+// The edits the server does not have yet, kKeptEditBytes each: only the last
+// of each cell, where it came last, since the town ends with that one
+// whatever came before (so at most every cell once). nullptr without any;
+// the size from TolvaraSharedPendingSize.
+EMSCRIPTEN_KEEPALIVE const char* TolvaraSharedPending() {
+    const std::vector<CellEdit> edits = SharedTownPendingEdits();
+    std::map<std::pair<int, int>, size_t> lastOf; // (file, cell) -> index of its last edit
+    for (size_t n = 0; n < edits.size(); ++n)
+        lastOf[{static_cast<int>(edits[n].file), edits[n].row * 64 + edits[n].column}] = n;
+    pendingBytes.clear();
+    for (size_t n = 0; n < edits.size(); ++n) {
+        const CellEdit& edit = edits[n];
+        if (lastOf[{static_cast<int>(edit.file), edit.row * 64 + edit.column}] != n)
+            continue;
+        pendingBytes += static_cast<char>(edit.file);
+        pendingBytes += static_cast<char>(edit.column);
+        pendingBytes += static_cast<char>(edit.row);
+        pendingBytes += edit.letter;
+    }
+    return pendingBytes.empty() ? nullptr : pendingBytes.data();
+}
+
+EMSCRIPTEN_KEEPALIVE int TolvaraSharedPendingSize() {
+    return static_cast<int>(pendingBytes.size());
+}
+
+// Edits the page kept (kKeptEditBytes each) handed to the town just joined;
+// how many it took (any against the level files' rules is left out).
+EMSCRIPTEN_KEEPALIVE int TolvaraRestoreSharedPending(const uint8_t* bytes, int size) {
+    std::vector<CellEdit> edits;
+    for (int at = 0; bytes != nullptr && at + static_cast<int>(kKeptEditBytes) <= size;
+         at += static_cast<int>(kKeptEditBytes)) {
+        if (bytes[at] != 1 && bytes[at] != 2)
+            continue;
+        CellEdit edit;
+        edit.file = static_cast<LevelFileId>(bytes[at]);
+        edit.column = bytes[at + 1];
+        edit.row = bytes[at + 2];
+        edit.letter = static_cast<char>(bytes[at + 3]);
+        edits.push_back(edit);
+    }
+    return static_cast<int>(RestoreSharedTownPending(edits));
 }
 
 } // extern "C"

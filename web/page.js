@@ -286,8 +286,11 @@ function setUpToolbar() {
   // Whatever button or chooser of the page was used, the keys go back to
   // the game once it is done with.
   const game = document.getElementById("game");
+  // Not from a field the player is typing in (a town server's address).
   const backToCanvas = () => {
-    if (tolvara.running() && document.getElementById("help").hidden)
+    const typing = document.activeElement &&
+                   document.activeElement.matches("input[type=text]:not([readonly])");
+    if (tolvara.running() && document.getElementById("help").hidden && !typing)
       document.getElementById("canvas").focus({ preventScroll: true });
   };
   game.addEventListener("click", (event) => {

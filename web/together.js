@@ -21,6 +21,8 @@
   const kMaxJoinLength = 4096;
   const kStepEveryMs = 100;
   const kParameter = "join";
+  // The name others in the town see.
+  const kPlayerName = "Player";
   const shared = window.TolvaraTown;
 
   const together = {
@@ -106,7 +108,8 @@
       return say("This build of the game cannot join a shared town yet; it plays your own " +
                  "town.", true);
     }
-    const why = Module.ccall("TolvaraJoinTown", "string", ["string"], [address]);
+    const why = Module.ccall("TolvaraJoinTown", "string", ["string", "string"],
+                             [address, kPlayerName]);
     if (why !== "") {
       together.state = "alone";
       return say("Cannot join the town: " + why + ". The game plays your own town.", true);
@@ -219,6 +222,8 @@
       return;
     if (together.state === "making")
       return;
+    if (joinedTown !== null)
+      return say("This page is in a shared town already: its invites hand it on.", true);
     const row = document.createElement("form");
     row.className = "town-offer";
     row.id = "together-ask";
@@ -276,8 +281,10 @@
         build: Module.ccall("TolvaraTogetherAddress", "string", ["number"], [0]),
         watch: Module.ccall("TolvaraTogetherAddress", "string", ["number"], [1]),
       };
-      // A reload joins this town again.
-      history.replaceState(null, "", linkOf(together.made.build));
+      // A reload joins this town again, with the page's other choices.
+      const params = new URLSearchParams(window.location.search);
+      params.set(kParameter, together.made.build);
+      history.replaceState(null, "", window.location.pathname + "?" + params.toString());
       together.address = together.made.build;
       join(together.made.build);
     }, kStepEveryMs);

@@ -413,7 +413,8 @@
   // Keeps the edits not yet in the store as this tab's .unsaved, or drops
   // the record once there are none (undone, or saved).
   function keepEdits() {
-    if (store === null || keepingEdits || saving > 0 || !window.tolvara.running())
+    if (store === null || keepingEdits || saving > 0 || !window.tolvara.running() ||
+        inSharedTown())
       return;
     if (!hasUnsavedEdits() && !unkept) {
       if (keptEdits !== null) {

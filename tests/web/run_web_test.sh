@@ -55,7 +55,7 @@ timeout -k 10 170 node "$here/input_test.mjs" "$site" "$data" || status=1
 timeout -k 10 130 node "$here/sound_test.mjs" "$site" "$data" || status=1
 timeout -k 10 200 node "$here/update_test.mjs" "$site" "$here/../../web" \
     "$here/../../scripts/serve-site.py" || status=1
-timeout -k 10 150 node "$here/together_test.mjs" "$site" "$data" || status=1
+timeout -k 10 220 node "$here/together_test.mjs" "$site" "$data" || status=1
 for fault in no-webgl lost; do
     timeout -k 10 120 node "$here/faults_test.mjs" "$site" "$data" "$fault" || status=1
 done

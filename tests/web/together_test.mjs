@@ -3,17 +3,20 @@
 // fragment) is said on the town's line and the game plays the player's own
 // town; "Build together" makes the town in the page on a real town server
 // (nats-server and tolvara-server started here, on ports they pick, stopped
-// by their PIDs), turns the page's address into the town's ?join= and offers
-// both invites, whose links the server answers with the page's town; a
-// server that is not there is said, and the game plays on.
+// by their PIDs), turns the page's address into the town's ?join=, joins it
+// and offers both invites, whose links the server answers with the page's
+// town; a piece placed there reaches the server and a watcher, whose own
+// edit is refused and said; an edit made while the server sleeps is kept
+// across a reload and reaches the town once the server is back; a server
+// that is not there is said, and the game plays on.
 //
 //   node together_test.mjs SITE_DIR DATA_DIR   (TOLVARA_SERVER_PROGRAM: tolvara-server)
 import { execFileSync } from "node:child_process";
-import { check, startRun, state } from "./harness.mjs";
+import { aimEditModeAhead, check, kEnter, pressKey, sleep, startRun, state } from "./harness.mjs";
 import { kJoinInPage, startTownServers } from "./town_servers.mjs";
 
 const [siteDir] = process.argv.slice(2);
-const kWholeRunMs = 140000;
+const kWholeRunMs = 200000;
 const kPageMs = 20000;
 
 const { origin, browser, finish } = await startRun(siteDir, kWholeRunMs);
@@ -104,9 +107,15 @@ try {
   await build(towns.url());
   seen = await together(page);
   check("the town is made on the server", seen.made !== null, seen.message);
+  await page.waitForFunction(() => window.tolvara.together.state === "joined",
+                             { timeout: kPageMs }).catch(() => {});
+  seen = await together(page);
+  check("the page joins the town it made, as a builder", seen.state === "joined" &&
+        (await page.evaluate(() => window.tolvara.together.mayEdit)) === true, seen.message);
   const search = await page.evaluate(() => window.location.search);
   check("the page's address joins the town made",
-        seen.made !== null && search === "?join=" + encodeURIComponent(seen.made.build), search);
+        seen.made !== null && new URLSearchParams(search).get("join") === seen.made.build &&
+        new URLSearchParams(search).has("play"), search);
   check("both invites offered", seen.invites.build !== null && seen.invites.watch !== null,
         JSON.stringify(seen.invites));
   await page.click("#together-invite-build");
@@ -155,6 +164,87 @@ try {
     check("level file " + (n + 1) + " on the server is the page's (" + pieces + " pieces)",
           pieces > 0);
   }
+
+  // ---- A piece placed in the page: the server and a watcher see it ----------
+
+  const cellOf = (text, column, row) => text.split(/\r\n|\n|\r/)[row - 1][column - 1];
+  const pageCell = (which) => page.evaluate(() =>
+    new TextDecoder("latin1").decode(window.tolvara.town.levelFile(0))).then(
+    (text) => cellOf(text, 40, 17));
+  const serverCell = async () => {
+    const town = await page.evaluate(kJoinInPage, seen.made.build);
+    return town.error ? town.error : cellOf(town.one, 40, 17);
+  };
+  const before = await pageCell();
+  await aimEditModeAhead(page);
+  await pressKey(page, ...kEnter);
+  const until = async (what, ms = 10000) => {
+    const end = Date.now() + ms;
+    while (Date.now() < end) {
+      if (await what())
+        return true;
+      await sleep(100);
+    }
+    return false;
+  };
+  const placed = await pageCell();
+  check("the page places a piece at (40, 17)", placed !== before && placed !== ".",
+        before + " -> " + placed);
+  check("the server has the piece placed", await until(async () => (await serverCell()) === placed),
+        await serverCell());
+
+  const { page: watcher, errors: watcherErrors } =
+    await open("?play&join=" + encodeURIComponent(seen.made.watch));
+  await watcher.waitForFunction(() => window.tolvara.together.state === "joined",
+                                { timeout: kPageMs }).catch(() => {});
+  const watching = await together(watcher);
+  check("the watch link joins as a watcher, with no build invite",
+        watching.state === "joined" && watching.invites.build === null &&
+        watching.invites.watch !== null, JSON.stringify(watching.invites));
+  const watcherCell = () => watcher.evaluate(() =>
+    new TextDecoder("latin1").decode(window.tolvara.town.levelFile(0))).then(
+    (text) => cellOf(text, 40, 17));
+  check("the watcher sees the piece placed", (await watcherCell()) === placed);
+  await aimEditModeAhead(watcher);
+  await pressKey(watcher, 90, 29, true); // Ctrl+Z: undo the builder's piece
+  await pressKey(watcher, ...kEnter);
+  await sleep(500);
+  const refused = await together(watcher);
+  check("the watcher's edit is refused and said", refused.message.includes("you are watching"),
+        refused.message);
+  check("the watcher's edit changes nothing", (await watcherCell()) === placed &&
+        (await serverCell()) === placed);
+  check("the watcher's page threw nothing", watcherErrors.length === 0, watcherErrors.join("; "));
+  await watcher.close();
+
+  // ---- An edit the server never had survives a reload ---------------------
+
+  towns.pause();
+  await pressKey(page, 90, 29, true); // Ctrl+Z: the piece undone, sent to a server that sleeps
+  check("the undo shows in the page", await until(async () => (await pageCell()) === before));
+  check("the unsent edit is kept in the browser",
+        await until(() => page.evaluate(() => window.tolvara.together.keptAt !== null)));
+  await towns.kill(); // what it was sent is lost with it
+  await page.reload({ timeout: kPageMs });
+  await page.waitForFunction(() => ["playing", "failed"].includes(document.body.dataset.state),
+                             { timeout: kPageMs });
+  await until(() => page.evaluate(() => window.tolvara.together.restored > 0), 5000);
+  const afterReload = await together(page);
+  check("the reload joins the town again, with the kept edit", afterReload.address ===
+        seen.made.build && (await page.evaluate(() => window.tolvara.together.restored)) === 1,
+        afterReload.message);
+  check("a server that is down is said", await until(() => page.evaluate(() =>
+    ["connecting", "waiting"].includes(window.tolvara.together.state))),
+        (await together(page)).message);
+  await towns.restart();
+  check("once the server is back the page joins", await until(() => page.evaluate(() =>
+    window.tolvara.together.state === "joined"), 30000), (await together(page)).message);
+  check("and the kept edit reaches the town", await until(async () =>
+    (await serverCell()) === before, 10000), await serverCell());
+  check("the page shows the town as the server has it", (await pageCell()) === before);
+  check("the kept edits are dropped once the server has them", await until(() =>
+    page.evaluate(async () => (await window.TolvaraTown.store().readShared(
+      new URLSearchParams(window.tolvara.together.address.split("#")[1]).get("town"))) === null)));
   check("no error thrown", errors.length === 0, errors.join("; "));
 } finally {
   await towns.stop();
