@@ -244,6 +244,13 @@ std::string SharedTownCopyFolder() {
     return (own.parent_path() / "towns" / town).string();
 }
 
+bool SharedTownLevelText(int storey, std::string& text) {
+    if (!client || !client->HasTown())
+        return false;
+    text = TownLevelText(storey == 0 ? client->Cells().one : client->Cells().two);
+    return true;
+}
+
 std::string SaveSharedTownCopy(const std::string& folder) {
     if (!client || !client->HasTown())
         return "the shared town has not come from the server yet";
@@ -251,11 +258,11 @@ std::string SaveSharedTownCopy(const std::string& folder) {
     std::filesystem::create_directories(folder, error);
     if (error)
         return folder + ": " + error.message();
-    const std::string files[2] = {TownLevelText(client->Cells().one),
-                                  TownLevelText(client->Cells().two)};
     const char* names[2] = {"Level.dat", "Level2.dat"};
     for (int n = 0; n < 2; ++n) {
-        const std::string problem = WriteFileReplacing(folder + "/" + names[n], files[n]);
+        std::string text;
+        SharedTownLevelText(n, text);
+        const std::string problem = WriteFileReplacing(folder + "/" + names[n], text);
         if (!problem.empty())
             return problem;
     }

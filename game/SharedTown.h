@@ -59,6 +59,10 @@ bool SharedTownMayEdit();
 std::vector<CellEdit> SharedTownPendingEdits();
 size_t RestoreSharedTownPending(const std::vector<CellEdit>& edits);
 
+// A level file of the town as the player sees it (storey 0: Level.dat, 1:
+// Level2.dat), the bytes a copy holds; false before the town has come.
+bool SharedTownLevelText(int storey, std::string& text);
+
 // Ctrl+S in a shared town: the town as the player sees it written as
 // Level.dat and Level2.dat in folder; "" or why not.
 std::string SaveSharedTownCopy(const std::string& folder);
