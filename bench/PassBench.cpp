@@ -12,6 +12,9 @@
 // drawn, for a profiler; LEVELS is shipped (the default), empty or
 // walls+towers, the benchmark's levels.
 // Run it with `taskset -c A,B` and LP_NUM_THREADS=2 for a two-core figure.
+// The rows "whole frame" and "whole frame, 30 others" are the cost of the
+// others in a shared town: thirty figures around the eye, every one moved a
+// little each frame, with their names and map dots.
 #include "game/GameRuntime.h"
 #include "gfx/DrawingLayer.h"
 #include "gfx/FontUnit.h"
@@ -20,6 +23,7 @@
 #include "offscreen/DataFolders.h"
 #include "offscreen/OffscreenGL.h"
 #include "world/Grid.h"
+#include "world/OtherPlayers.h"
 #include "world/Viewer.h"
 
 #define GL_GLEXT_PROTOTYPES 1
@@ -30,6 +34,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -87,18 +92,43 @@ struct Row {
     std::function<void()> draw; // one frame, not yet finished
 };
 
-// The frame drawing only `passes`.
+// The frame drawing only `passes`, with nobody else in the town.
 static Row FrameRow(const std::string& name, uint32_t passes) {
     return Row{name, [passes] {
+                   ForgetOtherPlayers();
                    FramePasses = passes;
                    DrawFrame(FrameOverlays{});
                    FramePasses = kAllFramePasses;
                }};
 }
 
+// Thirty others on rings 6 to 35 units about the eye, all round it, each
+// said to stand a little further round than in the last frame (as a server
+// tells of them ten times a second) and gliding there.
+static void MoveOthers() {
+    static int frame = 0;
+    ++frame;
+    constexpr int kOthers = 30;
+    const float eyeX = -PosX, eyeZ = -PosZ;
+    for (int n = 0; n < kOthers; ++n) {
+        const float angle = static_cast<float>(n) * 12.0f + static_cast<float>(frame);
+        const float radians = angle * static_cast<float>(M_PI) / 180.0f;
+        const float radius = 6.0f + static_cast<float>(n);
+        SeeOtherPlayer(static_cast<uint32_t>(n + 1), "player " + std::to_string(n + 1),
+                       0x204080u * static_cast<uint32_t>(n % 7 + 1) & 0xffffffu,
+                       eyeX + radius * std::sin(radians), eyeZ - radius * std::cos(radians),
+                       angle);
+    }
+    GlideOtherPlayers(16.7f);
+}
+
 static std::vector<Row> Rows() {
     std::vector<Row> rows;
     rows.push_back(FrameRow("whole frame", kAllFramePasses));
+    rows.push_back(Row{"whole frame, 30 others", [] {
+                           MoveOthers();
+                           DrawFrame(FrameOverlays{});
+                       }});
     const struct {
         const char* name;
         uint32_t pass;

@@ -34,20 +34,20 @@ tolvara_layer_sources(TOLVARA_NULL_PLATFORM_SOURCES platform/null NullWindow.cpp
 # The rules: the grid, the level files, the viewer and its movement, level
 # text and checks. No OpenGL, SDL or FLTK.
 tolvara_layer_sources(TOLVARA_WORLD_SOURCES world Levels.cpp Viewer.cpp LevelCheck.cpp
-    LevelText.cpp WorldReset.cpp)
+    LevelText.cpp OtherPlayers.cpp WorldReset.cpp)
 
 # The protocol between a town server and its players: the messages, their
 # bytes, the edit's checks. Plain C++17 on the world's rules, for the server,
 # the desktop and the page alike; and a player's side of it: the join address
 # and the client's rules, with no socket.
 tolvara_layer_sources(TOLVARA_NET_SOURCES net Protocol.cpp JoinAddress.cpp TownClient.cpp
-    TownMaker.cpp)
+    TownMaker.cpp TownOthers.cpp)
 
 # The town server's parts (server/, built where Boost and libnats are):
 # its options, the store's records, JetStream, the players' connections,
 # the towns and their players, the listening socket.
 tolvara_layer_sources(TOLVARA_SERVER_SOURCES server ServerOptions.cpp TownRecords.cpp
-    TownStore.cpp PlayerSession.cpp TownPlayers.cpp TownServer.cpp)
+    TownStore.cpp PlayerSession.cpp TownPlayers.cpp TownPresence.cpp TownServer.cpp)
 
 # The command line, the settings and the search for the Data folder.
 tolvara_layer_sources(TOLVARA_LAUNCH_SOURCES launch CommandLine.cpp DataFolder.cpp Settings.cpp)
@@ -65,7 +65,7 @@ tolvara_layer_sources(TOLVARA_PNG_FILE_SOURCES gfx PngFile.cpp)
 tolvara_layer_sources(TOLVARA_DRAWING_SOURCES gfx Matrix4.cpp DrawingLayer.cpp DrawingPrograms.cpp
     DrawingCalls.cpp QuadBuffers.cpp Projection.cpp Materials.cpp CellShapes.cpp Surroundings.cpp
     Minimap.cpp FontUnit.cpp CoarseDepth.cpp WorldLists.cpp WorldBuilding.cpp EditOutline.cpp
-    FramePasses.cpp Frame.cpp ReadBack.cpp)
+    OtherFigures.cpp FramePasses.cpp Frame.cpp ReadBack.cpp)
 set(TOLVARA_GFX_SOURCES ${TOLVARA_PICTURE_SOURCES} ${TOLVARA_PNG_FILE_SOURCES}
     ${TOLVARA_DRAWING_SOURCES})
 # The screen font from FreeType: the glyph atlas painter's (tools/), and the

@@ -419,7 +419,12 @@ FrameOverlays GameFrameOverlays() {
         const std::vector<std::vector<std::string>> screens = ControlsScreens();
         if (static_cast<size_t>(helpScreen) <= screens.size())
             overlays.help = screens[static_cast<size_t>(helpScreen) - 1];
-        AddInvites(overlays.help);
+        // Above the shortest screen, where no line of the help is pushed off.
+        const auto shortest = std::min_element(
+            screens.begin(), screens.end(),
+            [](const auto& one, const auto& other) { return one.size() < other.size(); });
+        if (shortest != screens.end() && shortest - screens.begin() + 1 == helpScreen)
+            AddInvites(overlays.help);
     }
     const std::string town = SharedTownLine();
     if (!town.empty())

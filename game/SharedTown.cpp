@@ -4,11 +4,15 @@
 
 #include "launch/DataFolder.h"
 #include "net/TownClient.h"
+#include "net/TownOthers.h"
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/Network.h"
+#include "world/OtherPlayers.h"
+#include "world/Viewer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -19,6 +23,11 @@
 namespace {
 
 std::unique_ptr<TownClient> client;
+TownOthers others;
+double lastCycleAt = 0; // seconds on the pacing clock; 0 before the first cycle
+// While a figure glides, the picture changes without any event: the next
+// cycle comes this soon.
+constexpr int64_t kGlideFrameNs = 16000000;
 uint64_t shownChanges = 0;
 TownClientState shownState = TownClientState::Connecting;
 bool invitesSaid = false;
@@ -48,9 +57,10 @@ void SayInvites() {
     const std::string& best = invites.build.empty() ? invites.watch : invites.build;
     const char* what = invites.build.empty() ? "Invite to watch" : "Invite to build";
     if (!best.empty() && CopyToClipboard(best))
-        SayInEditMode(std::string("joined the town; ") + what + " is on the clipboard (F1 shows it)");
+        SayInEditMode(std::string("joined the town; ") + what +
+                      " is on the clipboard (F1's edit mode page shows the invites)");
     else
-        SayInEditMode("joined the town (F1 shows the invites)");
+        SayInEditMode("joined the town (F1's edit mode page shows the invites)");
 }
 
 void SayRefused() {
@@ -67,14 +77,53 @@ void TakeNetworkEvents() {
     while (TakeNetworkEvent(event)) {
         switch (event.kind) {
         case NetworkEventKind::Opened: client->Opened(); break;
-        case NetworkEventKind::Received: client->Received(event.bytes); break;
+        case NetworkEventKind::Received:
+            client->Received(event.bytes);
+            others.Received(event.bytes);
+            break;
         case NetworkEventKind::Closed: {
+            others.Closed();
             std::uniform_real_distribution<double> share(0, 1);
             client->Closed(event.reason, Seconds(ClockNow()), share(jitter));
             break;
         }
         }
     }
+}
+
+bool AnyoneGliding() {
+    for (const OtherPlayer& other : OtherPlayersInTown)
+        if (other.along < 1)
+            return true;
+    return false;
+}
+
+// The others as the server told of them into the world's table, their
+// glides moved on by the time since the last cycle, and the player's own
+// pose to the town. True when the picture changed.
+bool ShareWhereabouts() {
+    const double now = Seconds(ClockNow());
+    bool changed = AnyoneGliding();
+    GlideOtherPlayers(lastCycleAt > 0 ? static_cast<float>((now - lastCycleAt) * 1000.0) : 0.0f);
+    lastCycleAt = now;
+    for (const TownOthers::Event& event : others.TakeEvents()) {
+        const PlayerMessage& player = event.player;
+        switch (event.kind) {
+        case TownOthers::Event::Kind::Seen:
+            SeeOtherPlayer(player.number, player.name, player.colour, PoseX(player.pose),
+                           PoseZ(player.pose), PoseHeading(player.pose));
+            break;
+        case TownOthers::Event::Kind::Left: ForgetOtherPlayer(player.number); break;
+        case TownOthers::Event::Kind::AllGone: ForgetOtherPlayers(); break;
+        }
+        changed = true;
+    }
+    // The eye stands at (-PosX, -PosZ).
+    const std::string pose = others.Stand(PoseOf(-PosX, -PosZ, Yaw), now,
+                                          client->State() == TownClientState::Joined);
+    if (!pose.empty())
+        SendNetwork(pose);
+    return changed;
 }
 
 } // namespace
@@ -86,6 +135,9 @@ void JoinSharedTown(const JoinAddress& address, const std::string& name) {
     invitesSaid = false;
     wasJoined = false;
     jitter.seed(static_cast<unsigned>(ClockNow()));
+    others = TownOthers{};
+    lastCycleAt = 0;
+    ForgetOtherPlayers();
     EditSharedTown("the shared town has not come from the server yet");
 }
 
@@ -101,7 +153,7 @@ bool SharedTownCycle() {
         OpenNetwork(client->ServerToOpen());
     for (const std::string& bytes : client->TakeOutgoing())
         SendNetwork(bytes);
-    bool changed = false;
+    bool changed = ShareWhereabouts();
     if (client->HasTown() && client->Changes() != shownChanges) {
         shownChanges = client->Changes();
         ShowTownCells(client->Cells().one, client->Cells().two);
@@ -134,9 +186,17 @@ bool SharedTownCycle() {
 }
 
 int64_t SharedTownWakeAt() {
-    if (!client || client->State() != TownClientState::Waiting)
+    if (!client)
         return 0;
-    return static_cast<int64_t>(client->RetryAt() * 1e9) + 1;
+    int64_t wake = 0;
+    const auto sooner = [&wake](int64_t at) { wake = wake == 0 ? at : std::min(wake, at); };
+    if (client->State() == TownClientState::Waiting)
+        sooner(static_cast<int64_t>(client->RetryAt() * 1e9) + 1);
+    if (others.DueAt() > 0)
+        sooner(static_cast<int64_t>(others.DueAt() * 1e9) + 1);
+    if (AnyoneGliding())
+        sooner(ClockNow() + kGlideFrameNs);
+    return wake;
 }
 
 bool SharedTownTakes(EditCommand command, EditOutcome& outcome) {
@@ -192,6 +252,9 @@ std::string SharedTownLine() {
         return "";
     switch (client->State()) {
     case TownClientState::Connecting:
+        // Trying again after a loss says the same as waiting to, not a new thing each time.
+        if (client->HasTown())
+            return "lost connection: your edits are kept and sent when it is back";
         return "connecting to " + client->ServerToOpen();
     case TownClientState::Joined:
         return "";
@@ -283,4 +346,5 @@ void LeaveSharedTown() {
         SaveSharedTownCopy(SharedTownCopyFolder());
     CloseNetwork();
     client.reset();
+    ForgetOtherPlayers();
 }

@@ -7,6 +7,9 @@
 // the client asks to send is sent. Edit mode's edits go to the town as they
 // are made; a watcher's are refused on the spot. The frame shows the
 // connection's state while it is not joined, and each refused edit's reason.
+// The others in the town go into the world's table (world/OtherPlayers) as
+// the server tells of them, and the player's own pose goes to the town as
+// it changes, at most ten times a second (net/TownOthers).
 // Ctrl+S saves a copy of the town in the player's own files, never over the
 // shared town nor the game's levels. Owns the one client and its connection.
 #pragma once

@@ -6,6 +6,7 @@
 #include "gfx/EditOutline.h"
 #include "gfx/FontUnit.h"
 #include "gfx/Minimap.h"
+#include "gfx/OtherFigures.h"
 #include "gfx/Projection.h"
 #include "gfx/Surroundings.h"
 #include "gfx/WorldLists.h"
@@ -127,6 +128,7 @@ void DrawFrame(const FrameOverlays& overlays) {
     BeginMapPass(MapAreaWidth(), MapAreaHeight());
     if ((FramePasses & kPassMinimap) != 0) {
         DrawMinimap();
+        DrawOtherMapDots();
         if (overlays.outlined)
             DrawEditMapOutline(overlays.column, overlays.row);
     }
@@ -144,12 +146,15 @@ void DrawFrame(const FrameOverlays& overlays) {
     DrawWorldLists();
     if (overlays.outlined && (FramePasses & kPassChunks) != 0)
         DrawEditOutline(overlays.column, overlays.row, overlays.groundStorey, overlays.face);
+    if ((FramePasses & kPassChunks) != 0)
+        DrawOtherFigures();
     if (!asReference)
         DrawSkyLast();
 
     if ((FramePasses & kPassText) != 0) {
         const int32_t overlayWidth = OverlayWidth(), overlayHeight = OverlayHeight();
         UseOverlayViewport(ScreenWidth / std::max(1, overlayWidth));
+        DrawOtherNames(overlayWidth, overlayHeight);
         DrawText2D(overlayWidth / 2, kCreditLineY, overlayWidth, overlayHeight, kCreditLine);
         DrawOverlayLines(overlays, overlayWidth, overlayHeight);
         UseOverlayViewport(0);

@@ -1,6 +1,7 @@
 // Frame: one whole frame drawn into the back buffer: the sky, the minimap, the
-// world, the edit outlines and the screen text. Also the drawing state every
-// frame starts from and the view that follows the window's size.
+// world, the others in a shared town, the edit outlines and the screen text.
+// Also the drawing state every frame starts from and the view that follows
+// the window's size.
 #pragma once
 
 #include "gfx/FramePasses.h"

@@ -128,6 +128,10 @@ struct PlayerPose {
 };
 constexpr int32_t kMostPoseUnits = 1000;
 
+// A player sends its pose at most this often; a server drops what comes
+// faster.
+constexpr double kMostPositionsPerSecond = 10;
+
 // The pose of an eye at world (x, z) facing heading degrees (any angle:
 // wrapped into 0..360); a position past the bounds is held at them.
 PlayerPose PoseOf(float x, float z, float headingDegrees);

@@ -56,7 +56,13 @@ if ! kill -0 "$server_pid" 2>/dev/null; then
     echo "make server: tolvara-server did not start (is port $port taken? make server SERVER_PORT=...)" >&2
     exit 1
 fi
-echo "Join at ws://127.0.0.1:$port/ with the town and a key from $state/town.txt:"
-cat "$state/town.txt"
+# The invites on this run's port (town.txt keeps the town and its keys).
+town=$(awk '/^town:/ { print $2 }' "$state/town.txt")
+build=$(awk '/^build key:/ { print $3 }' "$state/town.txt")
+watch=$(awk '/^watch key:/ { print $3 }' "$state/town.txt")
+echo "The town's id and keys are in $state/town.txt."
+echo "Invite to build: ws://127.0.0.1:$port/#town=$town&key=$build&watch=$watch"
+echo "Invite to watch: ws://127.0.0.1:$port/#town=$town&key=$watch"
+echo "Play it: tolvara --join 'ws://127.0.0.1:$port/#town=$town&key=$build&watch=$watch'"
 echo "Ctrl+C stops the server and NATS; the towns stay in $state/nats."
 wait "$server_pid"

@@ -19,14 +19,17 @@ constexpr uint32_t kRequestHeaderLimit = 8192;
 // Messages that are no message of the protocol a connection may send before
 // it is closed.
 constexpr int kBadMessagesAllowed = 8;
+// Positions that may come at once, so that a player sending ten a second
+// with a little jitter loses none.
+constexpr double kPositionBurst = 2;
 
 } // namespace
 
-EditAllowance::EditAllowance(double perSecond)
-    : perSecond_(perSecond), burst_(std::max(1.0, 2 * perSecond)), tokens_(burst_),
+Allowance::Allowance(double perSecond, double burst)
+    : perSecond_(perSecond), burst_(std::max(1.0, burst)), tokens_(burst_),
       last_(std::chrono::steady_clock::now()) {}
 
-bool EditAllowance::Take() {
+bool Allowance::Take() {
     const auto now = std::chrono::steady_clock::now();
     tokens_ = std::min(burst_, tokens_ + perSecond_ * std::chrono::duration<double>(
                                                           now - last_).count());
@@ -39,7 +42,8 @@ bool EditAllowance::Take() {
 
 PlayerSession::PlayerSession(tcp::socket socket, std::shared_ptr<TownServer::Impl> server)
     : ws_(std::move(socket)), server_(std::move(server)), joinTimer_(ws_.get_executor()),
-      allowance_(server_->options.editsPerSecond),
+      edits_(server_->options.editsPerSecond, 2 * server_->options.editsPerSecond),
+      positions_(kMostPositionsPerSecond, kPositionBurst),
       publishes_(asio::make_strand(server_->storeThreads)) {
     ++server_->connections;
 }
@@ -67,12 +71,16 @@ void PlayerSession::Start() {
 void PlayerSession::Send(const Bytes& bytes) {
     if (closed_)
         return;
-    if (queue_.size() >= server_->options.sendQueue) {
+    const auto now = std::chrono::steady_clock::now();
+    if (queue_.size() >= server_->options.sendQueue ||
+        (!queue_.empty() &&
+         std::chrono::duration<double>(now - queue_.front().since).count() >
+             server_->options.sendSeconds)) {
         server_->counters.Count("slow reader cut off");
         Close();
         return;
     }
-    queue_.push_back(bytes);
+    queue_.push_back({bytes, now});
     if (queue_.size() == 1)
         WriteNext();
 }
@@ -189,6 +197,8 @@ void PlayerSession::OnRead(beast::error_code error) {
         OnEdit(message.edit);
     else if (message.kind == MessageKind::CreateTown)
         OnCreateTown(message.create);
+    else if (message.kind == MessageKind::Position)
+        OnPosition(message.position.pose);
     else
         Bad();
     if (!closed_)
@@ -226,7 +236,7 @@ void PlayerSession::OnEdit(const EditMessage& message) {
         Refuse(check.reason, message.editId, false);
         return;
     }
-    if (!allowance_.Take()) {
+    if (!edits_.Take()) {
         Refuse(RefusalReason::TooFast, message.editId, false);
         return;
     }
@@ -284,10 +294,22 @@ void PlayerSession::OnCreateTown(const CreateTownMessage& create) {
             self->Send(Shared(EncodeTownCreated({town.id, town.buildKey, town.watchKey})));
         });
     });
+// Positions are never refused, only dropped: a refusal would cost as much
+// as the position.
+void PlayerSession::OnPosition(const PlayerPose& pose) {
+    if (!joined_) {
+        server_->counters.Count("positions before a join dropped");
+        return;
+    }
+    if (!positions_.Take()) {
+        server_->counters.Count("positions over 10 a second dropped");
+        return;
+    }
+    server_->Moved(*this, pose);
 }
 
 void PlayerSession::WriteNext() {
-    ws_.async_write(asio::buffer(*queue_.front()),
+    ws_.async_write(asio::buffer(*queue_.front().bytes),
                     [self = shared_from_this()](beast::error_code error, size_t) {
                         if (self->closed_)
                             return;

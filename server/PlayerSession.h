@@ -26,7 +26,9 @@ public:
 
     // The upgrade request is read, within the join's time limit.
     void Start();
-    // Sends a message, or cuts the player off when too many wait already.
+    // Sends a message, or cuts the player off as a slow reader when too many
+    // wait already or the oldest has waited too long. A player who reads
+    // behind a burst of the town's messages is not one.
     void Send(const Bytes& bytes);
     // Refuses a message; the refusals that end the connection close it once sent.
     void Refuse(RefusalReason reason, uint32_t editId, bool thenClose);
@@ -36,6 +38,9 @@ public:
     void Joined(const std::string& town, bool mayEdit, const Bytes& townBytes);
 
     bool closed() const { return closed_; }
+    const std::string& town() const { return town_; }
+    // Who the player is to the others in the town, once admitted.
+    Presence presence;
 
 private:
     void OnRequest(boost::beast::error_code error);
@@ -46,6 +51,7 @@ private:
     void OnJoin(const JoinMessage& join);
     void OnEdit(const EditMessage& message);
     void OnCreateTown(const CreateTownMessage& create);
+    void OnPosition(const PlayerPose& pose);
     void WriteNext();
     void CloseGently();
 
@@ -54,8 +60,13 @@ private:
     boost::beast::flat_buffer buffer_;
     std::optional<boost::beast::http::request_parser<boost::beast::http::empty_body>> parser_;
     boost::asio::steady_timer joinTimer_;
-    std::deque<Bytes> queue_;
-    EditAllowance allowance_;
+    struct Waiting {
+        Bytes bytes;
+        std::chrono::steady_clock::time_point since;
+    };
+    std::deque<Waiting> queue_;
+    Allowance edits_;
+    Allowance positions_;
     boost::asio::strand<boost::asio::thread_pool::executor_type> publishes_;
     std::string town_;
     bool joining_ = false, joined_ = false, mayEdit_ = false;

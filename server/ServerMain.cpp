@@ -1,5 +1,6 @@
 // tolvara-server: the town server's main. Serves players until SIGINT or
 // SIGTERM; `create-town` stores a new town and prints its id and keys.
+#include "net/JoinAddress.h"
 #include "server/ServerOptions.h"
 #include "server/TownRecords.h"
 #include "server/TownServer.h"
@@ -16,6 +17,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <vector>
 
 namespace {
 
@@ -57,6 +59,16 @@ int CreateTown(const ServerCommandLine& line) {
     }
     std::printf("town: %s\nbuild key: %s\nwatch key: %s\n", town->id.c_str(),
                 town->buildKey.c_str(), town->watchKey.c_str());
+    // The invites of a server on the --listen address (the default one when
+    // none is given): the build address carries the watch key too, so that
+    // builders can invite watchers.
+    const bool v6 = line.options.listenHost.find(':') != std::string::npos;
+    const std::vector<std::string> servers = {
+        "ws://" + std::string(v6 ? "[" : "") + line.options.listenHost + (v6 ? "]" : "") + ":" +
+        std::to_string(line.options.listenPort) + "/"};
+    std::printf("build address: %s\nwatch address: %s\n",
+                JoinAddressText(servers, town->id, town->buildKey, town->watchKey).c_str(),
+                JoinAddressText(servers, town->id, town->watchKey).c_str());
     return 0;
 }
 

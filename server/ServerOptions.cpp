@@ -48,6 +48,7 @@ const NumberOption kNumberOptions[] = {
      [](ServerOptions& o, double n) { o.maxConnections = int(n); }},
     {"--join-timeout", 0.1, 3600, [](ServerOptions& o, double n) { o.joinSeconds = n; }},
     {"--send-queue", 1, 1000000, [](ServerOptions& o, double n) { o.sendQueue = size_t(n); }},
+    {"--send-timeout", 0.1, 3600, [](ServerOptions& o, double n) { o.sendSeconds = n; }},
     {"--socket-send-buffer", 0, 64 << 20,
      [](ServerOptions& o, double n) { o.socketSendBuffer = int(n); }},
     {"--snapshot-every", 1, 1e9, [](ServerOptions& o, double n) { o.snapshotEvery = int(n); }},
@@ -141,14 +142,15 @@ bool ParseServerCommandLine(int argc, char** argv, ServerCommandLine& line, std:
 
 std::string ServerHelp() {
     return "Usage: tolvara-server [OPTION]...\n"
-           "       tolvara-server create-town [--nats URL] LEVEL.DAT LEVEL2.DAT\n"
+           "       tolvara-server create-town [--nats URL] [--listen HOST:PORT] LEVEL.DAT LEVEL2.DAT\n"
            "\n"
            "The town server of Tolvara: players build one town together through it.\n"
            "Every town is kept in NATS JetStream; the server keeps nothing of its own,\n"
            "so several may serve the same towns side by side.\n"
            "\n"
            "create-town stores a new town made of two level files and prints its id,\n"
-           "its build key and its watch key.\n"
+           "its build key and its watch key, and the addresses players join it by\n"
+           "(tolvara --join) on a server at the --listen address.\n"
            "\n"
            "  --listen HOST:PORT       where players connect (127.0.0.1:7480)\n"
            "  --nats URL               the NATS server (nats://127.0.0.1:4222)\n"
@@ -161,8 +163,10 @@ std::string ServerHelp() {
            "  --players-per-town N     players of one town on this server (200)\n"
            "  --max-connections N      connections at once (20000)\n"
            "  --join-timeout SECONDS   a connection not joined by then is closed (10)\n"
-           "  --send-queue N           messages waiting for a slow player before it is\n"
-           "                           cut off (512)\n"
+           "  --send-queue N           messages waiting for a player before it is cut\n"
+           "                           off as a slow reader (4096)\n"
+           "  --send-timeout SECONDS   a player whose oldest waiting message has waited\n"
+           "                           this long is cut off as a slow reader too (5)\n"
            "  --socket-send-buffer BYTES  the system's send buffer of a player's socket,\n"
            "                           which bounds what waits there too (65536; 0: the\n"
            "                           system's own, which grows)\n"

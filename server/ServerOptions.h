@@ -17,7 +17,8 @@ struct ServerOptions {
     int playersPerTown = 200;         // on this server
     int maxConnections = 20000;
     double joinSeconds = 10;          // a connection that has not joined by then is closed
-    size_t sendQueue = 512;           // messages waiting for a player; past it the player is cut off
+    size_t sendQueue = 4096;          // messages waiting for a player; past it the player is cut off
+    double sendSeconds = 5;           // and when the oldest of them has waited this long
     int socketSendBuffer = 65536;     // the system's buffer of a player's socket, bytes (0: its own)
     int snapshotEvery = 1000;         // edits a server applies before it stores a snapshot
     double statsSeconds = 60;         // how often the counters are logged when they change

@@ -19,6 +19,8 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <random>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,17 +41,29 @@ struct Counters {
     std::string Line() const;
 };
 
-// An allowance of edits (a player's) or of new towns (the server's):
-// perSecond, up to twice that at once and at least one, so that a rate under
-// one every two seconds still allows something.
-class EditAllowance {
+// An allowance of a player's edits or positions, or of the server's new
+// towns: perSecond, up to burst at once, and always one at once at least, so
+// that a rate under one a second still allows something.
+class Allowance {
 public:
-    explicit EditAllowance(double perSecond);
+    Allowance(double perSecond, double burst);
     bool Take();
 
 private:
     double perSecond_, burst_, tokens_;
     std::chrono::steady_clock::time_point last_;
+};
+
+// A player as the others in the town see them: on this server, or on
+// another one of the town's (heard over NATS, forgotten when its server has
+// said nothing of it for a while).
+struct Presence {
+    uint32_t number = 0; // 0 until admitted to a town
+    std::string name;    // as the town shows it: no two alike on this server
+    uint32_t colour = 0;
+    PlayerPose pose;
+    bool posed = false; // a pose has come; the others see the player from then on
+    std::chrono::steady_clock::time_point heard;
 };
 
 // A town as this server holds it: loaded from the store, then kept up to
@@ -67,6 +81,16 @@ struct Town {
     std::vector<std::pair<std::shared_ptr<PlayerSession>, JoinMessage>> waiting;
     std::vector<std::shared_ptr<PlayerSession>> players;
     std::shared_ptr<EditSubscription> subscription;
+    // The town's players on other servers, by number, and their word.
+    std::map<uint32_t, Presence> away;
+    std::shared_ptr<PresenceSubscription> presence;
+    // Of every player here and away: the numbers, the names (lower-case) and
+    // the colours in use, so that a join costs the same in a town of
+    // thousands; and the last number a name was given after a clash.
+    std::set<uint32_t> numbers;
+    std::set<std::string> names;
+    std::map<uint32_t, int> colours;
+    std::map<std::string, size_t> lastSuffix;
 };
 
 struct TownServer::Impl : std::enable_shared_from_this<TownServer::Impl> {
@@ -78,9 +102,15 @@ struct TownServer::Impl : std::enable_shared_from_this<TownServer::Impl> {
     boost::asio::ip::tcp::acceptor acceptor;
     boost::asio::steady_timer statsTimer;
     boost::asio::thread_pool storeThreads;
+    // Whereabouts go to NATS from a thread of their own, in order, so that
+    // neither a busy store nor a full NATS buffer ever holds the network.
+    boost::asio::thread_pool relayThread{1};
+    boost::asio::steady_timer presenceTimer;
+    uint64_t serverId = 0; // tells this server's whereabouts from the others'
+    std::mt19937 random;
     std::map<std::string, std::shared_ptr<Town>> towns;
     std::vector<std::weak_ptr<PlayerSession>> sessions;
-    EditAllowance newTowns; // new towns players ask for, all of them together
+    Allowance newTowns; // new towns players ask for, all of them together
     Counters counters;
     int connections = 0;
     bool stopped = false;
@@ -98,4 +128,13 @@ struct TownServer::Impl : std::enable_shared_from_this<TownServer::Impl> {
                const JoinMessage& join);
     void Leave(PlayerSession* session, const std::string& townId);
     void DropTown(const std::shared_ptr<Town>& town);
+    // TownPresence.cpp: who is where in a town, on this server and the others.
+    void Present(const std::shared_ptr<Town>& town, PlayerSession& session);
+    void Moved(PlayerSession& session, const PlayerPose& pose);
+    void Gone(const std::shared_ptr<Town>& town, const Presence& presence);
+    void OnPresence(const std::shared_ptr<Town>& town, const std::string& bytes);
+    void KeepPresence();
+    void Relay(const std::string& town, const std::string& message);
+    void Enter(Town& town, Presence& presence, const std::string& wanted, bool chooseColour);
+    void Exit(Town& town, const Presence& presence);
 };

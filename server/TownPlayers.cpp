@@ -31,6 +31,33 @@ void TownServer::Impl::Join(const std::shared_ptr<PlayerSession>& session, const
     LoadTown(town);
 }
 
+namespace {
+
+// A handler for a subscription, which NATS calls on its own thread: it hands
+// what it is given to the network thread and acts there, while the server
+// and the town are still about. The handler lives on NATS's thread until
+// its last message is out, which may be after the server has gone: it holds
+// both weakly, so neither is ever let go there (the server after the
+// io_context it uses). The town stops its subscriptions before the server,
+// and with it the io_context, is gone.
+template <typename Act>
+auto OnNetworkThread(const std::shared_ptr<TownServer::Impl>& self,
+                     const std::shared_ptr<Town>& town, Act act) {
+    std::weak_ptr<TownServer::Impl> server = self;
+    std::weak_ptr<Town> weak = town;
+    asio::io_context& io = self->io;
+    return [server, weak, &io, act](auto... given) {
+        asio::post(io, [server, weak, act, given...] {
+            auto self = server.lock();
+            auto town = weak.lock();
+            if (self && town)
+                act(*self, town, given...);
+        });
+    };
+}
+
+} // namespace
+
 // The snapshot and the last edit's sequence, then the edits from the
 // snapshot on; the town is ready once they reach that sequence.
 void TownServer::Impl::LoadTown(const std::shared_ptr<Town>& town) {
@@ -41,38 +68,33 @@ void TownServer::Impl::LoadTown(const std::shared_ptr<Town>& town) {
         if (answer == StoreAnswer::Found)
             answer = self->store.LastEditSequence(town->id, last);
         std::shared_ptr<EditSubscription> subscription;
+        std::shared_ptr<PresenceSubscription> presence;
         if (answer == StoreAnswer::Found) {
-            std::weak_ptr<Town> weak = town;
-            // The subscription's closure lives on NATS's thread until its
-            // last message is out, which may be after the server has gone:
-            // it holds the server weakly, so the server is never let go
-            // there (after the io_context it uses). The town stops the
-            // subscription before the server, and with it the io_context,
-            // is gone.
-            std::weak_ptr<Impl> server = self;
-            asio::io_context& io = self->io;
             subscription = self->store.SubscribeEdits(
                 town->id, snapshot.covers + 1,
-                [server, weak, &io](uint64_t sequence, std::optional<CellEdit> edit) {
-                    asio::post(io, [server, weak, sequence, edit] {
-                        auto self = server.lock();
-                        auto town = weak.lock();
-                        if (self && town)
-                            self->OnStoredEdit(town, sequence, edit);
-                    });
-                });
-            if (!subscription)
+                OnNetworkThread(self, town, [](Impl& server, const std::shared_ptr<Town>& town,
+                                               uint64_t sequence, std::optional<CellEdit> edit) {
+                    server.OnStoredEdit(town, sequence, edit);
+                }));
+            presence = self->store.SubscribePresence(
+                town->id, OnNetworkThread(self, town, [](Impl& server,
+                                                         const std::shared_ptr<Town>& town,
+                                                         std::string bytes) {
+                    server.OnPresence(town, bytes);
+                }));
+            if (!subscription || !presence)
                 answer = StoreAnswer::Failed;
         }
         // The town and the server go back whole to the network thread, so
         // that neither is let go of on a store thread.
         asio::io_context& network = self->io;
         asio::post(network, [self = std::move(self), town = std::move(town), answer, snapshot,
-                             last, subscription] {
+                             last, subscription, presence] {
             town->state = snapshot;
             town->applied = snapshot.covers;
             town->readyAt = last;
             town->subscription = subscription;
+            town->presence = presence;
             town->loaded = true;
             if (answer == StoreAnswer::Found)
                 for (const auto& [sequence, edit] : std::exchange(town->early, {}))
@@ -157,6 +179,8 @@ void TownServer::Impl::Admit(const std::shared_ptr<Town>& town,
     town->players.push_back(session);
     session->Joined(town->id, builds,
                     Shared(EncodeTown({kProtocolVersion, builds, town->applied, town->state.cells})));
+    session->presence.name = join.name;
+    Present(town, *session);
 }
 
 void TownServer::Impl::Leave(PlayerSession* session, const std::string& townId) {
@@ -170,6 +194,7 @@ void TownServer::Impl::Leave(PlayerSession* session, const std::string& townId) 
                                      return p.get() == session;
                                  }),
                   players.end());
+    Gone(town, session->presence);
     if (players.empty() && town->waiting.empty() && town->ready)
         DropTown(town);
 }
@@ -181,4 +206,6 @@ void TownServer::Impl::DropTown(const std::shared_ptr<Town>& town) {
     // Ending a JetStream consumer asks the server: off the network thread.
     if (auto subscription = std::move(town->subscription))
         asio::post(storeThreads, [subscription] { subscription->Stop(); });
+    if (auto presence = std::move(town->presence))
+        asio::post(storeThreads, [presence] { presence->Stop(); });
 }

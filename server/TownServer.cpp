@@ -40,8 +40,12 @@ std::string Counters::Line() const {
 
 TownServer::Impl::Impl(asio::io_context& io, TownStore& store, const ServerOptions& options)
     : io(io), store(store), options(options), acceptor(io), statsTimer(io),
-      storeThreads(static_cast<size_t>(options.storeThreads)),
-      newTowns(options.townsPerSecond) {}
+      storeThreads(static_cast<size_t>(options.storeThreads)), presenceTimer(io),
+      newTowns(options.townsPerSecond, 2 * options.townsPerSecond) {
+    std::random_device seed;
+    random.seed((static_cast<uint64_t>(seed()) << 32) ^ seed());
+    serverId = (static_cast<uint64_t>(seed()) << 32) | seed();
+}
 
 void TownServer::Impl::Accept() {
     acceptor.async_accept([self = shared_from_this()](beast::error_code error, tcp::socket socket) {
@@ -96,6 +100,7 @@ TownServer::TownServer(asio::io_context& io, TownStore& store, const ServerOptio
 TownServer::~TownServer() {
     Stop();
     impl_->storeThreads.join();
+    impl_->relayThread.join();
 }
 
 bool TownServer::Listen(std::string& error) {
@@ -120,6 +125,7 @@ bool TownServer::Listen(std::string& error) {
     }
     impl_->Accept();
     impl_->LogStats();
+    impl_->KeepPresence();
     return true;
 }
 
@@ -136,12 +142,16 @@ void TownServer::Stop() {
     beast::error_code ignored;
     impl.acceptor.close(ignored);
     impl.statsTimer.cancel();
+    impl.presenceTimer.cancel();
     for (const auto& weak : impl.sessions)
         if (auto session = weak.lock())
             session->Close();
-    for (auto& [id, town] : impl.towns)
+    for (auto& [id, town] : impl.towns) {
         if (town->subscription)
             town->subscription->Stop();
+        if (town->presence)
+            town->presence->Stop();
+    }
     impl.towns.clear();
     Log("stopped; " + impl.counters.Line());
 }

@@ -29,38 +29,38 @@ std::string EditSubject(const std::string& town) {
     return "tolvara.town." + town + ".edit";
 }
 
+std::string PresenceSubject(const std::string& town) {
+    return "tolvara.here." + town;
+}
+
 // What the subscription's NATS thread calls; the mutex lets Stop wait out a
-// handler that is running and keep any later one from running.
-struct EditSubscription::Closure {
+// handler that is running and keep any later one from running. The handler
+// takes the message and destroys it.
+struct StoreSubscription::Closure {
     std::mutex mutex;
     bool stopped = false;
-    TownStore::EditHandler handler;
+    std::function<void(natsMsg*)> handler;
 };
 
-static void OnEditMessage(natsConnection*, natsSubscription*, natsMsg* msg, void* closure) {
-    auto* self = static_cast<EditSubscription::Closure*>(closure);
-    jsMsgMetaData* meta = nullptr;
-    if (natsMsg_GetMetaData(&meta, msg) == NATS_OK) {
-        const std::string bytes(natsMsg_GetData(msg),
-                                static_cast<size_t>(natsMsg_GetDataLength(msg)));
-        std::lock_guard<std::mutex> lock(self->mutex);
-        if (!self->stopped)
-            self->handler(meta->Sequence.Stream, ParseEditRecord(bytes));
-        jsMsgMetaData_Destroy(meta);
-    }
-    natsMsg_Destroy(msg);
+static void OnStoreMessage(natsConnection*, natsSubscription*, natsMsg* msg, void* closure) {
+    auto* self = static_cast<StoreSubscription::Closure*>(closure);
+    std::lock_guard<std::mutex> lock(self->mutex);
+    if (self->stopped)
+        natsMsg_Destroy(msg);
+    else
+        self->handler(msg);
 }
 
 // The closure lives until NATS has dispatched the subscription's last message.
 static void OnSubscriptionDone(void* closure) {
-    delete static_cast<std::shared_ptr<EditSubscription::Closure>*>(closure);
+    delete static_cast<std::shared_ptr<StoreSubscription::Closure>*>(closure);
 }
 
-EditSubscription::~EditSubscription() {
+StoreSubscription::~StoreSubscription() {
     Stop();
 }
 
-void EditSubscription::Stop() {
+void StoreSubscription::Stop() {
     if (closure_) {
         std::lock_guard<std::mutex> lock(closure_->mutex);
         closure_->stopped = true;
@@ -71,6 +71,14 @@ void EditSubscription::Stop() {
         subscription_ = nullptr;
     }
     closure_.reset();
+}
+
+// Keeps the closure alive until NATS is done with the subscription.
+static void KeepUntilDone(natsSubscription* subscription,
+                          const std::shared_ptr<StoreSubscription::Closure>& owner) {
+    auto* keep = new std::shared_ptr<StoreSubscription::Closure>(owner);
+    if (natsSubscription_SetOnCompleteCB(subscription, OnSubscriptionDone, keep) != NATS_OK)
+        delete keep; // the subscription ended already; Stop keeps the closure until it returns
 }
 
 std::unique_ptr<TownStore> TownStore::Open(const std::string& url, int replicas,
@@ -218,8 +226,17 @@ std::unique_ptr<EditSubscription> TownStore::SubscribeEdits(const std::string& t
                                                             uint64_t start,
                                                             EditHandler handler) {
     std::unique_ptr<EditSubscription> result(new EditSubscription);
-    result->closure_ = std::make_shared<EditSubscription::Closure>();
-    result->closure_->handler = std::move(handler);
+    result->closure_ = std::make_shared<StoreSubscription::Closure>();
+    result->closure_->handler = [handler = std::move(handler)](natsMsg* msg) {
+        jsMsgMetaData* meta = nullptr;
+        if (natsMsg_GetMetaData(&meta, msg) == NATS_OK) {
+            const std::string bytes(natsMsg_GetData(msg),
+                                    static_cast<size_t>(natsMsg_GetDataLength(msg)));
+            handler(meta->Sequence.Stream, ParseEditRecord(bytes));
+            jsMsgMetaData_Destroy(meta);
+        }
+        natsMsg_Destroy(msg);
+    };
     jsSubOptions options;
     jsSubOptions_Init(&options);
     options.Stream = kTownStream;
@@ -227,12 +244,31 @@ std::unique_ptr<EditSubscription> TownStore::SubscribeEdits(const std::string& t
     options.Config.DeliverPolicy = js_DeliverByStartSequence;
     options.Config.OptStartSeq = start < 1 ? 1 : start;
     jsErrCode code = static_cast<jsErrCode>(0);
-    if (js_Subscribe(&result->subscription_, jetStream_, EditSubject(town).c_str(), OnEditMessage,
+    if (js_Subscribe(&result->subscription_, jetStream_, EditSubject(town).c_str(), OnStoreMessage,
                      result->closure_.get(), nullptr, &options, &code) != NATS_OK)
         return nullptr;
-    auto* keep = new std::shared_ptr<EditSubscription::Closure>(result->closure_);
-    if (natsSubscription_SetOnCompleteCB(result->subscription_, OnSubscriptionDone, keep) !=
-        NATS_OK)
-        delete keep; // the subscription ended already; Stop keeps the closure until it returns
+    KeepUntilDone(result->subscription_, result->closure_);
+    return result;
+}
+
+bool TownStore::PublishPresence(const std::string& town, const std::string& bytes) {
+    return natsConnection_Publish(connection_, PresenceSubject(town).c_str(), bytes.data(),
+                                  static_cast<int>(bytes.size())) == NATS_OK;
+}
+
+std::unique_ptr<PresenceSubscription> TownStore::SubscribePresence(const std::string& town,
+                                                                   PresenceHandler handler) {
+    std::unique_ptr<PresenceSubscription> result(new PresenceSubscription);
+    result->closure_ = std::make_shared<StoreSubscription::Closure>();
+    result->closure_->handler = [handler = std::move(handler)](natsMsg* msg) {
+        std::string bytes(natsMsg_GetData(msg), static_cast<size_t>(natsMsg_GetDataLength(msg)));
+        natsMsg_Destroy(msg);
+        handler(std::move(bytes));
+    };
+    if (natsConnection_Subscribe(&result->subscription_, connection_,
+                                 PresenceSubject(town).c_str(), OnStoreMessage,
+                                 result->closure_.get()) != NATS_OK)
+        return nullptr;
+    KeepUntilDone(result->subscription_, result->closure_);
     return result;
 }

@@ -3,7 +3,11 @@
 // (the last one counts), and tolvara.town.ID.edit, its accepted edits in the
 // stream's order. A town is its last snapshot with the edits after it.
 //
-// Every call but the subscription blocks until JetStream answers or its
+// Beside the stream, a town's players' whereabouts go between the servers
+// of a town on a plain subject, tolvara.here.ID, outside the stream: never
+// stored, lost when no server listens.
+//
+// Every call but the subscriptions and PublishPresence blocks until JetStream answers or its
 // timeout passes: call them off the network's thread. A subscription's
 // handler runs on a NATS thread.
 #pragma once
@@ -24,11 +28,12 @@ constexpr const char* kTownStream = "TOLVARA_TOWNS";
 
 enum class StoreAnswer { Found, NotFound, Failed };
 
-// One town's live edits; ended by Stop or its destruction. The handler is
+// A subscription to one town's subject: its live edits, or its whereabouts
+// from the other servers. Ended by Stop or its destruction; the handler is
 // not called once Stop has returned.
-class EditSubscription {
+class StoreSubscription {
 public:
-    ~EditSubscription();
+    ~StoreSubscription();
     void Stop();
     struct Closure; // what NATS's thread calls
 
@@ -37,6 +42,8 @@ private:
     __natsSubscription* subscription_ = nullptr;
     std::shared_ptr<Closure> closure_;
 };
+using EditSubscription = StoreSubscription;
+using PresenceSubscription = StoreSubscription;
 
 class TownStore {
 public:
@@ -63,6 +70,13 @@ public:
     std::unique_ptr<EditSubscription> SubscribeEdits(const std::string& town, uint64_t start,
                                                      EditHandler handler);
 
+    // Sends bytes to the town's other servers; never waits for an answer
+    // (NATS buffers them). False when NATS would not take them.
+    bool PublishPresence(const std::string& town, const std::string& bytes);
+    using PresenceHandler = std::function<void(std::string bytes)>;
+    std::unique_ptr<PresenceSubscription> SubscribePresence(const std::string& town,
+                                                            PresenceHandler handler);
+
 private:
     TownStore() = default;
     __natsConnection* connection_ = nullptr;
@@ -71,3 +85,4 @@ private:
 
 std::string SnapshotSubject(const std::string& town);
 std::string EditSubject(const std::string& town);
+std::string PresenceSubject(const std::string& town);

@@ -3,9 +3,11 @@
 #include "world/WorldReset.h"
 
 #include "world/Levels.h"
+#include "world/OtherPlayers.h"
 #include "world/Viewer.h"
 
 void ResetWorld() {
     ClearItemLists();
     ResetViewer();
+    ForgetOtherPlayers();
 }

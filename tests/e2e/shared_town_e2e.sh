@@ -88,6 +88,27 @@ frames_so_far() {
     grep -o '[0-9]* frames presented at' "$RUN/stderr" | tail -1 | cut -d' ' -f1
 }
 
+# frames_turning KEY: the frames presented while KEY is held for three seconds
+# (the reports come once a second, so the count waits for the next one).
+frames_turning() {
+    local start
+    start=$(frames_so_far)
+    xdotool keydown "$1"
+    sleep 3
+    xdotool keyup "$1"
+    sleep 1.2
+    echo $(($(frames_so_far) - start))
+}
+
+# Edit mode on, and the aim at the ground two cells ahead of the start, cell
+# (40, 17), as edit mode's own tests do.
+aim_two_cells_ahead() {
+    local _
+    xdotool key F2
+    for _ in $(seq 1 14); do xdotool mousemove_relative 0 10; done
+    sleep 0.5
+}
+
 # ---- The servers and the town ---------------------------------------------------
 
 NATS_PORT=$(free_port)
@@ -118,18 +139,14 @@ e2e_start_x
 
 # ---- Cases ------------------------------------------------------------------
 
-# The game on the town, in edit mode, aiming at the ground two cells ahead of
-# the start, cell (40, 17), as edit mode's own tests do.
+# The game on the town, in edit mode, aiming at cell (40, 17).
 start_joined() {
     new_run shared
     GAME_LIMIT=120
     TOLVARA_REPORT_FRAMES=each-second start_game --play --join "$JOIN" --name "e2e player"
     wait_for_stderr "Invite to build" 1 || return 1
     GAME=$(wait_for_window "^$GAME_NAME_PREFIX") || return 1
-    xdotool key F2
-    local _
-    for _ in $(seq 1 14); do xdotool mousemove_relative 0 10; done
-    sleep 0.5
+    aim_two_cells_ahead
 }
 
 case_join_and_edit() {
@@ -201,22 +218,12 @@ case_server_killed() {
 case_server_stopped() {
     local name="a stopped server holds up no frame: the frames while it is stopped keep their rate"
     problem=""
-    local start before during
+    local before during
     sleep 1.2
-    start=$(frames_so_far)
-    xdotool keydown Left
-    sleep 3
-    xdotool keyup Left
-    sleep 1.2
-    before=$(( $(frames_so_far) - start ))
+    before=$(frames_turning Left)
     kill -STOP "$SERVER2_PID"
     xdotool click 3
-    start=$(frames_so_far)
-    xdotool keydown Right
-    sleep 3
-    xdotool keyup Right
-    sleep 1.2
-    during=$(( $(frames_so_far) - start ))
+    during=$(frames_turning Right)
     kill -CONT "$SERVER2_PID"
     [ "$before" -gt 0 ] || add_problem "no frames with the server running"
     [ $((during * 2)) -ge "$before" ] || add_problem "$during frames while stopped, $before before"
@@ -235,11 +242,52 @@ case_leaves_data_alone() {
     verdict "$name"
 }
 
+# The watch invite: the game shows the town but builds nothing in it, and
+# hands on no build invite.
+case_watcher() {
+    local name="a watcher's click changes nothing in the town, and it is given no build invite"
+    problem=""
+    new_run watcher
+    start_game --play --join "ws://127.0.0.1:$PORT2/#town=$TOWN&key=$WATCH_KEY"
+    if ! wait_for_stderr "Invite to watch" 1 || ! GAME=$(wait_for_window "^$GAME_NAME_PREFIX"); then
+        fail "$name" "the watcher did not join: $(tail -3 "$RUN/stderr")"
+        stop_game
+        return
+    fi
+    local before
+    before=$(probe "$PORT2" level 1 | md5sum)
+    aim_two_cells_ahead
+    xdotool click 3
+    xdotool click 1
+    sleep 1
+    [ "$(probe "$PORT2" level 1 | md5sum)" = "$before" ] || add_problem "the town changed"
+    grep -q "Invite to build" "$RUN/stderr" && add_problem "a build invite was printed"
+    xdotool key Escape
+    wait_for_exit
+    verdict "$name"
+}
+
+# A bad invite is a usage error, said before anything opens.
+case_bad_address() {
+    local name="--join with an address that is no invite ends at once with status 2 and why"
+    problem=""
+    local status=0
+    timeout -k 2 20 "$TOLVARA" --play --join "http://127.0.0.1:$PORT1/#town=$TOWN&key=$BUILD_KEY" \
+        >"$WORK/bad.out" 2>"$WORK/bad.err" </dev/null || status=$?
+    [ "$status" = 2 ] || add_problem "status $status"
+    grep -q "bad address for --join: the address does not begin with ws:// or wss://" \
+        "$WORK/bad.err" || add_problem "stderr: $(head -2 "$WORK/bad.err")"
+    verdict "$name"
+}
+
+case_bad_address
 if case_join_and_edit; then
     case_server_killed
     case_server_stopped
     case_leaves_data_alone
 fi
+stop_game
+case_watcher
 stop_game
 stop_servers
 e2e_finish

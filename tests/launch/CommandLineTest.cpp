@@ -31,6 +31,8 @@ static std::string Describe(const CommandLine& o) {
     text += o.vsync ? (*o.vsync ? " vsync" : " no-vsync") : "";
     text += o.volume ? " volume=" + number(o.volume) : "";
     text += o.mute ? " mute" : "";
+    text += o.join ? " join=" + *o.join : "";
+    text += o.name ? " name=" + *o.name : "";
     return text;
 }
 
@@ -73,6 +75,9 @@ TEST(CommandLine, GoodArgumentsGiveTheirOptions) {
         {{"--fps", "1000"}, "size=-x- bits=- fps=1000"},
         {{"--no-vsync"}, "size=-x- bits=- no-vsync"},
         {{"--fps", "144", "--no-vsync", "--fps", "60"}, "size=-x- bits=- fps=60 no-vsync"},
+        {{"--join", "ws://h:1/#town=t&key=k"}, "size=-x- bits=- join=ws://h:1/#town=t&key=k"},
+        {{"--join=ws://h:1/#town=t&key=k", "--name", "Ada B."},
+         "size=-x- bits=- join=ws://h:1/#town=t&key=k name=Ada B."},
         {{"--volume", "0"}, "size=-x- bits=- volume=0"},
         {{"--volume=100", "--mute"}, "size=-x- bits=- volume=100 mute"},
         {{"--volume", "50", "--volume", "7"}, "size=-x- bits=- volume=7"},
@@ -125,6 +130,10 @@ TEST(CommandLine, BadArgumentsSayWhatIsWrong) {
         {{"--volume", "-5"}, "bad volume '-5'"},
         {{"--volume", "loud"}, "bad volume 'loud'"},
         {{"--volume="}, "bad volume ''"},
+        {{"--join="}, "--join needs an invite address"},
+        {{"--name", "<b>"}, "bad name '<b>' for --name"},
+        {{"--name", " Ada"}, "bad name ' Ada'"},
+        {{"--name", std::string(25, 'a')}, "bad name"},
         {{"--mute=yes"}, "option '--mute' takes no value"},
         {{"--no-vsync=1"}, "option '--no-vsync' takes no value"},
         {{"--help=1"}, "option '--help' takes no value"},

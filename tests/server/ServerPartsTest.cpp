@@ -23,7 +23,8 @@ TEST(ServerCommandLine, OptionsAreReadAndWrongOnesNamed) {
     std::string error;
     ASSERT_TRUE(Parse({"--listen", "[::1]:9000", "--nats=nats://127.0.0.1:1", "--origin",
                        "https://a.example", "--origin", "https://b.example", "--replicas", "3",
-                       "--edits-per-second", "5", "--join-timeout", "0.5"},
+                       "--edits-per-second", "5", "--join-timeout", "0.5", "--send-timeout",
+                       "2.5"},
                       line, error))
         << error;
     EXPECT_EQ(line.command, ServerCommand::Serve);
@@ -34,6 +35,7 @@ TEST(ServerCommandLine, OptionsAreReadAndWrongOnesNamed) {
     EXPECT_EQ(line.options.replicas, 3);
     EXPECT_DOUBLE_EQ(line.options.editsPerSecond, 5);
     EXPECT_DOUBLE_EQ(line.options.joinSeconds, 0.5);
+    EXPECT_DOUBLE_EQ(line.options.sendSeconds, 2.5);
 
     ServerCommandLine create;
     ASSERT_TRUE(Parse({"create-town", "--nats", "nats://x:1", "a.dat", "b.dat"}, create, error));
@@ -52,6 +54,7 @@ TEST(ServerCommandLine, OptionsAreReadAndWrongOnesNamed) {
         {{"--replicas", "3x"}, "--replicas"},
         {{"--edits-per-second", "nan"}, "--edits-per-second"},
         {{"--send-queue", "-1"}, "--send-queue"},
+        {{"--send-timeout", "0"}, "--send-timeout"},
         {{"--origin", ""}, "--origin"},
         {{"stray"}, "unknown argument 'stray'"},
         {{"create-town", "only-one.dat"}, "two level files"},

@@ -4,8 +4,7 @@
 // cell end as the stream ordered them; nothing acknowledged is lost when a
 // server is killed; every hostile message is refused or closed while the
 // server goes on serving the others.
-#include "tests/server/ServerProcesses.h"
-#include "tests/server/TownClient.h"
+#include "tests/server/TownServerFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -19,73 +18,9 @@
 #include <cerrno>
 #include <thread>
 
-#ifndef TOLVARA_DATA_DIR
-#error "TOLVARA_DATA_DIR names the shipped levels"
-#endif
-
 namespace {
 
 constexpr char kLevelOneLetters[] = {'R', 'B', 'I', 'P'};
-
-class TownServerTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (FindProgram("nats-server").empty())
-            GTEST_SKIP() << "no nats-server on PATH (scripts/install-deps.sh server)";
-        ASSERT_FALSE(folder_.path().empty());
-        ASSERT_TRUE(nats_.Start(folder_.path())) << "nats-server did not start";
-        town_ = CreateTown(nats_.url(), std::string(TOLVARA_DATA_DIR) + "/Level.dat",
-                           std::string(TOLVARA_DATA_DIR) + "/Level2.dat");
-        ASSERT_EQ(town_.id.size(), 32u);
-        ASSERT_EQ(town_.buildKey.size(), 32u);
-        ASSERT_EQ(town_.watchKey.size(), 32u);
-    }
-
-    // Each server stopped by its PID; under the sanitizers its log must hold
-    // no report (a killed one's only what it wrote before).
-    void TearDown() override {
-        for (auto& server : servers_) {
-            server->Stop();
-            const std::string log = server->log();
-            for (const char* report : {"Sanitizer", "runtime error:"})
-                EXPECT_EQ(log.find(report), std::string::npos) << log;
-        }
-    }
-
-    // A town server on the NATS server, with options added to the test's.
-    TownServerProcess& AddServer(std::vector<std::string> extra = {}) {
-        servers_.push_back(std::make_unique<TownServerProcess>());
-        EXPECT_TRUE(servers_.back()->Start(folder_.path(), nats_.url(), extra))
-            << "tolvara-server did not start";
-        return *servers_.back();
-    }
-
-    // A player in the town, with the build key unless told otherwise.
-    std::unique_ptr<TownClient> Player(uint16_t port, const std::string& name = "player",
-                                       bool builds = true) {
-        auto client = std::make_unique<TownClient>();
-        EXPECT_TRUE(client->Connect(port));
-        EXPECT_TRUE(client->Join(town_.id, builds ? town_.buildKey : town_.watchKey, name))
-            << name << " could not join";
-        return client;
-    }
-
-    // Whether a new player can join, place a piece and have it acknowledged.
-    bool Serves(uint16_t port, uint8_t column = 3, uint8_t row = 3) {
-        TownClient client;
-        if (!client.Connect(port) || !client.Join(town_.id, town_.buildKey, "probe"))
-            return false;
-        if (!client.SendEdit(1, {LevelFileId::One, column, row, 'R'}))
-            return false;
-        return client.WaitFor([&] { return client.acks().count(1) == 1; }, 10) &&
-               client.WaitFor([&] { return client.cells().one.At(column, row) == 'R'; }, 10);
-    }
-
-    ScratchFolder folder_;
-    NatsNode nats_;
-    NewTown town_;
-    std::vector<std::unique_ptr<TownServerProcess>> servers_;
-};
 
 TEST_F(TownServerTest, TwoPlayersOnTwoServersSeeEachOthersEditsAndEndWithTheSameBytes) {
     TownServerProcess& a = AddServer();
@@ -544,6 +479,29 @@ TEST_F(TownServerTest, APlayerWhoNeverReadsIsCutOffAndTheOthersAreServed) {
 // Others' edits fill the queue of a player who never reads: the server cuts
 // it off in the middle of sending an edit to the town, and every other player
 // still receives every edit.
+// A burst of the town's edits waits for a player who reads behind small
+// buffers; the player drains it at their pace and is never taken for a
+// slow reader.
+TEST_F(TownServerTest, APlayerWhoReadsIsNeverCutOffByABurstOfTheTownsEdits) {
+    TownServerProcess& server =
+        AddServer({"--socket-send-buffer", "4096", "--edits-per-second", "100000"});
+    auto editor = Player(server.port(), "editor");
+    auto reader = std::make_unique<TownClient>();
+    reader->SetReceiveBuffer(4096);
+    ASSERT_TRUE(reader->Connect(server.port()));
+    ASSERT_TRUE(reader->Join(town_.id, town_.buildKey, "reader"));
+    constexpr uint32_t kEdits = 3000;
+    for (uint32_t id = 1; id <= kEdits; ++id)
+        ASSERT_TRUE(editor->SendEdit(id, {LevelFileId::One, uint8_t(1 + id % 40),
+                                          uint8_t(1 + id / 40 % 40), kLevelOneLetters[id % 4]}));
+    ASSERT_TRUE(editor->WaitFor([&] { return editor->acks().size() == kEdits; }, 60));
+    const uint64_t last = editor->acks().at(kEdits);
+    EXPECT_TRUE(reader->WaitFor([&] { return reader->sequence() >= last; }, 30))
+        << "at " << reader->sequence() << " of " << last << (reader->closed() ? ", cut off" : "");
+    EXPECT_FALSE(reader->closed());
+    EXPECT_TRUE(reader->cells() == editor->cells());
+}
+
 TEST_F(TownServerTest, APlayerCutOffWhileAnEditGoesToTheTownLeavesTheOthersServed) {
     TownServerProcess& server = AddServer({"--send-queue", "512", "--socket-send-buffer", "4096",
                                            "--edits-per-second", "5000"});

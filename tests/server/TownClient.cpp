@@ -150,6 +150,14 @@ void TownClient::Take(const Message& message) {
         break;
     case MessageKind::Ack: acks_[message.ack.editId] = message.ack.sequence; break;
     case MessageKind::Refusal: refusals_.push_back(message.refusal); break;
+    case MessageKind::Player:
+        others_[message.player.number] = message.player;
+        ++playerMessages_;
+        break;
+    case MessageKind::Left:
+        others_.erase(message.left.number);
+        lefts_.push_back(message.left.number);
+        break;
     default: break;
     }
 }
@@ -180,4 +188,8 @@ bool TownClient::Join(const std::string& town, const std::string& key, const std
     const size_t refused = refusals_.size();
     return WaitFor([&] { return joined_ || refusals_.size() > refused || closed_; }, seconds) &&
            joined_;
+}
+
+bool TownClient::SendPosition(const PlayerPose& pose) {
+    return SendBytes(EncodePosition({pose}));
 }

@@ -67,6 +67,12 @@ public:
     // Acknowledged edits by id, with their sequence; refusals in order.
     const std::map<uint32_t, uint64_t>& acks() const { return acks_; }
     const std::vector<RefusalMessage>& refusals() const { return refusals_; }
+    // The others in the town as the server last told of them, by number;
+    // every Player message that came, and the numbers that left, in order.
+    const std::map<uint32_t, PlayerMessage>& others() const { return others_; }
+    size_t playerMessages() const { return playerMessages_; }
+    const std::vector<uint32_t>& lefts() const { return lefts_; }
+    bool SendPosition(const PlayerPose& pose);
     // When each others' edit arrived, by sequence (for the benchmark).
     std::map<uint64_t, std::chrono::steady_clock::time_point> arrivals;
     bool keepArrivals = false;
@@ -87,4 +93,7 @@ private:
     uint64_t sequence_ = 0;
     std::map<uint32_t, uint64_t> acks_;
     std::vector<RefusalMessage> refusals_;
+    std::map<uint32_t, PlayerMessage> others_;
+    size_t playerMessages_ = 0;
+    std::vector<uint32_t> lefts_;
 };
