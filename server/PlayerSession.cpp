@@ -294,6 +294,8 @@ void PlayerSession::OnCreateTown(const CreateTownMessage& create) {
             self->Send(Shared(EncodeTownCreated({town.id, town.buildKey, town.watchKey})));
         });
     });
+}
+
 // Positions are never refused, only dropped: a refusal would cost as much
 // as the position.
 void PlayerSession::OnPosition(const PlayerPose& pose) {

@@ -222,8 +222,13 @@ try {
   towns.pause();
   await pressKey(page, 90, 29, true); // Ctrl+Z: the piece undone, sent to a server that sleeps
   check("the undo shows in the page", await until(async () => (await pageCell()) === before));
-  check("the unsent edit is kept in the browser",
-        await until(() => page.evaluate(() => window.tolvara.together.keptAt !== null)));
+  const keptEdits = () => page.evaluate(async () => {
+    const kept = await window.TolvaraTown.store().readShared(
+      new URLSearchParams(window.tolvara.together.address.split("#")[1]).get("town"));
+    return kept === null ? 0 : kept.edits.length / 4;
+  });
+  check("the unsent edit is kept in the browser", await until(async () =>
+    (await keptEdits()) === 1));
   await towns.kill(); // what it was sent is lost with it
   await page.reload({ timeout: kPageMs });
   await page.waitForFunction(() => ["playing", "failed"].includes(document.body.dataset.state),
@@ -242,9 +247,8 @@ try {
   check("and the kept edit reaches the town", await until(async () =>
     (await serverCell()) === before, 10000), await serverCell());
   check("the page shows the town as the server has it", (await pageCell()) === before);
-  check("the kept edits are dropped once the server has them", await until(() =>
-    page.evaluate(async () => (await window.TolvaraTown.store().readShared(
-      new URLSearchParams(window.tolvara.together.address.split("#")[1]).get("town"))) === null)));
+  check("the kept edits are dropped once the server has them",
+        await until(async () => (await keptEdits()) === 0));
   check("no error thrown", errors.length === 0, errors.join("; "));
 } finally {
   await towns.stop();
