@@ -41,19 +41,6 @@ stop_all() {
 }
 trap 'stop_all; cleanup' EXIT
 
-free_port() {
-    python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
-}
-
-wait_for_port() {
-    local _
-    for _ in $(seq 1 100); do
-        (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null && return 0
-        sleep 0.1
-    done
-    return 1
-}
-
 # wait_for_file NAME SECONDS: until the page's side has written WORK/NAME.
 wait_for_file() {
     local _
@@ -62,14 +49,6 @@ wait_for_file() {
         sleep 0.1
     done
     return 1
-}
-
-cell() {
-    python3 - "$@" <<'PYTHON'
-import sys
-path, column, row = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
-print(chr(open(path, "rb").read().split(b"\n")[row - 1][column - 1]))
-PYTHON
 }
 
 # ---- The servers, the town, the page's origin ---------------------------------
