@@ -1,8 +1,9 @@
 #!/bin/bash
 # Shared pieces of the end-to-end scripts: a private Xvfb, runs of the game
 # under a time limit, window look-ups, clicks, pictures, free loopback ports,
-# a level file's cells and the PASS/FAIL tally. A script sets TOLVARA and DATA, sources this file, runs its cases and
-# ends with e2e_finish, which prints "N passed, N failed".
+# a level file's cells and the PASS/FAIL tally. A script sets TOLVARA and
+# DATA, sources this file, runs its cases and ends with e2e_finish, which
+# prints "N passed, N failed".
 #
 # shellcheck disable=SC2034 # the variables here are used by the scripts
 E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
