@@ -23,8 +23,7 @@ namespace {
 constexpr auto kPresenceRepeat = std::chrono::seconds(2);
 constexpr auto kPresenceForget = std::chrono::seconds(7);
 
-// A colour each, as far as these go: bright, far apart, and none of them
-// the ground's, the walls' or the sky's.
+// A colour each, as far as these go: bright and far apart.
 constexpr uint32_t kPlayerColours[] = {
     0xE6194B, 0x3CB44B, 0xFFE119, 0x4363D8, 0xF58231, 0x911EB4,
     0x46F0F0, 0xF032E6, 0xBCF60C, 0xFABEBE, 0x008080, 0xE6BEFF,
@@ -55,8 +54,9 @@ PlayerMessage Shown(const Presence& presence) {
 } // namespace
 
 // A player is in the town: a name nobody else has (the wanted one, or it
-// with the first number after it that is free), and for a player here the
-// colour fewest use (one away keeps the colour its server gave).
+// with a number after it that this town has not given with it yet), and
+// for a player here the colour fewest use (one away keeps the colour its
+// server gave).
 void TownServer::Impl::Enter(Town& town, Presence& presence, const std::string& wanted,
                              bool chooseColour) {
     town.numbers.insert(presence.number);

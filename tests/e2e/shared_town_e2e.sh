@@ -7,7 +7,8 @@
 # a second; the game's server killed in the middle of a stream of edits: the
 # game goes to the other server by itself and the town ends with every edit
 # it made, the same bytes as the game's copy; a stopped server holds up no
-# frame. Every process is stopped by its PID.
+# frame; the game's player is told of on the other server where it stands,
+# and another player shows on the game's screen as a figure until they leave. Every process is stopped by its PID.
 #
 # Usage: shared_town_e2e.sh PATH/TO/tolvara PATH/TO/Data PATH/TO/tolvara-server PATH/TO/town-probe
 # Prints PASS, FAIL or SKIP per case and ends with "N passed, N failed"; exits
@@ -155,6 +156,39 @@ case_join_and_edit() {
     verdict "$name_seen" "$name_seen ($middle of 19200 middle pixels)"
 }
 
+# Another player on the other server: it is told where the game's player
+# stands, and standing before the game it shows as a figure there, which
+# goes when that player leaves.
+case_others() {
+    local name_told="the game's player is told of on the other server, where it stands"
+    local name_figure="another player before the game shows as a figure, gone when they leave"
+    problem=""
+    local pose
+    pose=$(probe "$PORT2" seen "e2e player" 5 2>"$WORK/probe.err") ||
+        add_problem "$(cat "$WORK/probe.err")"
+    # The start cell's centre, (174, 48).
+    # shellcheck disable=SC2086
+    python3 -c 'import sys; x, z = float(sys.argv[1]), float(sys.argv[2]); sys.exit(abs(x - 174) > 0.5 or abs(z - 48) > 0.5)' \
+        $pose 0 0 0 || add_problem "told of at ${pose:-nowhere}"
+    verdict "$name_told" "$name_told ($pose)"
+
+    problem=""
+    shot "$GAME" "$RUN/shot-alone.png"
+    probe "$PORT2" stand 174 40 180 3 2>"$WORK/stand.err" &
+    local stander=$!
+    sleep 1.5
+    shot "$GAME" "$RUN/shot-other.png"
+    wait "$stander" || add_problem "the other player: $(cat "$WORK/stand.err")"
+    sleep 1
+    shot "$GAME" "$RUN/shot-gone.png"
+    local shown gone
+    shown=$(changed_pixels "$RUN/shot-alone.png" "$RUN/shot-other.png" 160x120+240+180)
+    gone=$(changed_pixels "$RUN/shot-alone.png" "$RUN/shot-gone.png" 160x120+240+180)
+    [ "${shown:-0}" -gt 2000 ] || add_problem "only ${shown:-no} middle pixels changed with them there"
+    [ "${gone:-19200}" -lt 200 ] || add_problem "${gone:-all} middle pixels still changed once they left"
+    verdict "$name_figure" "$name_figure ($shown, then $gone of 19200 middle pixels)"
+}
+
 # Place, clear, place... at one cell, the game's server killed after the
 # fourth: the last (the 9th, a place) must be in the town, as the game shows it.
 case_server_killed() {
@@ -257,6 +291,7 @@ case_bad_address() {
 
 case_bad_address
 if case_join_and_edit; then
+    case_others
     case_server_killed
     case_server_stopped
     case_leaves_data_alone
