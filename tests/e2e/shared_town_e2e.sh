@@ -31,16 +31,16 @@ if ! command -v nats-server >/dev/null; then
     exit 0
 fi
 
-NATS_PID="" SERVER1_PID="" SERVER2_PID=""
+NATS_PID="" SERVER1_PID="" SERVER2_PID="" SERVER3_PID=""
 stop_servers() {
     local pid
-    for pid in $SERVER1_PID $SERVER2_PID; do
+    for pid in $SERVER1_PID $SERVER2_PID $SERVER3_PID; do
         kill -CONT "$pid" 2>/dev/null
         kill -KILL "$pid" 2>/dev/null
         wait "$pid" 2>/dev/null
     done
     [ -n "$NATS_PID" ] && kill "$NATS_PID" 2>/dev/null && wait "$NATS_PID" 2>/dev/null
-    NATS_PID="" SERVER1_PID="" SERVER2_PID=""
+    NATS_PID="" SERVER1_PID="" SERVER2_PID="" SERVER3_PID=""
 }
 trap 'stop_servers; cleanup' EXIT
 
@@ -290,6 +290,44 @@ case_bad_address() {
 }
 
 case_bad_address
+# A server that takes one edit in two seconds: the second of two quick edits
+# is refused, said with its reason and undone in the game, whose copy is then
+# the town's byte for byte.
+case_refused() {
+    local name="an edit the server refuses is said with its reason and undone in the game"
+    problem=""
+    local port3
+    port3=$(free_port)
+    "$SERVER" --listen "127.0.0.1:$port3" --nats "nats://127.0.0.1:$NATS_PORT" \
+        --edits-per-second 0.5 >>"$WORK/server3.log" 2>&1 </dev/null &
+    SERVER3_PID=$!
+    wait_for_port "$port3" || add_problem "the slow server did not start"
+    new_run refused
+    start_game --play --join "ws://127.0.0.1:$port3/#town=$TOWN&key=$BUILD_KEY"
+    if ! wait_for_stderr "Invite to build" 1 || ! GAME=$(wait_for_window "^$GAME_NAME_PREFIX"); then
+        fail "$name" "the game did not join: $(tail -3 "$RUN/stderr")"
+        stop_game
+        return
+    fi
+    aim_two_cells_ahead
+    xdotool click 1
+    xdotool click 3
+    wait_for_stderr "the town refused your edit at [0-9]*,[0-9]* (ground): too many edits a second; it is undone" 1 ||
+        add_problem "no refusal said: $(grep refused "$RUN/stderr" | head -1)"
+    sleep 0.5
+    xdotool key ctrl+s
+    wait_for_stderr "a copy of the shared town saved" 1 || add_problem "no copy saved"
+    probe "$port3" level 1 >"$WORK/town-refused.dat" || add_problem "the town could not be read"
+    # Undone: what the game shows is the town, the refused cell included.
+    cmp -s "$WORK/town-refused.dat" "$COPY/Level.dat" || add_problem "the game's copy is not the town"
+    xdotool key Escape
+    wait_for_exit
+    kill "$SERVER3_PID" 2>/dev/null
+    wait "$SERVER3_PID" 2>/dev/null
+    SERVER3_PID=""
+    verdict "$name"
+}
+
 if case_join_and_edit; then
     case_others
     case_server_killed
@@ -298,6 +336,7 @@ if case_join_and_edit; then
 fi
 stop_game
 case_watcher
+case_refused
 stop_game
 stop_servers
 e2e_finish
