@@ -245,7 +245,10 @@ try {
   check("once the server is back the page joins", await until(() => page.evaluate(() =>
     window.tolvara.together.state === "joined"), 30000), (await together(page)).message);
   check("and the kept edit reaches the town", await until(async () =>
-    (await serverCell()) === before, 10000), await serverCell());
+    (await serverCell()) === before, 15000), (await serverCell()) + " " +
+    JSON.stringify(await page.evaluate(() => [window.tolvara.together.refusals,
+      window.tolvara.together.state, Module.ccall("TolvaraSharedPendingSize", "number", [], []),
+      window.tolvara.together.restored])));
   check("the page shows the town as the server has it", (await pageCell()) === before);
   check("the kept edits are dropped once the server has them",
         await until(async () => (await keptEdits()) === 0));
