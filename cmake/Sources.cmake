@@ -41,7 +41,7 @@ tolvara_layer_sources(TOLVARA_WORLD_SOURCES world Levels.cpp Viewer.cpp LevelChe
 # the desktop and the page alike; and a player's side of it: the join address
 # and the client's rules, with no socket.
 tolvara_layer_sources(TOLVARA_NET_SOURCES net Protocol.cpp JoinAddress.cpp TownClient.cpp
-    TownOthers.cpp)
+    TownMaker.cpp TownOthers.cpp)
 
 # The town server's parts (server/, built where Boost and libnats are):
 # its options, the store's records, JetStream, the players' connections,

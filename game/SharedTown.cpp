@@ -220,6 +220,8 @@ bool SharedTownTakes(EditCommand command, EditOutcome& outcome) {
                        command == EditCommand::Undo;
     if (edits && client->HasTown() && !client->MayEdit()) {
         SayInEditMode("you are watching this town: your key does not build");
+        std::fprintf(stderr, "tolvara: the town refused your edit: you are watching this town "
+                             "and your key does not build\n");
         outcome = {EditResult::Refused};
         return true;
     }
@@ -270,10 +272,46 @@ Invites SharedTownInvites() {
     return InvitesOf(client->Address(), client->MayEdit());
 }
 
+const char* SharedTownStateName() {
+    switch (client ? client->State() : TownClientState::Connecting) {
+    case TownClientState::Connecting: return "connecting";
+    case TownClientState::Joined: return "joined";
+    case TownClientState::Waiting: return "waiting";
+    case TownClientState::Stopped: return "stopped";
+    }
+    return "connecting";
+}
+
+bool SharedTownMayEdit() {
+    return client && client->HasTown() && client->MayEdit();
+}
+
+std::vector<CellEdit> SharedTownPendingEdits() {
+    return client ? client->PendingEdits() : std::vector<CellEdit>{};
+}
+
+size_t RestoreSharedTownPending(const std::vector<CellEdit>& edits) {
+    if (!client)
+        return 0;
+    std::vector<CellEdit> kept;
+    for (const CellEdit& edit : edits)
+        if (CheckEdit(edit).ok)
+            kept.push_back(edit);
+    client->RestorePending(kept);
+    return kept.size();
+}
+
 std::string SharedTownCopyFolder() {
     const std::filesystem::path own = PlayerDataFolder();
     const std::string town = client ? client->Address().town : "town";
     return (own.parent_path() / "towns" / town).string();
+}
+
+bool SharedTownLevelText(int storey, std::string& text) {
+    if (!client || !client->HasTown())
+        return false;
+    text = TownLevelText(storey == 0 ? client->Cells().one : client->Cells().two);
+    return true;
 }
 
 std::string SaveSharedTownCopy(const std::string& folder) {
@@ -283,11 +321,11 @@ std::string SaveSharedTownCopy(const std::string& folder) {
     std::filesystem::create_directories(folder, error);
     if (error)
         return folder + ": " + error.message();
-    const std::string files[2] = {TownLevelText(client->Cells().one),
-                                  TownLevelText(client->Cells().two)};
     const char* names[2] = {"Level.dat", "Level2.dat"};
     for (int n = 0; n < 2; ++n) {
-        const std::string problem = WriteFileReplacing(folder + "/" + names[n], files[n]);
+        std::string text;
+        SharedTownLevelText(n, text);
+        const std::string problem = WriteFileReplacing(folder + "/" + names[n], text);
         if (!problem.empty())
             return problem;
     }

@@ -19,6 +19,10 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+struct CellEdit; // net/Protocol.h, which this header leaves out: its names
+                 // meet the platform's (MessageKind) where the game includes both
 
 // From now on the game plays the town at address, joined as name: call
 // before the game starts. Edit mode takes the town's cells once they come.
@@ -45,6 +49,22 @@ std::string SharedTownLine();
 // The invite addresses the player holds (net/JoinAddress's InvitesOf); both
 // empty before the town has said whether the key builds.
 Invites SharedTownInvites();
+
+// The client's state for a page's line: "connecting" (also before any
+// join), "joined", "waiting" or "stopped"; and whether the town takes this
+// player's edits.
+const char* SharedTownStateName();
+bool SharedTownMayEdit();
+// The player's edits the server does not have yet, oldest first; and the
+// same handed to a client just joined (a page kept them across a reload),
+// sent once it is in the town. Edits that break the level files' rules are
+// left out; returns how many were taken.
+std::vector<CellEdit> SharedTownPendingEdits();
+size_t RestoreSharedTownPending(const std::vector<CellEdit>& edits);
+
+// A level file of the town as the player sees it (storey 0: Level.dat, 1:
+// Level2.dat), the bytes a copy holds; false before the town has come.
+bool SharedTownLevelText(int storey, std::string& text);
 
 // Ctrl+S in a shared town: the town as the player sees it written as
 // Level.dat and Level2.dat in folder; "" or why not.

@@ -143,3 +143,16 @@ Invites InvitesOf(const JoinAddress& address, bool mayEdit) {
         invites.watch = JoinAddressText(address.servers, address.town, address.key);
     return invites;
 }
+
+bool ReadServerAddress(const std::string& text, std::vector<std::string>& servers,
+                       std::string& problem) {
+    if (text.size() > 2048) {
+        problem = "the address is too long";
+        return false;
+    }
+    if (text.find('#') != std::string::npos) {
+        problem = "a server's address holds no #";
+        return false;
+    }
+    return ReadServers(text, servers, problem);
+}

@@ -37,3 +37,9 @@ struct Invites {
     std::string watch;
 };
 Invites InvitesOf(const JoinAddress& address, bool mayEdit);
+
+// The servers of an address without a town ("ws://HOST:PORT/", several
+// hosts comma-separated), as a join address names them; false with what is
+// wrong in problem.
+bool ReadServerAddress(const std::string& text, std::vector<std::string>& servers,
+                       std::string& problem);

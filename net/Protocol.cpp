@@ -15,6 +15,7 @@ constexpr size_t kEditBytes = 1 + 4 + 4;
 constexpr size_t kAckBytes = 1 + 4 + 8;
 constexpr size_t kEditedBytes = 1 + 8 + 4;
 constexpr size_t kRefusalBytes = 1 + 1 + 4;
+constexpr size_t kCreateTownBytes = 1 + 2 + 2 * kCellsPerFile;
 constexpr size_t kPoseBytes = 4 + 4 + 2;
 constexpr size_t kPositionBytes = 1 + kPoseBytes;
 constexpr size_t kLeftBytes = 1 + 4;
@@ -119,6 +120,8 @@ bool IsKnownKind(uint8_t kind) {
     case MessageKind::Ack:
     case MessageKind::Edited:
     case MessageKind::Refusal:
+    case MessageKind::CreateTown:
+    case MessageKind::TownCreated:
     case MessageKind::Position:
     case MessageKind::Player:
     case MessageKind::Left: return true;
@@ -193,6 +196,28 @@ ProtocolError ParseJoin(Reader& in, JoinMessage& join) {
     return ProtocolError::None;
 }
 
+ProtocolError ParseTownCreated(Reader& in, TownCreatedMessage& created) {
+    created.town = in.String(kMaxTownIdBytes);
+    created.buildKey = in.String(kMaxKeyBytes);
+    created.watchKey = in.String(kMaxKeyBytes);
+    if (!in.ok())
+        return ProtocolError::BadString;
+    if (!in.AtEnd())
+        return ProtocolError::WrongLength;
+    if (!AllOf(created.town, IsIdCharacter) || !AllOf(created.buildKey, IsIdCharacter) ||
+        !AllOf(created.watchKey, IsIdCharacter))
+        return ProtocolError::BadString;
+    return ProtocolError::None;
+}
+
+// Both files' cells, each held to its file's letters.
+bool ReadTownCells(Reader& in, TownCells& cells) {
+    in.Cells(cells.one);
+    in.Cells(cells.two);
+    return CellsKeepTheRules(cells.one, LevelFileKind::One) &&
+           CellsKeepTheRules(cells.two, LevelFileKind::Two);
+}
+
 ProtocolError ParsePlayer(Reader& in, PlayerMessage& player) {
     player.number = in.U32();
     player.name = in.String(kMaxNameBytes);
@@ -212,9 +237,11 @@ size_t FixedLength(MessageKind kind) {
     case MessageKind::Ack: return kAckBytes;
     case MessageKind::Edited: return kEditedBytes;
     case MessageKind::Refusal: return kRefusalBytes;
+    case MessageKind::CreateTown: return kCreateTownBytes;
     case MessageKind::Position: return kPositionBytes;
     case MessageKind::Left: return kLeftBytes;
     case MessageKind::Join:
+    case MessageKind::TownCreated:
     case MessageKind::Player: break;
     }
     return 0;
@@ -227,10 +254,7 @@ ProtocolError ParseFixed(Reader& in, Message& message) {
         town.version = in.U16();
         const uint8_t mayEdit = in.U8();
         town.sequence = in.U64();
-        in.Cells(town.cells.one);
-        in.Cells(town.cells.two);
-        if (mayEdit > 1 || !CellsKeepTheRules(town.cells.one, LevelFileKind::One) ||
-            !CellsKeepTheRules(town.cells.two, LevelFileKind::Two))
+        if (!ReadTownCells(in, town.cells) || mayEdit > 1)
             return ProtocolError::BadField;
         town.mayEdit = mayEdit == 1;
         break;
@@ -252,11 +276,16 @@ ProtocolError ParseFixed(Reader& in, Message& message) {
     case MessageKind::Refusal: {
         const uint8_t reason = in.U8();
         message.refusal.editId = in.U32();
-        if (reason < 1 || reason > static_cast<uint8_t>(RefusalReason::TooLarge))
+        if (reason < 1 || reason > static_cast<uint8_t>(RefusalReason::TooManyTowns))
             return ProtocolError::BadField;
         message.refusal.reason = static_cast<RefusalReason>(reason);
         break;
     }
+    case MessageKind::CreateTown:
+        message.create.version = in.U16();
+        if (!ReadTownCells(in, message.create.cells))
+            return ProtocolError::BadField;
+        break;
     case MessageKind::Position:
         if (!ReadPose(in, message.position.pose))
             return ProtocolError::BadField;
@@ -267,6 +296,7 @@ ProtocolError ParseFixed(Reader& in, Message& message) {
             return ProtocolError::BadField;
         break;
     case MessageKind::Join:
+    case MessageKind::TownCreated:
     case MessageKind::Player: break;
     }
     return in.ok() && in.AtEnd() ? ProtocolError::None : ProtocolError::WrongLength;
@@ -286,6 +316,8 @@ ProtocolError ParseMessage(const uint8_t* data, size_t size, Message& message) {
     Reader in(data, size);
     if (message.kind == MessageKind::Join)
         return ParseJoin(in, message.join);
+    if (message.kind == MessageKind::TownCreated)
+        return ParseTownCreated(in, message.created);
     if (message.kind == MessageKind::Player)
         return ParsePlayer(in, message.player);
     if (size != FixedLength(message.kind))
@@ -321,6 +353,8 @@ const char* RefusalReasonName(RefusalReason reason) {
     case RefusalReason::AlreadyJoined: return "already in a town";
     case RefusalReason::StoreFailed: return "the town's store did not take the edit";
     case RefusalReason::TooLarge: return "a message too large";
+    case RefusalReason::CreatingOff: return "this server makes no new towns";
+    case RefusalReason::TooManyTowns: return "too many new towns: try again later";
     }
     return "an unknown reason";
 }
@@ -369,6 +403,22 @@ std::string EncodeRefusal(const RefusalMessage& refusal) {
     Writer out(MessageKind::Refusal);
     out.U8(static_cast<uint8_t>(refusal.reason));
     out.U32(refusal.editId);
+    return out.Take();
+}
+
+std::string EncodeCreateTown(const CreateTownMessage& create) {
+    Writer out(MessageKind::CreateTown);
+    out.U16(create.version);
+    out.Cells(create.cells.one);
+    out.Cells(create.cells.two);
+    return out.Take();
+}
+
+std::string EncodeTownCreated(const TownCreatedMessage& created) {
+    Writer out(MessageKind::TownCreated);
+    out.String(created.town);
+    out.String(created.buildKey);
+    out.String(created.watchKey);
     return out.Take();
 }
 

@@ -4,9 +4,9 @@
 //
 // Every message is one WebSocket binary message: a kind byte, then fixed
 // fields, big-endian; a string is a length byte and that many bytes, each
-// kind of string with its own bound and alphabet. Every kind but a join has
-// one exact length. ParseMessage never throws and never reads past the bytes
-// it is given: anything else is a ProtocolError. An edit is checked against
+// kind of string with its own bound and alphabet. Every kind but a join and
+// a new town's keys has one exact length. ParseMessage never throws and
+// never reads past the bytes it is given: anything else is a ProtocolError. An edit is checked against
 // the level files' rules (the cell in the grid, a letter the file allows)
 // by CheckEdit, which the server applies to every edit and a client may
 // apply before sending.
@@ -40,6 +40,8 @@ enum class MessageKind : uint8_t {
     Ack = 4,     // server -> player: that edit is stored, at this sequence
     Edited = 5,  // server -> players: an edit stored, anyone's, in the town's order
     Refusal = 6, // server -> player: a message not acted on, and why
+    CreateTown = 7,  // player -> server: a new town of these levels, before any join
+    TownCreated = 8, // server -> player: the new town's id and its two keys
     Position = 9, // player -> server: where the player stands and faces (never stored)
     Player = 10,  // server -> players: another player, where they stand, their name and colour
     Left = 11,    // server -> players: that player has left the town
@@ -59,6 +61,8 @@ enum class RefusalReason : uint8_t {
     AlreadyJoined = 10, // a second join
     StoreFailed = 11,  // the town's store did not take the edit: send it again
     TooLarge = 12,     // a message over kMaxMessageBytes
+    CreatingOff = 13,  // a new town asked of a server that makes none
+    TooManyTowns = 14, // over the new towns a connection or the server may make
 };
 
 // Which of the two level files an edit is in, as on the wire.
@@ -158,6 +162,20 @@ struct RefusalMessage {
     uint32_t editId = 0; // the refused edit's id; 0 for any other message
 };
 
+// A new town asked for: both level files' cells, each cell kOpenCell or a
+// letter its file allows.
+struct CreateTownMessage {
+    uint16_t version = kProtocolVersion;
+    TownCells cells;
+};
+
+// The new town: its id, the key that builds and the key that only watches.
+struct TownCreatedMessage {
+    std::string town;
+    std::string buildKey;
+    std::string watchKey;
+};
+
 // One message of any kind; only the member of its kind is filled.
 struct Message {
     MessageKind kind = MessageKind::Refusal;
@@ -167,6 +185,8 @@ struct Message {
     AckMessage ack;
     EditedMessage edited;
     RefusalMessage refusal;
+    CreateTownMessage create;
+    TownCreatedMessage created;
     PositionMessage position;
     PlayerMessage player;
     LeftMessage left;
@@ -197,6 +217,8 @@ std::string EncodeEdit(const EditMessage& edit);
 std::string EncodeAck(const AckMessage& ack);
 std::string EncodeEdited(const EditedMessage& edited);
 std::string EncodeRefusal(const RefusalMessage& refusal);
+std::string EncodeCreateTown(const CreateTownMessage& create);
+std::string EncodeTownCreated(const TownCreatedMessage& created);
 std::string EncodePosition(const PositionMessage& position);
 std::string EncodePlayer(const PlayerMessage& player);
 std::string EncodeLeft(const LeftMessage& left);

@@ -26,7 +26,7 @@ constexpr double kPositionBurst = 2;
 } // namespace
 
 Allowance::Allowance(double perSecond, double burst)
-    : perSecond_(perSecond), burst_(burst), tokens_(burst_),
+    : perSecond_(perSecond), burst_(std::max(1.0, burst)), tokens_(burst_),
       last_(std::chrono::steady_clock::now()) {}
 
 bool Allowance::Take() {
@@ -195,6 +195,8 @@ void PlayerSession::OnRead(beast::error_code error) {
         OnJoin(message.join);
     else if (message.kind == MessageKind::Edit)
         OnEdit(message.edit);
+    else if (message.kind == MessageKind::CreateTown)
+        OnCreateTown(message.create);
     else if (message.kind == MessageKind::Position)
         OnPosition(message.position.pose);
     else
@@ -250,6 +252,46 @@ void PlayerSession::OnEdit(const EditMessage& message) {
                 self->Send(Shared(EncodeAck({message.editId, sequence})));
             else
                 self->Refuse(RefusalReason::StoreFailed, message.editId, false);
+        });
+    });
+}
+
+// A new town, before any join, where the server makes them: stored as its
+// first snapshot, then its id and keys go back to this player alone.
+void PlayerSession::OnCreateTown(const CreateTownMessage& create) {
+    const ServerOptions& options = server_->options;
+    if (joined_ || joining_) {
+        Refuse(RefusalReason::AlreadyJoined, 0, false);
+        return;
+    }
+    if (create.version != kProtocolVersion) {
+        Refuse(RefusalReason::WrongVersion, 0, true);
+        return;
+    }
+    if (!options.allowCreate) {
+        Refuse(RefusalReason::CreatingOff, 0, false);
+        return;
+    }
+    if (townsMade_ >= options.townsPerConnection || !server_->newTowns.Take()) {
+        Refuse(RefusalReason::TooManyTowns, 0, false);
+        return;
+    }
+    ++townsMade_;
+    std::optional<NewTownRecord> town = MakeNewTown(create.cells);
+    if (!town) {
+        Refuse(RefusalReason::StoreFailed, 0, false);
+        return;
+    }
+    asio::post(publishes_, [self = shared_from_this(), town = std::move(*town)]() mutable {
+        const bool stored = self->server_->store.PublishSnapshot(town.id, town.snapshot);
+        const auto executor = self->ws_.get_executor();
+        asio::post(executor, [self = std::move(self), town = std::move(town), stored] {
+            if (!stored) {
+                self->Refuse(RefusalReason::StoreFailed, 0, false);
+                return;
+            }
+            self->server_->counters.Count("towns made");
+            self->Send(Shared(EncodeTownCreated({town.id, town.buildKey, town.watchKey})));
         });
     });
 }

@@ -2,8 +2,8 @@
 // upgrade and its checks (the request's size, the page's Origin), the join's
 // time limit, the reads and each message's checks, a player's allowance of
 // edits, and the bounded queue of messages to send (a slow reader is cut
-// off). Runs on the network thread; an edit is stored on a store thread, one
-// player's edits one after another.
+// off), and a new town asked for. Runs on the network thread; an edit or a
+// new town is stored on a store thread, one player's one after another.
 #pragma once
 
 #include "server/ServerState.h"
@@ -18,17 +18,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-
-// A player's allowance of edits or positions: perSecond, up to burst at once.
-class Allowance {
-public:
-    Allowance(double perSecond, double burst);
-    bool Take();
-
-private:
-    double perSecond_, burst_, tokens_;
-    std::chrono::steady_clock::time_point last_;
-};
 
 class PlayerSession : public std::enable_shared_from_this<PlayerSession> {
 public:
@@ -61,6 +50,7 @@ private:
     void Bad();
     void OnJoin(const JoinMessage& join);
     void OnEdit(const EditMessage& message);
+    void OnCreateTown(const CreateTownMessage& create);
     void OnPosition(const PlayerPose& pose);
     void WriteNext();
     void CloseGently();
@@ -82,4 +72,5 @@ private:
     bool joining_ = false, joined_ = false, mayEdit_ = false;
     bool closed_ = false, closeWhenSent_ = false;
     int badMessages_ = 0;
+    int townsMade_ = 0;
 };

@@ -34,33 +34,31 @@ LevelCells ReadTownLevel(const std::string& path, LevelFileKind kind) {
 // A town of two level files: each cell as the game reads it, anything but a
 // piece of that file an open cell.
 int CreateTown(const ServerCommandLine& line) {
-    TownSnapshot snapshot;
+    TownCells cells;
     try {
-        snapshot.cells.one = ReadTownLevel(line.levelFiles[0], LevelFileKind::One);
-        snapshot.cells.two = ReadTownLevel(line.levelFiles[1], LevelFileKind::Two);
+        cells.one = ReadTownLevel(line.levelFiles[0], LevelFileKind::One);
+        cells.two = ReadTownLevel(line.levelFiles[1], LevelFileKind::Two);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "tolvara-server: %s\n", error.what());
         return 1;
     }
-    const std::string town = RandomToken(), buildKey = RandomToken(), watchKey = RandomToken();
-    if (town.empty() || buildKey.empty() || watchKey.empty()) {
+    const std::optional<NewTownRecord> town = MakeNewTown(cells);
+    if (!town) {
         std::fprintf(stderr, "tolvara-server: the system gave no random bytes\n");
         return 1;
     }
-    snapshot.buildKey = HashKey(buildKey);
-    snapshot.watchKey = HashKey(watchKey);
     std::string error;
     const auto store = TownStore::Open(line.options.natsUrl, line.options.replicas, error);
     if (!store) {
         std::fprintf(stderr, "tolvara-server: %s\n", error.c_str());
         return 1;
     }
-    if (!store->PublishSnapshot(town, snapshot)) {
+    if (!store->PublishSnapshot(town->id, town->snapshot)) {
         std::fprintf(stderr, "tolvara-server: the store did not take the new town\n");
         return 1;
     }
-    std::printf("town: %s\nbuild key: %s\nwatch key: %s\n", town.c_str(), buildKey.c_str(),
-                watchKey.c_str());
+    std::printf("town: %s\nbuild key: %s\nwatch key: %s\n", town->id.c_str(),
+                town->buildKey.c_str(), town->watchKey.c_str());
     // The invites of a server on the --listen address (the default one when
     // none is given): the build address carries the watch key too, so that
     // builders can invite watchers.
@@ -69,8 +67,8 @@ int CreateTown(const ServerCommandLine& line) {
         "ws://" + std::string(v6 ? "[" : "") + line.options.listenHost + (v6 ? "]" : "") + ":" +
         std::to_string(line.options.listenPort) + "/"};
     std::printf("build address: %s\nwatch address: %s\n",
-                JoinAddressText(servers, town, buildKey, watchKey).c_str(),
-                JoinAddressText(servers, town, watchKey).c_str());
+                JoinAddressText(servers, town->id, town->buildKey, town->watchKey).c_str(),
+                JoinAddressText(servers, town->id, town->watchKey).c_str());
     return 0;
 }
 

@@ -54,6 +54,9 @@ const NumberOption kNumberOptions[] = {
     {"--snapshot-every", 1, 1e9, [](ServerOptions& o, double n) { o.snapshotEvery = int(n); }},
     {"--stats-every", 0.1, 86400, [](ServerOptions& o, double n) { o.statsSeconds = n; }},
     {"--store-threads", 1, 64, [](ServerOptions& o, double n) { o.storeThreads = int(n); }},
+    {"--towns-per-connection", 1, 1000,
+     [](ServerOptions& o, double n) { o.townsPerConnection = int(n); }},
+    {"--towns-per-second", 0.001, 1000, [](ServerOptions& o, double n) { o.townsPerSecond = n; }},
 };
 
 const NumberOption* FindNumberOption(const std::string& name) {
@@ -81,6 +84,10 @@ bool ParseServerCommandLine(int argc, char** argv, ServerCommandLine& line, std:
         if (arg == "--version") {
             line.command = ServerCommand::Version;
             return true;
+        }
+        if (arg == "--allow-create") {
+            o.allowCreate = true;
+            continue;
         }
         if (arg.rfind("--", 0) != 0) {
             if (line.command != ServerCommand::CreateTown) {
@@ -166,6 +173,11 @@ std::string ServerHelp() {
            "  --snapshot-every N       edits between the snapshots this server stores (1000)\n"
            "  --stats-every SECONDS    how often changed counters are logged (60)\n"
            "  --store-threads N        threads waiting on JetStream (4)\n"
+           "  --allow-create           players may make new towns from the game (\"Build\n"
+           "                           together\"); off unless given\n"
+           "  --towns-per-connection N new towns one connection may make (2)\n"
+           "  --towns-per-second N     new towns this server makes a second, twice that in\n"
+           "                           a burst (1)\n"
            "  --help                   this help\n"
            "  --version                the version\n";
 }

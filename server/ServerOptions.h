@@ -23,6 +23,9 @@ struct ServerOptions {
     int snapshotEvery = 1000;         // edits a server applies before it stores a snapshot
     double statsSeconds = 60;         // how often the counters are logged when they change
     int storeThreads = 4;             // JetStream's blocking calls run on these
+    bool allowCreate = false;         // players may make new towns (CreateTown)
+    int townsPerConnection = 2;       // new towns one connection may make
+    double townsPerSecond = 1;        // new towns the server makes, twice as many in a burst
 };
 
 enum class ServerCommand { Serve, CreateTown, Help, Version };

@@ -41,6 +41,19 @@ struct Counters {
     std::string Line() const;
 };
 
+// An allowance of a player's edits or positions, or of the server's new
+// towns: perSecond, up to burst at once, and always one at once at least, so
+// that a rate under one a second still allows something.
+class Allowance {
+public:
+    Allowance(double perSecond, double burst);
+    bool Take();
+
+private:
+    double perSecond_, burst_, tokens_;
+    std::chrono::steady_clock::time_point last_;
+};
+
 // A player as the others in the town see them: on this server, or on
 // another one of the town's (heard over NATS, forgotten when its server has
 // said nothing of it for a while).
@@ -97,6 +110,7 @@ struct TownServer::Impl : std::enable_shared_from_this<TownServer::Impl> {
     std::mt19937 random;
     std::map<std::string, std::shared_ptr<Town>> towns;
     std::vector<std::weak_ptr<PlayerSession>> sessions;
+    Allowance newTowns; // new towns players ask for, all of them together
     Counters counters;
     int connections = 0;
     bool stopped = false;

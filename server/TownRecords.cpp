@@ -86,6 +86,16 @@ KeyHash HashKey(const std::string& key) {
     return hash;
 }
 
+std::optional<NewTownRecord> MakeNewTown(const TownCells& cells) {
+    NewTownRecord town{RandomToken(), RandomToken(), RandomToken(), {}};
+    if (town.id.empty() || town.buildKey.empty() || town.watchKey.empty())
+        return std::nullopt;
+    town.snapshot.cells = cells;
+    town.snapshot.buildKey = HashKey(town.buildKey);
+    town.snapshot.watchKey = HashKey(town.watchKey);
+    return town;
+}
+
 bool SameHash(const KeyHash& a, const KeyHash& b) {
     uint8_t differ = 0;
     for (size_t n = 0; n < a.size(); ++n)

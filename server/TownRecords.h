@@ -35,6 +35,15 @@ std::string RandomToken();
 
 KeyHash HashKey(const std::string& key);
 
+// A new town of these cells: its id and both keys made at random, and the
+// snapshot that holds the keys' hashes. Nothing when the system gives no
+// randomness.
+struct NewTownRecord {
+    std::string id, buildKey, watchKey;
+    TownSnapshot snapshot;
+};
+std::optional<NewTownRecord> MakeNewTown(const TownCells& cells);
+
 // Whether two hashes are the same, in a time that does not tell where they
 // first differ.
 bool SameHash(const KeyHash& a, const KeyHash& b);

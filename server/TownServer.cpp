@@ -19,7 +19,8 @@ using tcp = asio::ip::tcp;
 
 TownServer::Impl::Impl(asio::io_context& io, TownStore& store, const ServerOptions& options)
     : io(io), store(store), options(options), acceptor(io), statsTimer(io),
-      storeThreads(static_cast<size_t>(options.storeThreads)), presenceTimer(io) {
+      storeThreads(static_cast<size_t>(options.storeThreads)), presenceTimer(io),
+      newTowns(options.townsPerSecond, 2 * options.townsPerSecond) {
     std::random_device seed;
     random.seed((static_cast<uint64_t>(seed()) << 32) ^ seed());
     serverId = (static_cast<uint64_t>(seed()) << 32) | seed();

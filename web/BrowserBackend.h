@@ -10,6 +10,7 @@
 //   web/BrowserControllers.cpp  the game controllers of the Gamepad API's standard mapping
 //   web/BrowserClock.cpp        the clock (performance.now()) and waits that return at once
 //   web/BrowserEnding.cpp       no signals or pipes; message boxes in the page
+//   web/BrowserNetwork.cpp      the town server's connection on the browser's WebSocket
 //   platform/openal/OpenALAudio.cpp  the sound on emscripten's OpenAL, the desktop's module too
 // with web/BrowserPlatform.h what the page's loop needs beyond the contract.
 // Only these files include this header; each name is defined in the file

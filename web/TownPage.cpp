@@ -3,6 +3,7 @@
 
 #include "edit/EditMode.h"
 #include "game/LevelReload.h"
+#include "game/SharedTown.h"
 #include "gfx/WorldLists.h"
 #include "web/BrowserPlatform.h"
 #include "platform/Files.h"
@@ -125,6 +126,13 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE const char* TolvaraLevelFile(int storey) {
     levelFile.clear();
     levelFileProblem.clear();
+    // A shared town's files are those a copy of it holds, as on the desktop.
+    if (InSharedTown()) {
+        if (SharedTownLevelText(storey, levelFile))
+            return levelFile.data();
+        levelFileProblem = "the shared town has not come from the server yet";
+        return nullptr;
+    }
     const EditStorey which = storey == 0 ? EditStorey::Ground : EditStorey::Above;
     if (EditedLevelBytes(which, levelFile))
         return levelFile.data();

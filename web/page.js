@@ -22,7 +22,9 @@ const kQueryOptions = {
   "mouse-sensitivity": "value",
 };
 // No address of the page needs more; a longer query is refused unread.
+// The town to join (?join=) is together.js's, with a limit of its own.
 const kMaxQueryLength = 1000;
+const kJoinParameter = "join";
 
 // The size choice the page makes itself: the canvas fits the window.
 const kFitSize = "fit";
@@ -98,12 +100,14 @@ function fail(text) {
 // The query as command line options, one a line ("--size=800x600"), or
 // {error} naming the first parameter the page does not take.
 function queryToOptionLines(search) {
-  if (search.length > kMaxQueryLength)
+  const params = new URLSearchParams(search);
+  params.delete(kJoinParameter);
+  if (params.toString().length > kMaxQueryLength)
     return { error: "The address's parameters are too long (over " + kMaxQueryLength +
                     " characters)." };
   const lines = [];
   let fit = false;
-  for (const [name, value] of new URLSearchParams(search)) {
+  for (const [name, value] of params) {
     if (name === "size" && value === kFitSize) {
       fit = true;
       continue;
@@ -112,7 +116,7 @@ function queryToOptionLines(search) {
       ? kQueryOptions[name] : null;
     if (kind === null)
       return { error: "Unknown parameter '" + name + "' in the address: the page takes " +
-                      Object.keys(kQueryOptions).join(", ") + "." };
+                      Object.keys(kQueryOptions).concat(kJoinParameter).join(", ") + "." };
     if (/[\u0000-\u001f\u007f]/.test(value))
       return { error: "Bad value for '" + name + "' in the address: control characters." };
     if (kind === "switch") {
@@ -282,8 +286,11 @@ function setUpToolbar() {
   // Whatever button or chooser of the page was used, the keys go back to
   // the game once it is done with.
   const game = document.getElementById("game");
+  // Not from a field the player is typing in (a town server's address).
   const backToCanvas = () => {
-    if (tolvara.running() && document.getElementById("help").hidden)
+    const typing = document.activeElement &&
+                   document.activeElement.matches("input[type=text]:not([readonly])");
+    if (tolvara.running() && document.getElementById("help").hidden && !typing)
       document.getElementById("canvas").focus({ preventScroll: true });
   };
   game.addEventListener("click", (event) => {

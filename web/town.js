@@ -403,13 +403,18 @@
 
   // ---- Unsaved edits ------------------------------------------------------
 
-  const hasUnsavedEdits = () => window.tolvara.running() &&
+  // A shared town's edits are the server's and together.js's to keep: they
+  // are never this player's own unsaved edits.
+  const inSharedTown = () => Boolean(window.tolvara.together) &&
+    window.tolvara.together.inSharedTown();
+  const hasUnsavedEdits = () => window.tolvara.running() && !inSharedTown() &&
     Module.ccall("TolvaraHasUnsavedEdits", "number", [], []) === 1;
 
   // Keeps the edits not yet in the store as this tab's .unsaved, or drops
   // the record once there are none (undone, or saved).
   function keepEdits() {
-    if (store === null || keepingEdits || saving > 0 || !window.tolvara.running())
+    if (store === null || keepingEdits || saving > 0 || !window.tolvara.running() ||
+        inSharedTown())
       return;
     if (!hasUnsavedEdits() && !unkept) {
       if (keptEdits !== null) {

@@ -12,6 +12,11 @@
 //                               its place: kept beside it, { savedAt, over }
 //   "Level.dat.unsaved.TAB", "Level2.dat.unsaved.TAB", "unsaved.TAB"
 //                               a tab's edits not yet saved, { savedAt, base }
+//   "shared.TOWN"               a joined town's edits its server does not have
+//                               yet, { savedAt, edits }: four bytes an edit
+//                               (file, column, row, letter), oldest first;
+//                               apart from the player's own town, which a
+//                               shared one never touches
 //
 // Every write of a pair is one readwrite transaction with all of its records,
 // so a pair is whole or absent: a failed request aborts it, and nothing is
@@ -32,6 +37,10 @@
   const kFiles = "files";
   const kLockName = "tolvara-town";
   const kNames = ["Level.dat", "Level2.dat"];
+  // A joined town's kept edit, and the most a town's record holds: every
+  // cell of both level files once.
+  const kSharedEditBytes = 4;
+  const kMaxSharedEditBytes = kSharedEditBytes * 2 * 40 * 40;
   // The layout of the store this page reads and writes.
   const kLayoutVersion = 1;
   // What is said once another tab's newer page has taken the store.
@@ -278,6 +287,32 @@
     drop(kind, tab) {
       return inTransaction(this, "readwrite", (files) =>
         remove(files, pairNames("." + kind + "." + tab).concat([kind + "." + tab])));
+    }
+
+    // Keeps a joined town's edits its server does not have yet (bytes,
+    // four an edit), or drops the record when there are none.
+    keepShared(town, edits) {
+      return inTransaction(this, "readwrite", async (files) => {
+        if (edits.length === 0)
+          return remove(files, ["shared." + town]);
+        await put(files, "shared." + town, { savedAt: Date.now(), edits });
+      });
+    }
+
+    // A joined town's kept edits: { edits, savedAt, problem } (problem: why
+    // a damaged record cannot be used, or ""), or null when none are kept.
+    readShared(town) {
+      return inTransaction(this, "readonly", async (files) => {
+        const kept = await requested(files.get("shared." + town));
+        if (kept === undefined)
+          return null;
+        const edits = kept !== null && typeof kept === "object" ? kept.edits : undefined;
+        const problem = !(edits instanceof Uint8Array)
+          ? "its edits are " + kindOf(edits) + ", not bytes"
+          : edits.length % kSharedEditBytes !== 0 || edits.length > kMaxSharedEditBytes
+            ? "its edits are " + edits.length + " bytes, not whole edits" : "";
+        return { edits: problem ? null : edits, savedAt: kept && kept.savedAt, problem };
+      });
     }
 
     // Runs work holding the town's Web Lock, where the browser has them; the

@@ -25,17 +25,6 @@ e2e_game_and_data "$1" "$2"
 
 # ---- Helpers ------------------------------------------------------------------
 
-# cell FILE COLUMN ROW: the character of one cell of a level file.
-cell() {
-    python3 - "$@" <<'PYTHON'
-import re, sys
-path, column, row = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
-lines = re.split(rb"\r\n|\n|\r", open(path, "rb").read())
-line = lines[row - 1] if row <= len(lines) else b""
-print(chr(line[column - 1]) if column <= len(line) else "")
-PYTHON
-}
-
 # bytes_apart A B: how many bytes of two files of the same size differ ("size" if not the same).
 bytes_apart() {
     if [ "$(stat -c %s "$1")" != "$(stat -c %s "$2")" ]; then

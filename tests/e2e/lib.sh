@@ -1,8 +1,9 @@
 #!/bin/bash
 # Shared pieces of the end-to-end scripts: a private Xvfb, runs of the game
-# under a time limit, window look-ups, clicks, pictures and the PASS/FAIL
-# tally. A script sets TOLVARA and DATA, sources this file, runs its cases and
-# ends with e2e_finish, which prints "N passed, N failed".
+# under a time limit, window look-ups, clicks, pictures, free loopback ports,
+# a level file's cells and the PASS/FAIL tally. A script sets TOLVARA and
+# DATA, sources this file, runs its cases and ends with e2e_finish, which
+# prints "N passed, N failed".
 #
 # shellcheck disable=SC2034 # the variables here are used by the scripts
 E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -469,6 +470,34 @@ wait_for_stderr() {
 build_close_helper() {
     CLOSE_HELPER="$WORK/close_request"
     cc -o "$CLOSE_HELPER" "$E2E_DIR/close_request.c" -lX11 2>"$WORK/cc.log" || CLOSE_HELPER=""
+}
+
+# ---- Ports and level files ------------------------------------------------------
+
+# A loopback port nobody listens on just now.
+free_port() {
+    python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+
+# wait_for_port PORT: up to ten seconds for something to listen there.
+wait_for_port() {
+    local _
+    for _ in $(seq 1 100); do
+        (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# cell FILE COLUMN ROW: the character of one cell of a level file.
+cell() {
+    python3 - "$@" <<'PYTHON'
+import re, sys
+path, column, row = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+lines = re.split(rb"\r\n|\n|\r", open(path, "rb").read())
+line = lines[row - 1] if row <= len(lines) else b""
+print(chr(line[column - 1]) if column <= len(line) else "")
+PYTHON
 }
 
 # ---- The end ------------------------------------------------------------------

@@ -44,21 +44,6 @@ stop_servers() {
 }
 trap 'stop_servers; cleanup' EXIT
 
-# A loopback port nobody listens on just now.
-free_port() {
-    python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
-}
-
-# wait_for_port PORT: up to ten seconds for something to listen there.
-wait_for_port() {
-    local _
-    for _ in $(seq 1 100); do
-        (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null && return 0
-        sleep 0.1
-    done
-    return 1
-}
-
 # start_server N PORT: tolvara-server N (1 or 2) on PORT; sets SERVERn_PID.
 start_server() {
     "$SERVER" --listen "127.0.0.1:$2" --nats "nats://127.0.0.1:$NATS_PORT" \
@@ -72,16 +57,6 @@ probe() {
     local port=$1
     shift
     timeout -k 2 20 "$PROBE" "$port" "$TOWN" "$BUILD_KEY" "$@"
-}
-
-# cell FILE COLUMN ROW: the character of one cell of a level file.
-cell() {
-    python3 - "$@" <<'PYTHON'
-import sys
-path, column, row = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
-lines = open(path, "rb").read().split(b"\n")
-print(chr(lines[row - 1][column - 1]))
-PYTHON
 }
 
 # frames_so_far: the frames the game has presented, as its last report says.

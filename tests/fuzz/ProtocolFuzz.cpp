@@ -27,6 +27,8 @@ static std::string Encoded(const Message& message) {
     case MessageKind::Ack: return EncodeAck(message.ack);
     case MessageKind::Edited: return EncodeEdited(message.edited);
     case MessageKind::Refusal: return EncodeRefusal(message.refusal);
+    case MessageKind::CreateTown: return EncodeCreateTown(message.create);
+    case MessageKind::TownCreated: return EncodeTownCreated(message.created);
     case MessageKind::Position: return EncodePosition(message.position);
     case MessageKind::Player: return EncodePlayer(message.player);
     case MessageKind::Left: return EncodeLeft(message.left);
@@ -44,6 +46,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     !message.join.key.empty() && message.join.key.size() <= kMaxKeyBytes &&
                     !message.join.name.empty() && message.join.name.size() <= kMaxNameBytes,
                 "a join's strings outside their bounds");
+    if (message.kind == MessageKind::TownCreated)
+        Require(!message.created.town.empty() && message.created.town.size() <= kMaxTownIdBytes &&
+                    !message.created.buildKey.empty() &&
+                    message.created.buildKey.size() <= kMaxKeyBytes &&
+                    !message.created.watchKey.empty() &&
+                    message.created.watchKey.size() <= kMaxKeyBytes,
+                "a new town's strings outside their bounds");
     if (message.kind == MessageKind::Player)
         Require(IsShowableName(message.player.name) && message.player.number != 0,
                 "a player's name that may not be shown, or player 0");

@@ -72,6 +72,21 @@ TEST(Protocol, EveryKindReadsBackAsWritten) {
     EXPECT_EQ(got.refusal.reason, RefusalReason::WatchOnly);
     EXPECT_EQ(got.refusal.editId, 5u);
 
+    const std::string createBytes = EncodeCreateTown({kProtocolVersion, SampleCells()});
+    EXPECT_LE(createBytes.size(), kMaxMessageBytes);
+    ASSERT_EQ(Parse(createBytes, got), ProtocolError::None);
+    EXPECT_EQ(got.kind, MessageKind::CreateTown);
+    EXPECT_EQ(got.create.version, kProtocolVersion);
+    EXPECT_TRUE(got.create.cells == SampleCells());
+
+    ASSERT_EQ(Parse(EncodeTownCreated({"t0wn", "bu1ld", "w4tch"}), got), ProtocolError::None);
+    EXPECT_EQ(got.kind, MessageKind::TownCreated);
+    EXPECT_EQ(got.created.town, "t0wn");
+    EXPECT_EQ(got.created.buildKey, "bu1ld");
+    EXPECT_EQ(got.created.watchKey, "w4tch");
+
+    ASSERT_EQ(Parse(EncodeRefusal({RefusalReason::TooManyTowns, 0}), got), ProtocolError::None);
+    EXPECT_EQ(got.refusal.reason, RefusalReason::TooManyTowns);
     const PlayerPose pose{-6312, 17725, 35999};
     ASSERT_EQ(Parse(EncodePosition({pose}), got), ProtocolError::None);
     EXPECT_EQ(got.kind, MessageKind::Position);
@@ -131,6 +146,8 @@ TEST(Protocol, HostileBytesAreRefusedWithTheirError) {
     const std::string join = EncodeJoin({kProtocolVersion, "town", "key", "name"});
     const std::string edit = EncodeEdit({1, {LevelFileId::One, 1, 1, 'R'}});
     const std::string town = EncodeTown({kProtocolVersion, false, 1, SampleCells()});
+    const std::string create = EncodeCreateTown({kProtocolVersion, SampleCells()});
+    const std::string created = EncodeTownCreated({"town", "build", "watch"});
     const std::string position = EncodePosition({{100, -200, 4500}});
     struct Case {
         const char* what;
@@ -140,7 +157,7 @@ TEST(Protocol, HostileBytesAreRefusedWithTheirError) {
         {"nothing", "", ProtocolError::Empty},
         {"over the bound", std::string(kMaxMessageBytes + 1, '\x03'), ProtocolError::TooLarge},
         {"kind 0", std::string(1, '\0'), ProtocolError::UnknownKind},
-        {"kind 7", std::string("\x07\x00\x00", 3), ProtocolError::UnknownKind},
+        {"kind 99", std::string("\x63\x00\x00", 3), ProtocolError::UnknownKind},
         {"kind 255", "\xff", ProtocolError::UnknownKind},
         {"text", "GET / HTTP/1.1\r\n", ProtocolError::UnknownKind},
         {"a kind byte alone", "\x03", ProtocolError::WrongLength},
@@ -181,6 +198,21 @@ TEST(Protocol, HostileBytesAreRefusedWithTheirError) {
         {"a name of UTF-8 bytes", EncodeJoin({1, "t", "k", "caf\xc3\xa9"}),
          ProtocolError::BadString},
         {"a name that is a space", EncodeJoin({1, "t", "k", " "}), ProtocolError::BadString},
+        {"a new town cut short", Cut(create, 1), ProtocolError::WrongLength},
+        {"a new town with a byte more", create + ".", ProtocolError::WrongLength},
+        {"a new town with a NUL cell", WithByte(create, 3, '\0'), ProtocolError::BadField},
+        {"a new town with level one's letter in level two",
+         WithByte(create, 3 + 1600, 'R'), ProtocolError::BadField},
+        {"a new town's keys cut short", Cut(created, 1), ProtocolError::BadString},
+        {"a new town's keys with a byte more", created + "x", ProtocolError::WrongLength},
+        {"a new town's id of markup", EncodeTownCreated({"<a>", "b", "w"}),
+         ProtocolError::BadString},
+        {"a new town without a watch key", EncodeTownCreated({"t", "b", ""}),
+         ProtocolError::BadString},
+        {"a new town's key too long", EncodeTownCreated({"t", std::string(65, 'b'), "w"}),
+         ProtocolError::BadString},
+        {"a refusal of reason 15",
+         WithByte(EncodeRefusal({RefusalReason::TooFast, 0}), 1, '\x0f'), ProtocolError::BadField},
         {"kind 12", std::string("\x0c\x00", 2), ProtocolError::UnknownKind},
         {"a position cut short", Cut(position, 1), ProtocolError::WrongLength},
         {"a position with a byte more", position + "x", ProtocolError::WrongLength},
@@ -222,6 +254,8 @@ TEST(Protocol, EveryTruncationOfEveryKindIsRefused) {
         EncodeAck({1, 2}),
         EncodeEdited({1, {LevelFileId::Two, 2, 2, 'T'}}),
         EncodeRefusal({RefusalReason::OffGrid, 3}),
+        EncodeCreateTown({kProtocolVersion, SampleCells()}),
+        EncodeTownCreated({"town", "build", "watch"}),
         EncodePosition({{-1, 1, 1}}),
         EncodePlayer({7, "Bo", 0xffffff, {-1, 1, 1}}),
         EncodeLeft({7}),

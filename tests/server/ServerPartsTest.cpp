@@ -36,6 +36,16 @@ TEST(ServerCommandLine, OptionsAreReadAndWrongOnesNamed) {
     EXPECT_DOUBLE_EQ(line.options.editsPerSecond, 5);
     EXPECT_DOUBLE_EQ(line.options.joinSeconds, 0.5);
     EXPECT_DOUBLE_EQ(line.options.sendSeconds, 2.5);
+    EXPECT_FALSE(line.options.allowCreate); // no new towns unless asked for
+
+    ServerCommandLine making;
+    ASSERT_TRUE(Parse({"--allow-create", "--towns-per-connection", "3", "--towns-per-second",
+                       "0.25"},
+                      making, error))
+        << error;
+    EXPECT_TRUE(making.options.allowCreate);
+    EXPECT_EQ(making.options.townsPerConnection, 3);
+    EXPECT_DOUBLE_EQ(making.options.townsPerSecond, 0.25);
 
     ServerCommandLine create;
     ASSERT_TRUE(Parse({"create-town", "--nats", "nats://x:1", "a.dat", "b.dat"}, create, error));
@@ -56,6 +66,9 @@ TEST(ServerCommandLine, OptionsAreReadAndWrongOnesNamed) {
         {{"--send-queue", "-1"}, "--send-queue"},
         {{"--send-timeout", "0"}, "--send-timeout"},
         {{"--origin", ""}, "--origin"},
+        {{"--towns-per-connection", "0"}, "--towns-per-connection"},
+        {{"--towns-per-second", "0"}, "--towns-per-second"},
+        {{"--allow-create=yes"}, "unknown option --allow-create"},
         {{"stray"}, "unknown argument 'stray'"},
         {{"create-town", "only-one.dat"}, "two level files"},
     };

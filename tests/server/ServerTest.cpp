@@ -374,6 +374,85 @@ TEST_F(TownServerTest, AFloodIsRefusedBeyondThePlayersRate) {
     EXPECT_TRUE(Serves(server.port(), 30, 30));
 }
 
+// The server's answer to a new town asked for: the town or a refusal.
+std::optional<Message> NewTownAnswer(TownClient& client, const TownCells& cells) {
+    if (!client.SendBytes(EncodeCreateTown({kProtocolVersion, cells})))
+        return std::nullopt;
+    while (auto message = client.Next(10))
+        if (message->kind == MessageKind::TownCreated || message->kind == MessageKind::Refusal)
+            return message;
+    return std::nullopt;
+}
+
+TownCells SomeTown() {
+    TownCells cells;
+    cells.one = TownLevelCells(LevelCells{}, LevelFileKind::One);
+    cells.two = TownLevelCells(LevelCells{}, LevelFileKind::Two);
+    cells.one.Set(5, 6, 'R');
+    cells.two.Set(7, 8, 'Z');
+    return cells;
+}
+
+TEST_F(TownServerTest, APlayerMakesATownOnlyWhereTheServerAllowsItAndWithinItsLimits) {
+    TownServerProcess& closed = AddServer();
+    TownClient asker;
+    ASSERT_TRUE(asker.Connect(closed.port()));
+    auto answer = NewTownAnswer(asker, SomeTown());
+    ASSERT_TRUE(answer && answer->kind == MessageKind::Refusal);
+    EXPECT_EQ(answer->refusal.reason, RefusalReason::CreatingOff);
+    // Refused, the connection still joins a town.
+    EXPECT_TRUE(asker.Join(town_.id, town_.buildKey, "asker"));
+
+    TownServerProcess& open = AddServer({"--allow-create", "--towns-per-connection", "2",
+                                         "--towns-per-second", "1000"});
+    TownClient maker;
+    ASSERT_TRUE(maker.Connect(open.port()));
+    answer = NewTownAnswer(maker, SomeTown());
+    ASSERT_TRUE(answer && answer->kind == MessageKind::TownCreated);
+    const TownCreatedMessage made = answer->created;
+    EXPECT_EQ(made.town.size(), 32u);
+    EXPECT_NE(made.buildKey, made.watchKey);
+    answer = NewTownAnswer(maker, SomeTown());
+    ASSERT_TRUE(answer && answer->kind == MessageKind::TownCreated);
+    EXPECT_NE(answer->created.town, made.town);
+    answer = NewTownAnswer(maker, SomeTown());
+    ASSERT_TRUE(answer && answer->kind == MessageKind::Refusal);
+    EXPECT_EQ(answer->refusal.reason, RefusalReason::TooManyTowns);
+
+    // The maker joins with the build key, on the same connection; a friend
+    // watches from another server; neither has anything of the old town.
+    ASSERT_TRUE(maker.Join(made.town, made.buildKey, "maker"));
+    EXPECT_TRUE(maker.mayEdit());
+    EXPECT_TRUE(maker.cells() == SomeTown());
+    answer = NewTownAnswer(maker, SomeTown());
+    ASSERT_TRUE(answer && answer->kind == MessageKind::Refusal);
+    EXPECT_EQ(answer->refusal.reason, RefusalReason::AlreadyJoined);
+    TownClient watcher;
+    ASSERT_TRUE(watcher.Connect(closed.port()));
+    ASSERT_TRUE(watcher.Join(made.town, made.watchKey, "watcher"));
+    EXPECT_FALSE(watcher.mayEdit());
+    ASSERT_TRUE(maker.SendEdit(1, {LevelFileId::One, 5, 6, kOpenCell}));
+    EXPECT_TRUE(watcher.WaitFor([&] { return watcher.cells().one.At(5, 6) == kOpenCell; }, 10));
+    EXPECT_EQ(watcher.cells().two.At(7, 8), 'Z');
+    for (const std::string& key : {made.buildKey, made.watchKey})
+        EXPECT_EQ(open.log().find(key), std::string::npos) << "a key in the log";
+}
+
+TEST_F(TownServerTest, NewTownsPastTheServersRateAreRefusedWhateverTheConnection) {
+    // Under one town a second, one town at once, not none.
+    TownServerProcess& server = AddServer({"--allow-create", "--towns-per-second", "0.01"});
+    TownClient first, second;
+    ASSERT_TRUE(first.Connect(server.port()));
+    ASSERT_TRUE(second.Connect(server.port()));
+    auto answer = NewTownAnswer(first, SomeTown());
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->kind, MessageKind::TownCreated);
+    answer = NewTownAnswer(second, SomeTown());
+    ASSERT_TRUE(answer && answer->kind == MessageKind::Refusal);
+    EXPECT_EQ(answer->refusal.reason, RefusalReason::TooManyTowns);
+    EXPECT_TRUE(Serves(server.port()));
+}
+
 TEST_F(TownServerTest, APlayerWhoNeverReadsIsCutOffAndTheOthersAreServed) {
     TownServerProcess& server = AddServer({"--send-queue", "16", "--socket-send-buffer", "4096"});
     // A player whose socket takes little and who never reads: every refusal

@@ -44,9 +44,9 @@ const kTypes = { ".html": "text/html", ".js": "text/javascript", ".wasm": "appli
                  ".data": "application/octet-stream", ".png": "image/png",
                  ".webmanifest": "application/manifest+json" };
 
-// Serves the files of folder on a port the system picks, each with its type
-// and the headers headersOf(file) gives; { server, origin }.
-export async function serveFolder(folder, headersOf = () => ({})) {
+// Serves the files of folder on a port the system picks (or port), each with
+// its type and the headers headersOf(file) gives; { server, origin }.
+export async function serveFolder(folder, headersOf = () => ({}), port = 0) {
   const server = http.createServer((request, response) => {
     const name = path.basename(new URL(request.url, "http://x").pathname) || "index.html";
     const file = path.join(folder, name);
@@ -58,16 +58,19 @@ export async function serveFolder(folder, headersOf = () => ({})) {
                               ...headersOf(file) });
     fs.createReadStream(file).pipe(response);
   });
-  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  await new Promise((resolve) => server.listen(port, "127.0.0.1", resolve));
   return { server, origin: "http://127.0.0.1:" + server.address().port + "/" };
 }
 
 // Serves siteDir and starts Chromium drawing WebGL with renderer (a key of
 // kRenderers); the run ends (failing) after wholeRunMs whatever hangs.
 // Returns { origin, browser, finish }: finish() closes it all and exits with
-// the tally (finish(false) only closes it all, for a benchmark's next run). extraArgs go to Chromium as they are.
+// the tally (finish(false) only closes it all, for a benchmark's next run). extraArgs go to
+// Chromium as they are. TOLVARA_SITE_PORT serves the site on that port instead (a town server
+// told the page's origin first).
 export async function startRun(siteDir, wholeRunMs, renderer = "swiftshader", extraArgs = []) {
-  const { server, origin } = await serveFolder(siteDir);
+  const { server, origin } = await serveFolder(siteDir, () => ({}),
+                                               Number(process.env.TOLVARA_SITE_PORT || 0));
 
   // Chromium's home, settings, cache and profile all in the run's own folder:
   // it writes its crash reports under the home's settings whatever profile

@@ -14,7 +14,9 @@
 # audio graph tapped: steps, the sound button, the remembered choice, the
 # decoder's samples), and update_test.mjs (a new build reaching a returning
 # player whole, with each kind of headers a host sends, web/sw.js.in and
-# scripts/serve-site.py from this source tree).
+# scripts/serve-site.py from this source tree), and together_test.mjs (a
+# ?join= that is no join address, and "Build together" on a real town
+# server: nats-server and $TOLVARA_SERVER_PROGRAM, skipped without them).
 # Skips them (exit
 # 77) when the page is not built (make web), Chromium is missing or
 # puppeteer-core is not installed (npm ci in tests/web).
@@ -53,6 +55,7 @@ timeout -k 10 170 node "$here/input_test.mjs" "$site" "$data" || status=1
 timeout -k 10 130 node "$here/sound_test.mjs" "$site" "$data" || status=1
 timeout -k 10 200 node "$here/update_test.mjs" "$site" "$here/../../web" \
     "$here/../../scripts/serve-site.py" || status=1
+timeout -k 10 220 node "$here/together_test.mjs" "$site" "$data" || status=1
 for fault in no-webgl lost; do
     timeout -k 10 120 node "$here/faults_test.mjs" "$site" "$data" "$fault" || status=1
 done
