@@ -24,6 +24,7 @@
 
 (function () {
   const link = window.TolvaraTownLink;
+  const offer = window.TolvaraOffer;
   const kSavedFolder = "/saved";
   const kLinkFolder = "/town/link";
   const kLoadedFolder = "/town/loaded";
@@ -89,30 +90,6 @@
     const line = document.getElementById("town-status");
     line.textContent = text;
     line.classList.toggle("error", Boolean(isError));
-  }
-
-  // A line the page offers, with a button per action: { label, name, run }.
-  // An action that returns true leaves the line in place.
-  function offer(text, actions) {
-    const row = document.createElement("div");
-    row.className = "town-offer";
-    const words = document.createElement("span");
-    words.textContent = text;
-    row.append(words);
-    for (const action of actions) {
-      const button = document.createElement("button");
-      button.type = "button";
-      button.textContent = action.label;
-      button.dataset.action = action.name;
-      button.addEventListener("mousedown", (event) => event.preventDefault());
-      button.addEventListener("click", async () => {
-        if (!(await action.run()))
-          row.remove();
-      });
-      row.append(" ", button);
-    }
-    document.getElementById("town-offers").append(row);
-    return row;
   }
 
   const when = (ms) => new Date(ms).toLocaleString();
