@@ -34,7 +34,7 @@ public:
         U8(static_cast<uint8_t>(size));
         bytes_.append(text, 0, size);
     }
-    void Cells(const LevelCells& cells) {
+    void FileCells(const LevelCells& cells) {
         bytes_.append(&cells.cell[0][0], kCellsPerFile);
     }
     std::string Take() { return std::move(bytes_); }
@@ -76,7 +76,7 @@ public:
         at_ += size;
         return text;
     }
-    void Cells(LevelCells& cells) {
+    void FileCells(LevelCells& cells) {
         if (!Has(kCellsPerFile))
             return;
         std::memcpy(&cells.cell[0][0], data_ + at_, kCellsPerFile);
@@ -227,8 +227,8 @@ ProtocolError ParseFixed(Reader& in, Message& message) {
         town.version = in.U16();
         const uint8_t mayEdit = in.U8();
         town.sequence = in.U64();
-        in.Cells(town.cells.one);
-        in.Cells(town.cells.two);
+        in.FileCells(town.cells.one);
+        in.FileCells(town.cells.two);
         if (mayEdit > 1 || !CellsKeepTheRules(town.cells.one, LevelFileKind::One) ||
             !CellsKeepTheRules(town.cells.two, LevelFileKind::Two))
             return ProtocolError::BadField;
@@ -339,8 +339,8 @@ std::string EncodeTown(const TownMessage& town) {
     out.U16(town.version);
     out.U8(town.mayEdit ? 1 : 0);
     out.U64(town.sequence);
-    out.Cells(town.cells.one);
-    out.Cells(town.cells.two);
+    out.FileCells(town.cells.one);
+    out.FileCells(town.cells.two);
     return out.Take();
 }
 
