@@ -83,7 +83,8 @@ const std::vector<ActionKey>& ActionKeys() {
 }
 
 const std::vector<ActionButton>& ActionButtons() {
-    static const std::vector<ActionButton> buttons(std::begin(kActionButtons), std::end(kActionButtons));
+    static const std::vector<ActionButton> buttons(std::begin(kActionButtons),
+                                                   std::end(kActionButtons));
     return buttons;
 }
 
@@ -436,7 +437,8 @@ static std::vector<ControlRow> ControllerRows() {
 }
 
 const std::vector<TouchButton>& TouchButtons() {
-    static const std::vector<TouchButton> buttons(std::begin(kTouchButtons), std::end(kTouchButtons));
+    static const std::vector<TouchButton> buttons(std::begin(kTouchButtons),
+                                                  std::end(kTouchButtons));
     return buttons;
 }
 

@@ -24,14 +24,14 @@ namespace {
 // TownPresence.cpp). The session holds the server, so the server outlives
 // every call.
 SessionHandlers TownHandlers(TownServer::Impl* server) {
-    return {[server](const std::shared_ptr<PlayerSession>& session,
-                     const JoinMessage& join) { server->Join(session, join); },
-            [server](PlayerSession& session, const PlayerPose& pose) {
-                server->Moved(session, pose);
-            },
-            [server](PlayerSession* session, const std::string& town) {
-                server->Leave(session, town);
-            }};
+    return {
+        [server](const std::shared_ptr<PlayerSession>& session, const JoinMessage& join) {
+            server->Join(session, join);
+        },
+        [server](PlayerSession& session, const PlayerPose& pose) { server->Moved(session, pose); },
+        [server](PlayerSession* session, const std::string& town) {
+            server->Leave(session, town);
+        }};
 }
 
 } // namespace
