@@ -77,12 +77,15 @@ static const ActionButton kActionButtons[] = {
     {Action::Mute, Button(PadButton::Y), "Y"},
 };
 
-Table<ActionKey> ActionKeys() {
-    return {kActionKeys, std::size(kActionKeys)};
+const std::vector<ActionKey>& ActionKeys() {
+    static const std::vector<ActionKey> keys(std::begin(kActionKeys), std::end(kActionKeys));
+    return keys;
 }
 
-Table<ActionButton> ActionButtons() {
-    return {kActionButtons, std::size(kActionButtons)};
+const std::vector<ActionButton>& ActionButtons() {
+    static const std::vector<ActionButton> buttons(std::begin(kActionButtons),
+                                                   std::end(kActionButtons));
+    return buttons;
 }
 
 namespace {
@@ -433,8 +436,10 @@ static std::vector<ControlRow> ControllerRows() {
     return rows;
 }
 
-Table<TouchButton> TouchButtons() {
-    return {kTouchButtons, std::size(kTouchButtons)};
+const std::vector<TouchButton>& TouchButtons() {
+    static const std::vector<TouchButton> buttons(std::begin(kTouchButtons),
+                                                  std::end(kTouchButtons));
+    return buttons;
 }
 
 static std::vector<ControlRow> TouchRows() {

@@ -104,18 +104,10 @@ struct ActionButton {
     const char* label;
 };
 
-// A table and its length.
-template <typename Entry> struct Table {
-    const Entry* entries;
-    size_t count;
-    const Entry* begin() const { return entries; }
-    const Entry* end() const { return entries + count; }
-};
-
 // Every key the game answers to, in the order the help lists them.
-Table<ActionKey> ActionKeys();
+const std::vector<ActionKey>& ActionKeys();
 // Every game controller button the game answers to.
-Table<ActionButton> ActionButtons();
+const std::vector<ActionButton>& ActionButtons();
 
 // Where the controls are told: the desktop's game (its --help, F1, the README
 // and the man page) or the page, which does a few of the keys its own way.
@@ -232,7 +224,7 @@ struct TouchButton {
     const char* name;
     const char* text;
 };
-Table<TouchButton> TouchButtons();
+const std::vector<TouchButton>& TouchButtons();
 
 // The controls as the help prints them: one line an action, each key by its
 // label under the current layout.

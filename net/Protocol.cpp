@@ -35,7 +35,7 @@ public:
         U8(static_cast<uint8_t>(size));
         bytes_.append(text, 0, size);
     }
-    void Cells(const LevelCells& cells) {
+    void FileCells(const LevelCells& cells) {
         bytes_.append(&cells.cell[0][0], kCellsPerFile);
     }
     std::string Take() { return std::move(bytes_); }
@@ -77,7 +77,7 @@ public:
         at_ += size;
         return text;
     }
-    void Cells(LevelCells& cells) {
+    void FileCells(LevelCells& cells) {
         if (!Has(kCellsPerFile))
             return;
         std::memcpy(&cells.cell[0][0], data_ + at_, kCellsPerFile);
@@ -212,8 +212,8 @@ ProtocolError ParseTownCreated(Reader& in, TownCreatedMessage& created) {
 
 // Both files' cells, each held to its file's letters.
 bool ReadTownCells(Reader& in, TownCells& cells) {
-    in.Cells(cells.one);
-    in.Cells(cells.two);
+    in.FileCells(cells.one);
+    in.FileCells(cells.two);
     return CellsKeepTheRules(cells.one, LevelFileKind::One) &&
            CellsKeepTheRules(cells.two, LevelFileKind::Two);
 }
@@ -373,8 +373,8 @@ std::string EncodeTown(const TownMessage& town) {
     out.U16(town.version);
     out.U8(town.mayEdit ? 1 : 0);
     out.U64(town.sequence);
-    out.Cells(town.cells.one);
-    out.Cells(town.cells.two);
+    out.FileCells(town.cells.one);
+    out.FileCells(town.cells.two);
     return out.Take();
 }
 
@@ -409,8 +409,8 @@ std::string EncodeRefusal(const RefusalMessage& refusal) {
 std::string EncodeCreateTown(const CreateTownMessage& create) {
     Writer out(MessageKind::CreateTown);
     out.U16(create.version);
-    out.Cells(create.cells.one);
-    out.Cells(create.cells.two);
+    out.FileCells(create.cells.one);
+    out.FileCells(create.cells.two);
     return out.Take();
 }
 

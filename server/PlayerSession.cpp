@@ -40,8 +40,10 @@ bool Allowance::Take() {
     return true;
 }
 
-PlayerSession::PlayerSession(tcp::socket socket, std::shared_ptr<TownServer::Impl> server)
-    : ws_(std::move(socket)), server_(std::move(server)), joinTimer_(ws_.get_executor()),
+PlayerSession::PlayerSession(tcp::socket socket, std::shared_ptr<TownServer::Impl> server,
+                             SessionHandlers handlers)
+    : ws_(std::move(socket)), server_(std::move(server)), handlers_(std::move(handlers)),
+      joinTimer_(ws_.get_executor()),
       edits_(server_->options.editsPerSecond, 2 * server_->options.editsPerSecond),
       positions_(kMostPositionsPerSecond, kPositionBurst),
       publishes_(asio::make_strand(server_->storeThreads)) {
@@ -107,7 +109,7 @@ void PlayerSession::Close() {
     // Later, not now: Close may be called while the town's players are
     // being gone through (a broadcast that cuts off a slow reader).
     asio::post(ws_.get_executor(), [self = shared_from_this()] {
-        self->server_->Leave(self.get(), self->town_);
+        self->handlers_.leave(self.get(), self->town_);
     });
 }
 
@@ -219,7 +221,7 @@ void PlayerSession::OnJoin(const JoinMessage& join) {
         return;
     }
     joining_ = true;
-    server_->Join(shared_from_this(), join);
+    handlers_.join(shared_from_this(), join);
 }
 
 void PlayerSession::OnEdit(const EditMessage& message) {
@@ -307,7 +309,7 @@ void PlayerSession::OnPosition(const PlayerPose& pose) {
         server_->counters.Count("positions over 10 a second dropped");
         return;
     }
-    server_->Moved(*this, pose);
+    handlers_.moved(*this, pose);
 }
 
 void PlayerSession::WriteNext() {

@@ -15,13 +15,25 @@
 
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
+// What a session hands on to the towns' side, which answers through Send,
+// Refuse and Joined: the join to admit, each pose once joined, and the
+// session's end with the town it was in ("" for none). The listening gives
+// them, so that a connection knows none of a town's rules.
+struct SessionHandlers {
+    std::function<void(const std::shared_ptr<PlayerSession>&, const JoinMessage&)> join;
+    std::function<void(PlayerSession&, const PlayerPose&)> moved;
+    std::function<void(PlayerSession*, const std::string& town)> leave;
+};
+
 class PlayerSession : public std::enable_shared_from_this<PlayerSession> {
 public:
-    PlayerSession(boost::asio::ip::tcp::socket socket, std::shared_ptr<TownServer::Impl> server);
+    PlayerSession(boost::asio::ip::tcp::socket socket, std::shared_ptr<TownServer::Impl> server,
+                  SessionHandlers handlers);
     ~PlayerSession();
 
     // The upgrade request is read, within the join's time limit.
@@ -57,6 +69,7 @@ private:
 
     boost::beast::websocket::stream<boost::beast::tcp_stream> ws_;
     std::shared_ptr<TownServer::Impl> server_;
+    SessionHandlers handlers_;
     boost::beast::flat_buffer buffer_;
     std::optional<boost::beast::http::request_parser<boost::beast::http::empty_body>> parser_;
     boost::asio::steady_timer joinTimer_;

@@ -1,7 +1,8 @@
 // TownServer: the listening socket and the connections it takes (up to the
 // limit), the counters logged now and then, and the stop that closes every
 // player's connection. The connections are PlayerSession's, the towns
-// TownPlayers.cpp's.
+// TownPlayers.cpp's and TownPresence.cpp's; each connection is given here
+// the handlers that take its join, its poses and its end to the towns.
 #include "server/TownServer.h"
 
 #include "server/PlayerSession.h"
@@ -16,6 +17,24 @@
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 using tcp = asio::ip::tcp;
+
+namespace {
+
+// A session's join, poses and end go to the towns (TownPlayers.cpp,
+// TownPresence.cpp). The session holds the server, so the server outlives
+// every call.
+SessionHandlers TownHandlers(TownServer::Impl* server) {
+    return {
+        [server](const std::shared_ptr<PlayerSession>& session, const JoinMessage& join) {
+            server->Join(session, join);
+        },
+        [server](PlayerSession& session, const PlayerPose& pose) { server->Moved(session, pose); },
+        [server](PlayerSession* session, const std::string& town) {
+            server->Leave(session, town);
+        }};
+}
+
+} // namespace
 
 TownServer::Impl::Impl(asio::io_context& io, TownStore& store, const ServerOptions& options)
     : io(io), store(store), options(options), acceptor(io), statsTimer(io),
@@ -42,7 +61,8 @@ void TownServer::Impl::Accept() {
                         asio::socket_base::send_buffer_size(self->options.socketSendBuffer),
                         ignored);
                 }
-                auto session = std::make_shared<PlayerSession>(std::move(socket), self);
+                auto session = std::make_shared<PlayerSession>(std::move(socket), self,
+                                                               TownHandlers(self.get()));
                 self->sessions.push_back(session);
                 session->Start();
             }

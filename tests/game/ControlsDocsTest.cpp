@@ -51,9 +51,9 @@ TEST(ControlsDocs, TheMetainfoNamesEveryKindOfControlTheGameTakes) {
     }
     // Any one of keyboard, mouse and keyboard, or controller plays the game.
     std::set<std::string> kinds{"pointing"}; // mouse look
-    if (ActionKeys().count > 0)
+    if (!ActionKeys().empty())
         kinds.insert("keyboard");
-    if (ActionButtons().count > 0)
+    if (!ActionButtons().empty())
         kinds.insert("gamepad");
     EXPECT_EQ(named, kinds);
     const size_t supports = metainfo.find("<supports>");
