@@ -286,19 +286,34 @@ bool SharedTownMayEdit() {
     return client && client->HasTown() && client->MayEdit();
 }
 
-std::vector<CellEdit> SharedTownPendingEdits() {
-    return client ? client->PendingEdits() : std::vector<CellEdit>{};
+std::vector<CellEdit> SharedTownPendingEdits(std::vector<uint32_t>& ids) {
+    std::vector<CellEdit> edits;
+    ids.clear();
+    if (client)
+        for (const TownClient::PendingEdit& pending : client->PendingEdits()) {
+            edits.push_back(pending.edit);
+            ids.push_back(pending.id);
+        }
+    return edits;
 }
 
-size_t RestoreSharedTownPending(const std::vector<CellEdit>& edits) {
+std::string SharedTownClientId() {
+    return client ? client->ClientId() : std::string();
+}
+
+uint32_t SharedTownNextEditId() {
+    return client ? client->NextEditId() : 1;
+}
+
+size_t RestoreSharedTownPending(const std::string& clientId, uint32_t nextId,
+                                const std::vector<CellEdit>& edits,
+                                const std::vector<uint32_t>& ids) {
     if (!client)
         return 0;
-    std::vector<CellEdit> kept;
-    for (const CellEdit& edit : edits)
-        if (CheckEdit(edit).ok)
-            kept.push_back(edit);
-    client->RestorePending(kept);
-    return kept.size();
+    std::vector<TownClient::PendingEdit> kept;
+    for (size_t n = 0; n < edits.size(); ++n)
+        kept.push_back({n < ids.size() ? ids[n] : 0, edits[n]});
+    return client->RestorePending(clientId, nextId, kept);
 }
 
 std::string SharedTownCopyFolder() {

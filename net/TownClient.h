@@ -10,7 +10,11 @@
 // has it: acknowledged and its sequence reached, or refused (then rolled
 // back and its reason kept for the screen). Edits not acknowledged when a
 // connection ends are sent again, each once, after the next join; so the
-// player's town ends as the server's town, whatever came first.
+// player's town ends as the server's town, whatever came first. The join
+// names the client by an id made at random with it; with each edit's own id
+// it lets the server know an edit it stored before the connection was lost
+// (its ack lost with it), so a resent edit never lands a second time over a
+// later edit of the cell.
 //
 // A lost connection is tried again on the next server of the address after
 // a delay that doubles with each failure to a cap, shortened by a jitter the
@@ -88,11 +92,24 @@ public:
     // Why the join was refused, when the state is Stopped.
     RefusalReason StopReason() const { return stopReason_; }
 
-    // The player's edits the server does not have yet, oldest first, and
-    // the same laid over a new client's town (a page kept them across a
-    // reload): they are sent after the join like any other.
-    std::vector<CellEdit> PendingEdits() const;
-    void RestorePending(const std::vector<CellEdit>& edits);
+    // The id the joins name, and the id the next edit gets.
+    const std::string& ClientId() const { return clientId_; }
+    uint32_t NextEditId() const { return nextId_; }
+
+    // The player's edits the server does not have yet, oldest first, with
+    // their ids; and the same laid over a new client's town (a page kept
+    // them across a reload, with the client's id and next edit id), sent
+    // after the join like any other. The kept client id is taken only
+    // before the first join went out and when it is one (else the edits go
+    // under this client's own); edits against the level files' rules are
+    // left out. Returns how many were taken.
+    struct PendingEdit {
+        uint32_t id = 0;
+        CellEdit edit;
+    };
+    std::vector<PendingEdit> PendingEdits() const;
+    size_t RestorePending(const std::string& clientId, uint32_t nextId,
+                          const std::vector<PendingEdit>& edits);
 
     const JoinAddress& Address() const { return address_; }
 
@@ -112,9 +129,12 @@ private:
     void SendUnsent();
     void DropReached();
     void Reshow();
+    void Keep(uint32_t id, const CellEdit& edit);
 
     JoinAddress address_;
     std::string name_;
+    std::string clientId_;
+    bool joinSent_ = false;
     TownBackoff backoff_;
 
     TownClientState state_ = TownClientState::Connecting;

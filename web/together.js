@@ -99,6 +99,9 @@
 
   // ---- Joining --------------------------------------------------------------
 
+  // The kept edits are read before the join goes out: they carry the id the
+  // game joined with before the reload, under which the server knows the
+  // edits it stored already.
   function join(address) {
     together.state = "joining";
     together.mayEdit = null;
@@ -108,15 +111,17 @@
       return say("This build of the game cannot join a shared town yet; it plays your own " +
                  "town.", true);
     }
-    const why = Module.ccall("TolvaraJoinTown", "string", ["string", "string"],
-                             [address, kPlayerName]);
-    if (why !== "") {
-      together.state = "alone";
-      return say("Cannot join the town: " + why + ". The game plays your own town.", true);
-    }
-    joinedTown = new URLSearchParams(address.slice(address.indexOf("#") + 1)).get("town");
-    say("Joining the town on " + serversOf(address) + "…");
-    restoreKept().finally(() => {
+    const town = new URLSearchParams(address.slice(address.indexOf("#") + 1)).get("town");
+    readKept(town).then((kept) => {
+      const why = Module.ccall("TolvaraJoinTown", "string", ["string", "string"],
+                               [address, kPlayerName]);
+      if (why !== "") {
+        together.state = "alone";
+        return say("Cannot join the town: " + why + ". The game plays your own town.", true);
+      }
+      joinedTown = town;
+      say("Joining the town on " + serversOf(address) + "…");
+      restoreKept(kept);
       if (watchTimer === null)
         watchTimer = setInterval(watchSharedTown, kWatchEveryMs);
     });
@@ -131,29 +136,37 @@
   let keeping = false;
   let shownLine = null;
 
-  // The edits the server does not have yet, four bytes each.
+  // The edits the server does not have yet, as the game keeps them (TownTogether).
   function pendingEdits() {
     const at = Module.ccall("TolvaraSharedPending", "number", [], []);
     const size = Module.ccall("TolvaraSharedPendingSize", "number", [], []);
     return at === 0 ? new Uint8Array(0) : Module.HEAPU8.slice(at, at + size);
   }
 
-  // Edits a reload left unsent, sent once the town is joined again.
-  async function restoreKept() {
+  // The edits a reload left unsent for town, or null; what cannot be read is said.
+  async function readKept(town) {
     const store = shared.store();
-    if (store === null || joinedTown === null)
-      return;
+    if (store === null || town === null)
+      return null;
     let kept;
     try {
-      kept = await store.readShared(joinedTown);
+      kept = await store.readShared(town);
     } catch (error) {
-      return say("Edits kept for this town cannot be read: " + error.message + ".", true);
+      say("Edits kept for this town cannot be read: " + error.message + ".", true);
+      return null;
     }
+    if (kept !== null && kept.problem) {
+      say("Edits kept for this town cannot be sent: the record is damaged (" +
+          kept.problem + ").", true);
+      return null;
+    }
+    return kept;
+  }
+
+  // The kept edits handed to the game just joined, sent once it is in the town.
+  function restoreKept(kept) {
     if (kept === null)
       return;
-    if (kept.problem)
-      return say("Edits kept for this town cannot be sent: the record is damaged (" +
-                 kept.problem + ").", true);
     const restored = Module.ccall("TolvaraRestoreSharedPending", "number",
                                   ["array", "number"], [kept.edits, kept.edits.length]);
     together.restored = restored;

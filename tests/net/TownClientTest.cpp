@@ -294,7 +294,10 @@ TEST(TownClient, AJoinRefusedForGoodStopsTrying) {
     }
 }
 
-TEST(TownClient, PendingEditsSurviveAReload) {
+// After a reload the kept edits go out under the same client id and edit
+// ids, so the server knows any it stored before; a new edit takes an id no
+// edit of that client had.
+TEST(TownClient, PendingEditsSurviveAReloadUnderTheirIds) {
     TownClient before(Address(), "Ada");
     before.TimeToOpen(0);
     Join(before);
@@ -302,18 +305,54 @@ TEST(TownClient, PendingEditsSurviveAReload) {
     before.Edit(At(4, 5, 'Z', LevelFileId::Two));
     before.Edit(At(6, 6, 'R'));
     before.Received(EncodeAck({3, 11})); // stored: nothing to keep
-    const std::vector<CellEdit> kept = before.PendingEdits();
+    const std::vector<TownClient::PendingEdit> kept = before.PendingEdits();
     ASSERT_EQ(kept.size(), 2u);
+    EXPECT_TRUE(IsClientId(before.ClientId()));
 
     TownClient after(Address(), "Ada");
-    after.RestorePending(kept);
+    EXPECT_NE(after.ClientId(), before.ClientId());
+    EXPECT_EQ(after.RestorePending(before.ClientId(), before.NextEditId(), kept), 2u);
     after.TimeToOpen(0);
     Join(after);
+    after.Edit(At(7, 7, 'R'));
     const std::vector<Message> sent = Sent(after);
-    ASSERT_EQ(sent.size(), 3u);
+    ASSERT_EQ(sent.size(), 4u);
+    EXPECT_EQ(sent[0].join.client, before.ClientId());
+    EXPECT_EQ(sent[1].edit.editId, 1u);
     EXPECT_EQ(sent[1].edit.edit.column, 1);
+    EXPECT_EQ(sent[2].edit.editId, 2u);
     EXPECT_EQ(sent[2].edit.edit.file, LevelFileId::Two);
+    EXPECT_EQ(sent[3].edit.editId, 4u); // 3 was the stored one's
     EXPECT_EQ(after.Cells().two.At(4, 5), 'Z');
+}
+
+// Kept edits handed over once the join went out, or under an id that is
+// none, go under the client's own id with ids of its own.
+TEST(TownClient, KeptEditsAfterTheJoinGoUnderTheClientsOwnId) {
+    const std::vector<TownClient::PendingEdit> kept = {{7, At(1, 2, 'R')}, {9, At(0, 0, 'R')}};
+    struct Case {
+        const char* what;
+        bool joinedFirst;
+        std::string keptClient;
+    } cases[] = {
+        {"restored after the join", true, "0123abcd"},
+        {"a kept id of capitals", false, "ABC"},
+        {"no kept id", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TownClient client(Address(), "Ada");
+        const std::string own = client.ClientId();
+        client.TimeToOpen(0);
+        if (c.joinedFirst)
+            Join(client);
+        EXPECT_EQ(client.RestorePending(c.keptClient, 50, kept), 1u); // the off-grid one left out
+        if (!c.joinedFirst)
+            Join(client);
+        EXPECT_EQ(client.ClientId(), own);
+        std::vector<uint32_t> ids = SentEditIds(client);
+        EXPECT_EQ(ids, std::vector<uint32_t>{1});
+    }
 }
 
 TEST(TownClient, BackoffDoublesToItsCapShortenedByTheJitter) {

@@ -225,7 +225,7 @@ try {
   const keptEdits = () => page.evaluate(async () => {
     const kept = await window.TolvaraTown.store().readShared(
       new URLSearchParams(window.tolvara.together.address.split("#")[1]).get("town"));
-    return kept === null ? 0 : kept.edits.length / 4;
+    return kept === null ? 0 : (kept.edits.length - 36) / 8;
   });
   check("the unsent edit is kept in the browser", await until(async () =>
     (await keptEdits()) === 1));
