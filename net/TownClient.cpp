@@ -35,12 +35,25 @@ const std::string& TownClient::ServerToOpen() const {
 bool TownClient::TimeToOpen(double now) {
     if (firstOpen_) {
         firstOpen_ = false;
+        attemptAt_ = now;
         return true;
     }
     if (state_ != TownClientState::Waiting || now < retryAt_)
         return false;
     state_ = TownClientState::Connecting;
+    attemptAt_ = now;
     return true;
+}
+
+bool TownClient::JoinOverdue(double now) const {
+    const double due = JoinDueAt();
+    return due > 0 && now >= due;
+}
+
+double TownClient::JoinDueAt() const {
+    if (state_ != TownClientState::Connecting || firstOpen_)
+        return 0;
+    return attemptAt_ + backoff_.joinAnswer;
 }
 
 void TownClient::Opened() {

@@ -36,16 +36,22 @@ enum class TownClientState {
     Stopped,    // the server refused the join for good (no such town, another version)
 };
 
-// How long to wait before trying again, in seconds.
+// How long to wait before trying again, in seconds; and how long an attempt
+// may take, from opening the connection to the town's coming, before it is
+// given up (a server that takes the connection and never answers the join).
 struct TownBackoff {
     double first = 0.5;
     double cap = 15;
+    double joinAnswer = 10;
 };
 
 // The delay before the attempt after failures failed ones (failures from 1):
 // first doubled each time to cap, then shortened by up to half: jitter in
 // [0, 1) takes that share of the half off.
 double BackoffDelay(const TownBackoff& backoff, int failures, double jitter);
+
+// Why an attempt was given up when JoinOverdue said so.
+constexpr const char* kNoJoinAnswer = "the server did not answer the join";
 
 class TownClient {
 public:
@@ -63,6 +69,12 @@ public:
     // True when the caller should now open ServerToOpen(): at the first
     // call, and once the delay after a lost connection is over.
     bool TimeToOpen(double now);
+    // True when the attempt opened last has not brought the town within
+    // the backoff's joinAnswer: the caller closes the connection and calls
+    // Closed (kNoJoinAnswer), which tries again later on the next server.
+    bool JoinOverdue(double now) const;
+    // When the attempt under way is overdue; 0 when none is.
+    double JoinDueAt() const;
 
     // The player's own edit of a cell: laid over the town at once and sent
     // when joined. False (nothing kept) when the edit breaks the level
@@ -141,6 +153,7 @@ private:
     size_t server_ = 0;        // the index of the server to open next, or open
     int failures_ = 0;         // attempts failed since the last join
     double retryAt_ = 0;
+    double attemptAt_ = 0; // when the attempt under way was opened
     bool open_ = false;
     bool firstOpen_ = true;
     std::string lostReason_;

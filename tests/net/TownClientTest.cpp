@@ -355,6 +355,62 @@ TEST(TownClient, KeptEditsAfterTheJoinGoUnderTheClientsOwnId) {
     }
 }
 
+// A server that takes the connection (or never completes it) and never
+// sends the town: the attempt is given up after the bound, and the next
+// server tried after the backoff, where a town that comes in time holds.
+TEST(TownClient, AJoinNeverAnsweredIsGivenUpForTheNextServer) {
+    struct Case {
+        const char* what;
+        bool opens;       // the WebSocket opens (the join goes out)
+        bool answers;     // the first server's town comes at 9.9 s
+        bool overdueAt10; // the attempt given up at 10 s
+    } cases[] = {
+        {"a server that opens and never answers", true, false, true},
+        {"a connection that never opens", false, false, true},
+        {"a town that comes at 9.9 s", true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TownClient client(Address(), "Ada", TownBackoff{0.5, 15, 10});
+        ASSERT_TRUE(client.TimeToOpen(0));
+        EXPECT_EQ(client.ServerToOpen(), "ws://a:1/");
+        if (c.opens)
+            client.Opened();
+        Sent(client);
+        EXPECT_FALSE(client.JoinOverdue(9.9));
+        EXPECT_DOUBLE_EQ(client.JoinDueAt(), 10);
+        if (c.answers)
+            client.Received(EncodeTown({kProtocolVersion, true, 1, OpenTown()}));
+        EXPECT_EQ(client.JoinOverdue(10), c.overdueAt10);
+        if (!c.overdueAt10) {
+            EXPECT_EQ(client.State(), TownClientState::Joined);
+            EXPECT_FALSE(client.JoinOverdue(1000)) << "a joined town is never given up";
+            EXPECT_DOUBLE_EQ(client.JoinDueAt(), 0);
+            continue;
+        }
+        client.Closed(kNoJoinAnswer, 10, 0);
+        EXPECT_EQ(client.State(), TownClientState::Waiting);
+        EXPECT_EQ(client.LostReason(), kNoJoinAnswer);
+        EXPECT_FALSE(client.JoinOverdue(100)) << "nothing is due while waiting";
+        EXPECT_FALSE(client.TimeToOpen(10.4));
+        ASSERT_TRUE(client.TimeToOpen(10.5));
+        EXPECT_EQ(client.ServerToOpen(), "ws://b:2/");
+        client.Opened();
+        EXPECT_EQ(Sent(client).at(0).kind, MessageKind::Join);
+        EXPECT_FALSE(client.JoinOverdue(20.4)) << "the bound counts from the new attempt";
+        EXPECT_TRUE(client.JoinOverdue(20.5));
+        // Given up again: the delay doubles, and the first server comes round.
+        client.Closed(kNoJoinAnswer, 20.5, 0);
+        EXPECT_FALSE(client.TimeToOpen(21.4));
+        ASSERT_TRUE(client.TimeToOpen(21.5));
+        EXPECT_EQ(client.ServerToOpen(), "ws://a:1/");
+        client.Opened();
+        client.Received(EncodeTown({kProtocolVersion, true, 1, OpenTown()}));
+        EXPECT_EQ(client.State(), TownClientState::Joined);
+        EXPECT_FALSE(client.JoinOverdue(1000));
+    }
+}
+
 TEST(TownClient, BackoffDoublesToItsCapShortenedByTheJitter) {
     const TownBackoff backoff{0.5, 8};
     struct Case {
