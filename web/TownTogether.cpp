@@ -144,7 +144,8 @@ EMSCRIPTEN_KEEPALIVE const char* TolvaraJoinTown(const char* text, const char* n
     answer.clear();
     if (!ReadJoinAddress(text, address, answer))
         return answer.c_str();
-    JoinSharedTown(address, name);
+    // A name no town would show would have every join refused.
+    JoinSharedTown(address, name != nullptr && IsShowableName(name) ? name : "Player");
     // Its connection opened now: the page's loop may be standing still,
     // and the connection's events wake it from then on.
     SharedTownCycle();

@@ -12,7 +12,9 @@
 // news. Edits the server does not have yet are kept in the page's store
 // (townstore.js's "shared.TOWN", apart from the player's own town) within a
 // second, and a reload hands them back to the game, which sends them once
-// joined. window.tolvara.together is what the tests read.
+// joined. The name others in the town see is the field's by "Build
+// together", held to the town's rules and kept in localStorage ("Player"
+// when none is given). window.tolvara.together is what the tests read.
 "use strict";
 
 (function () {
@@ -21,8 +23,11 @@
   const kMaxJoinLength = 4096;
   const kStepEveryMs = 100;
   const kParameter = "join";
-  // The name others in the town see.
+  // The name others in the town see when the player gives none, and where
+  // the page keeps the one given (localStorage).
   const kPlayerName = "Player";
+  const kNameKey = "tolvara.playerName";
+  const kMaxNameLength = 24;
   const shared = window.TolvaraTown;
 
   const together = {
@@ -38,6 +43,7 @@
     restored: 0,       // kept edits handed back to the game at the join
     keptAt: null,      // when the unsent edits were last kept (ms since 1970)
     inSharedTown: () => joinedTown !== null,
+    name: () => playerName(), // the name the page joins with
   };
   window.tolvara.together = together;
 
@@ -114,7 +120,7 @@
     const town = new URLSearchParams(address.slice(address.indexOf("#") + 1)).get("town");
     readKept(town).then((kept) => {
       const why = Module.ccall("TolvaraJoinTown", "string", ["string", "string"],
-                               [address, kPlayerName]);
+                               [address, playerName()]);
       if (why !== "") {
         together.state = "alone";
         return say("Cannot join the town: " + why + ". The game plays your own town.", true);
@@ -353,7 +359,51 @@
 
   // ---- Setting up -------------------------------------------------------------
 
+  // ---- The player's name ------------------------------------------------------
+
+  // A name as a town shows it: printable ASCII without markup characters, no
+  // space at either end, at most kMaxNameLength characters; "" when nothing
+  // of it is left.
+  function showableName(text) {
+    const kept = String(text).replace(/[^\x20-\x7e]|[<>&"'`\\]/g, "");
+    return kept.trim().slice(0, kMaxNameLength).trim();
+  }
+
+  // The name the joins use: the field's, else the one the page keeps, else
+  // kPlayerName.
+  function playerName() {
+    const field = document.getElementById("together-name");
+    let name = field ? showableName(field.value) : "";
+    if (name === "") {
+      try {
+        name = showableName(window.localStorage.getItem(kNameKey) || "");
+      } catch (error) { /* storage refused: the field's or the default */ }
+    }
+    return name === "" ? kPlayerName : name;
+  }
+
+  // The field shows the kept name, and keeps what the player gives, held to
+  // the town's rules.
+  function setUpName() {
+    const field = document.getElementById("together-name");
+    if (!field)
+      return;
+    try {
+      field.value = showableName(window.localStorage.getItem(kNameKey) || "");
+    } catch (error) { /* storage refused: the name lasts this page */ }
+    field.addEventListener("change", () => {
+      field.value = showableName(field.value);
+      try {
+        if (field.value === "")
+          window.localStorage.removeItem(kNameKey);
+        else
+          window.localStorage.setItem(kNameKey, field.value);
+      } catch (error) { /* not kept: the name lasts this page */ }
+    });
+  }
+
   function setUpControls() {
+    setUpName();
     const keepFocus = (element) =>
       element.addEventListener("mousedown", (event) => event.preventDefault());
     const buttons = {
