@@ -7,6 +7,7 @@
 #include "platform/Clock.h"
 #include "platform/null/NullClock.h"
 #include "platform/null/NullNetwork.h"
+#include "tests/sharedtown/OpenTown.h"
 #include "world/WorldReset.h"
 
 #include <gtest/gtest.h>
@@ -55,11 +56,7 @@ TEST(SharedTownJoin, AJoinNeverAnsweredIsClosedAndTheNextServerTried) {
     ASSERT_EQ(NullNetwork().opened.size(), 2u);
     EXPECT_EQ(NullNetwork().opened[1], "ws://127.0.0.1:2/");
     NullNetworkOpens();
-    TownMessage town;
-    town.mayEdit = true;
-    town.cells.one = TownLevelCells(LevelCells{}, LevelFileKind::One);
-    town.cells.two = TownLevelCells(LevelCells{}, LevelFileKind::Two);
-    NullNetworkReceives(EncodeTown(town));
+    NullNetworkReceives(OpenTownMessage());
     SharedTownCycle();
     EXPECT_STREQ(SharedTownStateName(), "joined");
     SetNullClockTime(retry + 60 * kSecond);
