@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 
 namespace {
 // How often an edit the store failed to take is sent again before it is
@@ -199,8 +200,11 @@ size_t TownClient::RestorePending(const std::string& clientId, uint32_t nextId,
         return 0;
     const bool sameClient = !joinSent_ && IsClientId(clientId);
     if (sameClient) {
+        // Two pages of one town may each take the same kept id: their new
+        // edits start at a random distance past the kept ones, so that
+        // neither's edit is ever taken by the server for the other's.
         clientId_ = clientId;
-        nextId_ = std::max(nextId_, nextId);
+        nextId_ = std::max(nextId_, nextId) + 1 + std::random_device()() % (1u << 30);
     }
     size_t taken = 0;
     for (const PendingEdit& kept : edits) {

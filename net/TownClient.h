@@ -111,7 +111,8 @@ public:
     // The player's edits the server does not have yet, oldest first, with
     // their ids; and the same laid over a new client's town (a page kept
     // them across a reload, with the client's id and next edit id), sent
-    // after the join like any other. The kept client id is taken only
+    // after the join like any other; new edits then take ids well past the
+    // kept ones (another page may hold the same). The kept client id is taken only
     // before the first join went out and when it is one (else the edits go
     // under this client's own); edits against the level files' rules are
     // left out. Returns how many were taken.

@@ -322,8 +322,19 @@ TEST(TownClient, PendingEditsSurviveAReloadUnderTheirIds) {
     EXPECT_EQ(sent[1].edit.edit.column, 1);
     EXPECT_EQ(sent[2].edit.editId, 2u);
     EXPECT_EQ(sent[2].edit.edit.file, LevelFileId::Two);
-    EXPECT_EQ(sent[3].edit.editId, 4u); // 3 was the stored one's
+    EXPECT_GT(sent[3].edit.editId, 3u); // 3 was the stored one's
     EXPECT_EQ(after.Cells().two.At(4, 5), 'Z');
+
+    // A second page that took the same kept edits makes its new edits
+    // under other ids, or the server would take one for the other's.
+    TownClient twin(Address(), "Ada");
+    twin.RestorePending(before.ClientId(), before.NextEditId(), kept);
+    twin.TimeToOpen(0);
+    Join(twin);
+    twin.Edit(At(8, 8, 'R'));
+    const std::vector<uint32_t> twinIds = SentEditIds(twin);
+    ASSERT_EQ(twinIds.size(), 3u);
+    EXPECT_NE(twinIds[2], sent[3].edit.editId);
 }
 
 // Kept edits handed over once the join went out, or under an id that is
