@@ -72,6 +72,12 @@ void SayRefused() {
     }
 }
 
+void ConnectionLost(const std::string& reason) {
+    others.Closed();
+    std::uniform_real_distribution<double> share(0, 1);
+    client->Closed(reason, Seconds(ClockNow()), share(jitter));
+}
+
 void TakeNetworkEvents() {
     NetworkEvent event;
     while (TakeNetworkEvent(event)) {
@@ -81,13 +87,14 @@ void TakeNetworkEvents() {
             client->Received(event.bytes);
             others.Received(event.bytes);
             break;
-        case NetworkEventKind::Closed: {
-            others.Closed();
-            std::uniform_real_distribution<double> share(0, 1);
-            client->Closed(event.reason, Seconds(ClockNow()), share(jitter));
-            break;
+        case NetworkEventKind::Closed: ConnectionLost(event.reason); break;
         }
-        }
+    }
+    // A server that took the connection and never sent the town is left for
+    // the next, as if the connection had gone.
+    if (client->JoinOverdue(Seconds(ClockNow()))) {
+        CloseNetwork();
+        ConnectionLost(kNoJoinAnswer);
     }
 }
 
@@ -192,6 +199,8 @@ int64_t SharedTownWakeAt() {
     const auto sooner = [&wake](int64_t at) { wake = wake == 0 ? at : std::min(wake, at); };
     if (client->State() == TownClientState::Waiting)
         sooner(static_cast<int64_t>(client->RetryAt() * 1e9) + 1);
+    if (client->JoinDueAt() > 0)
+        sooner(static_cast<int64_t>(client->JoinDueAt() * 1e9) + 1);
     if (others.DueAt() > 0)
         sooner(static_cast<int64_t>(others.DueAt() * 1e9) + 1);
     if (AnyoneGliding())
@@ -286,19 +295,34 @@ bool SharedTownMayEdit() {
     return client && client->HasTown() && client->MayEdit();
 }
 
-std::vector<CellEdit> SharedTownPendingEdits() {
-    return client ? client->PendingEdits() : std::vector<CellEdit>{};
+std::vector<CellEdit> SharedTownPendingEdits(std::vector<uint32_t>& ids) {
+    std::vector<CellEdit> edits;
+    ids.clear();
+    if (client)
+        for (const TownClient::PendingEdit& pending : client->PendingEdits()) {
+            edits.push_back(pending.edit);
+            ids.push_back(pending.id);
+        }
+    return edits;
 }
 
-size_t RestoreSharedTownPending(const std::vector<CellEdit>& edits) {
+std::string SharedTownClientId() {
+    return client ? client->ClientId() : std::string();
+}
+
+uint32_t SharedTownNextEditId() {
+    return client ? client->NextEditId() : 1;
+}
+
+size_t RestoreSharedTownPending(const std::string& clientId, uint32_t nextId,
+                                const std::vector<CellEdit>& edits,
+                                const std::vector<uint32_t>& ids) {
     if (!client)
         return 0;
-    std::vector<CellEdit> kept;
-    for (const CellEdit& edit : edits)
-        if (CheckEdit(edit).ok)
-            kept.push_back(edit);
-    client->RestorePending(kept);
-    return kept.size();
+    std::vector<TownClient::PendingEdit> kept;
+    for (size_t n = 0; n < edits.size(); ++n)
+        kept.push_back({n < ids.size() ? ids[n] : 0, edits[n]});
+    return client->RestorePending(clientId, nextId, kept);
 }
 
 std::string SharedTownCopyFolder() {

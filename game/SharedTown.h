@@ -55,12 +55,18 @@ Invites SharedTownInvites();
 // player's edits.
 const char* SharedTownStateName();
 bool SharedTownMayEdit();
-// The player's edits the server does not have yet, oldest first; and the
-// same handed to a client just joined (a page kept them across a reload),
-// sent once it is in the town. Edits that break the level files' rules are
-// left out; returns how many were taken.
-std::vector<CellEdit> SharedTownPendingEdits();
-size_t RestoreSharedTownPending(const std::vector<CellEdit>& edits);
+// The player's edits the server does not have yet, oldest first, with their
+// ids (ids[n] of edits[n]) and the client's id and next edit id; and the same
+// handed to a client just joined (a page kept them across a reload), sent
+// once it is in the town under the same ids, so that the server knows those
+// it stored already. Edits that break the level files' rules are left out;
+// returns how many were taken.
+std::vector<CellEdit> SharedTownPendingEdits(std::vector<uint32_t>& ids);
+std::string SharedTownClientId();
+uint32_t SharedTownNextEditId();
+size_t RestoreSharedTownPending(const std::string& clientId, uint32_t nextId,
+                                const std::vector<CellEdit>& edits,
+                                const std::vector<uint32_t>& ids);
 
 // A level file of the town as the player sees it (storey 0: Level.dat, 1:
 // Level2.dat), the bytes a copy holds; false before the town has come.

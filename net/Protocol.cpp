@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <random>
 
 namespace {
 
@@ -186,12 +187,17 @@ ProtocolError ParseJoin(Reader& in, JoinMessage& join) {
     join.town = in.String(kMaxTownIdBytes);
     join.key = in.String(kMaxKeyBytes);
     join.name = in.String(kMaxNameBytes);
+    // A join of version 1 ends at the name: read whole, so that the server
+    // can say the version is wrong rather than that the bytes are.
+    const bool older = join.version == 1 && in.ok() && in.AtEnd();
+    if (!older)
+        join.client = in.String(kMaxClientIdBytes);
     if (!in.ok())
         return ProtocolError::BadString;
     if (!in.AtEnd())
         return ProtocolError::WrongLength;
     if (!AllOf(join.town, IsIdCharacter) || !AllOf(join.key, IsIdCharacter) ||
-        !IsShowableName(join.name))
+        !AllOf(join.client, IsIdCharacter) || !IsShowableName(join.name))
         return ProtocolError::BadString;
     return ProtocolError::None;
 }
@@ -365,6 +371,8 @@ std::string EncodeJoin(const JoinMessage& join) {
     out.String(join.town);
     out.String(join.key);
     out.String(join.name);
+    if (!join.client.empty() || join.version != 1)
+        out.String(join.client);
     return out.Take();
 }
 
@@ -442,6 +450,22 @@ std::string EncodeLeft(const LeftMessage& left) {
     Writer out(MessageKind::Left);
     out.U32(left.number);
     return out.Take();
+}
+
+bool IsClientId(const std::string& id) {
+    return !id.empty() && id.size() <= kMaxClientIdBytes && AllOf(id, IsIdCharacter);
+}
+
+std::string NewClientId() {
+    static const char kDigits[] = "0123456789abcdef";
+    std::random_device random;
+    std::string id;
+    while (id.size() < kMaxClientIdBytes) {
+        uint32_t bits = random();
+        for (int n = 0; n < 8 && id.size() < kMaxClientIdBytes; ++n, bits >>= 4)
+            id += kDigits[bits & 15];
+    }
+    return id;
 }
 
 bool IsShowableName(const std::string& name) {

@@ -18,8 +18,9 @@
 #include <cstdint>
 #include <string>
 
-// The version a join names; a server refuses any other.
-constexpr uint16_t kProtocolVersion = 1;
+// The version a join names; a server refuses any other. Version 2 added the
+// client's id to the join.
+constexpr uint16_t kProtocolVersion = 2;
 
 // No message is longer than this: the largest, a town, is about 3.2 KiB.
 constexpr size_t kMaxMessageBytes = 4096;
@@ -29,12 +30,14 @@ constexpr size_t kMaxMessageBytes = 4096;
 constexpr size_t kMaxTownIdBytes = 64;
 constexpr size_t kMaxKeyBytes = 64;
 constexpr size_t kMaxNameBytes = 24;
+// A client's id is of the same alphabet as town ids.
+constexpr size_t kMaxClientIdBytes = 32;
 
 // What a cell holds in a town's levels when it holds no piece.
 constexpr char kOpenCell = kEmptyCell;
 
 enum class MessageKind : uint8_t {
-    Join = 1,    // player -> server: town, key, name, version
+    Join = 1,    // player -> server: town, key, name, version, client id
     Town = 2,    // server -> player: the town's levels and sequence
     Edit = 3,    // player -> server: one cell changed
     Ack = 4,     // server -> player: that edit is stored, at this sequence
@@ -68,11 +71,16 @@ enum class RefusalReason : uint8_t {
 // Which of the two level files an edit is in, as on the wire.
 enum class LevelFileId : uint8_t { One = 1, Two = 2 };
 
+// The client names itself with an id it made at random for its time in the
+// town (kept with its unsent edits, so the same after a page's reload): the
+// server knows an edit sent again after a lost connection by this id and the
+// edit's id, and stores it once, however often it comes.
 struct JoinMessage {
     uint16_t version = kProtocolVersion;
     std::string town;
     std::string key;
     std::string name;
+    std::string client;
 };
 
 // Both level files' cells: each cell kOpenCell or a letter its file allows.
@@ -227,6 +235,13 @@ std::string EncodeLeft(const LeftMessage& left);
 // characters without markup characters, neither starting nor ending with a
 // space. A join's and a player's name must be one.
 bool IsShowableName(const std::string& name);
+
+// Whether id may name a client in a join: 1 to kMaxClientIdBytes lower-case
+// letters and digits.
+bool IsClientId(const std::string& id);
+// A new client id: kMaxClientIdBytes lower-case hex digits from the
+// system's random source.
+std::string NewClientId();
 
 // Whether an edit keeps to the level files' rules: its cell in the grid and
 // its letter kOpenCell or a piece of its file. OffGrid or WrongLetter when

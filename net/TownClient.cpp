@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 
 namespace {
 // How often an edit the store failed to take is sent again before it is
@@ -23,7 +24,7 @@ double BackoffDelay(const TownBackoff& backoff, int failures, double jitter) {
 
 TownClient::TownClient(const JoinAddress& address, const std::string& name,
                        const TownBackoff& backoff)
-    : address_(address), name_(name), backoff_(backoff) {
+    : address_(address), name_(name), clientId_(NewClientId()), backoff_(backoff) {
     if (address_.servers.empty())
         address_.servers.push_back("ws://127.0.0.1/");
 }
@@ -35,18 +36,33 @@ const std::string& TownClient::ServerToOpen() const {
 bool TownClient::TimeToOpen(double now) {
     if (firstOpen_) {
         firstOpen_ = false;
+        attemptAt_ = now;
         return true;
     }
     if (state_ != TownClientState::Waiting || now < retryAt_)
         return false;
     state_ = TownClientState::Connecting;
+    attemptAt_ = now;
     return true;
+}
+
+bool TownClient::JoinOverdue(double now) const {
+    const double due = JoinDueAt();
+    return due > 0 && now >= due;
+}
+
+double TownClient::JoinDueAt() const {
+    if (state_ != TownClientState::Connecting || firstOpen_)
+        return 0;
+    return attemptAt_ + backoff_.joinAnswer;
 }
 
 void TownClient::Opened() {
     firstOpen_ = false;
     open_ = true;
-    outgoing_.push_back(EncodeJoin({kProtocolVersion, address_.town, address_.key, name_}));
+    joinSent_ = true;
+    outgoing_.push_back(
+        EncodeJoin({kProtocolVersion, address_.town, address_.key, name_, clientId_}));
 }
 
 void TownClient::Received(const std::string& bytes) {
@@ -143,15 +159,19 @@ void TownClient::Closed(const std::string& reason, double now, double jitter) {
 bool TownClient::Edit(const CellEdit& edit) {
     if (!CheckEdit(edit).ok || (hasTown_ && !mayEdit_) || state_ == TownClientState::Stopped)
         return false;
-    Pending pending;
-    pending.id = nextId_++;
+    Keep(nextId_++, edit);
     if (nextId_ == 0)
         nextId_ = 1; // 0 names no edit
-    pending.edit = edit;
-    pending_.push_back(pending);
     SendUnsent();
     Reshow();
     return true;
+}
+
+void TownClient::Keep(uint32_t id, const CellEdit& edit) {
+    Pending pending;
+    pending.id = id;
+    pending.edit = edit;
+    pending_.push_back(pending);
 }
 
 std::vector<std::string> TownClient::TakeOutgoing() {
@@ -166,17 +186,42 @@ std::vector<TownClient::Refused> TownClient::TakeRefused() {
     return taken;
 }
 
-std::vector<CellEdit> TownClient::PendingEdits() const {
-    std::vector<CellEdit> edits;
+std::vector<TownClient::PendingEdit> TownClient::PendingEdits() const {
+    std::vector<PendingEdit> edits;
     for (const Pending& pending : pending_)
         if (!pending.ackedAt)
-            edits.push_back(pending.edit);
+            edits.push_back({pending.id, pending.edit});
     return edits;
 }
 
-void TownClient::RestorePending(const std::vector<CellEdit>& edits) {
-    for (const CellEdit& edit : edits)
-        Edit(edit);
+size_t TownClient::RestorePending(const std::string& clientId, uint32_t nextId,
+                                  const std::vector<PendingEdit>& edits) {
+    if ((hasTown_ && !mayEdit_) || state_ == TownClientState::Stopped)
+        return 0;
+    const bool sameClient = !joinSent_ && IsClientId(clientId);
+    if (sameClient) {
+        // Two pages of one town may each take the same kept id: their new
+        // edits start at a random distance past the kept ones, so that
+        // neither's edit is ever taken by the server for the other's.
+        clientId_ = clientId;
+        nextId_ = std::max(nextId_, nextId) + 1 + std::random_device()() % (1u << 30);
+    }
+    size_t taken = 0;
+    for (const PendingEdit& kept : edits) {
+        if (!CheckEdit(kept.edit).ok)
+            continue;
+        // Under another client's id the ids start again; under the same,
+        // each keeps its own, and later edits take ids after all of them.
+        const uint32_t id = sameClient && kept.id != 0 ? kept.id : nextId_;
+        Keep(id, kept.edit);
+        nextId_ = std::max(nextId_, id + 1);
+        if (nextId_ == 0)
+            nextId_ = 1;
+        ++taken;
+    }
+    SendUnsent();
+    Reshow();
+    return taken;
 }
 
 // Edits go out only on a joined connection, each once on it; an edit

@@ -10,7 +10,11 @@
 // has it: acknowledged and its sequence reached, or refused (then rolled
 // back and its reason kept for the screen). Edits not acknowledged when a
 // connection ends are sent again, each once, after the next join; so the
-// player's town ends as the server's town, whatever came first.
+// player's town ends as the server's town, whatever came first. The join
+// names the client by an id made at random with it; with each edit's own id
+// it lets the server know an edit it stored before the connection was lost
+// (its ack lost with it), so a resent edit never lands a second time over a
+// later edit of the cell.
 //
 // A lost connection is tried again on the next server of the address after
 // a delay that doubles with each failure to a cap, shortened by a jitter the
@@ -32,16 +36,22 @@ enum class TownClientState {
     Stopped,    // the server refused the join for good (no such town, another version)
 };
 
-// How long to wait before trying again, in seconds.
+// How long to wait before trying again, in seconds; and how long an attempt
+// may take, from opening the connection to the town's coming, before it is
+// given up (a server that takes the connection and never answers the join).
 struct TownBackoff {
     double first = 0.5;
     double cap = 15;
+    double joinAnswer = 10;
 };
 
 // The delay before the attempt after failures failed ones (failures from 1):
 // first doubled each time to cap, then shortened by up to half: jitter in
 // [0, 1) takes that share of the half off.
 double BackoffDelay(const TownBackoff& backoff, int failures, double jitter);
+
+// Why an attempt was given up when JoinOverdue said so.
+constexpr const char* kNoJoinAnswer = "the server did not answer the join";
 
 class TownClient {
 public:
@@ -59,6 +69,12 @@ public:
     // True when the caller should now open ServerToOpen(): at the first
     // call, and once the delay after a lost connection is over.
     bool TimeToOpen(double now);
+    // True when the attempt opened last has not brought the town within
+    // the backoff's joinAnswer: the caller closes the connection and calls
+    // Closed (kNoJoinAnswer), which tries again later on the next server.
+    bool JoinOverdue(double now) const;
+    // When the attempt under way is overdue; 0 when none is.
+    double JoinDueAt() const;
 
     // The player's own edit of a cell: laid over the town at once and sent
     // when joined. False (nothing kept) when the edit breaks the level
@@ -88,11 +104,25 @@ public:
     // Why the join was refused, when the state is Stopped.
     RefusalReason StopReason() const { return stopReason_; }
 
-    // The player's edits the server does not have yet, oldest first, and
-    // the same laid over a new client's town (a page kept them across a
-    // reload): they are sent after the join like any other.
-    std::vector<CellEdit> PendingEdits() const;
-    void RestorePending(const std::vector<CellEdit>& edits);
+    // The id the joins name, and the id the next edit gets.
+    const std::string& ClientId() const { return clientId_; }
+    uint32_t NextEditId() const { return nextId_; }
+
+    // The player's edits the server does not have yet, oldest first, with
+    // their ids; and the same laid over a new client's town (a page kept
+    // them across a reload, with the client's id and next edit id), sent
+    // after the join like any other; new edits then take ids well past the
+    // kept ones (another page may hold the same). The kept client id is taken only
+    // before the first join went out and when it is one (else the edits go
+    // under this client's own); edits against the level files' rules are
+    // left out. Returns how many were taken.
+    struct PendingEdit {
+        uint32_t id = 0;
+        CellEdit edit;
+    };
+    std::vector<PendingEdit> PendingEdits() const;
+    size_t RestorePending(const std::string& clientId, uint32_t nextId,
+                          const std::vector<PendingEdit>& edits);
 
     const JoinAddress& Address() const { return address_; }
 
@@ -112,15 +142,19 @@ private:
     void SendUnsent();
     void DropReached();
     void Reshow();
+    void Keep(uint32_t id, const CellEdit& edit);
 
     JoinAddress address_;
     std::string name_;
+    std::string clientId_;
+    bool joinSent_ = false;
     TownBackoff backoff_;
 
     TownClientState state_ = TownClientState::Connecting;
     size_t server_ = 0;        // the index of the server to open next, or open
     int failures_ = 0;         // attempts failed since the last join
     double retryAt_ = 0;
+    double attemptAt_ = 0; // when the attempt under way was opened
     bool open_ = false;
     bool firstOpen_ = true;
     std::string lostReason_;

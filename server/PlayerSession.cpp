@@ -221,6 +221,7 @@ void PlayerSession::OnJoin(const JoinMessage& join) {
         return;
     }
     joining_ = true;
+    clientId_ = join.client;
     handlers_.join(shared_from_this(), join);
 }
 
@@ -247,7 +248,8 @@ void PlayerSession::OnEdit(const EditMessage& message) {
     // never let go of (and destroyed) on a store thread.
     asio::post(publishes_, [self = shared_from_this(), message, town = town_]() mutable {
         uint64_t sequence = 0;
-        const bool stored = self->server_->store.PublishEdit(town, message.edit, sequence);
+        const std::string name = self->clientId_ + "." + std::to_string(message.editId);
+        const bool stored = self->server_->store.PublishEdit(town, message.edit, name, sequence);
         const auto executor = self->ws_.get_executor();
         asio::post(executor, [self = std::move(self), message, stored, sequence] {
             if (stored)

@@ -82,6 +82,7 @@ private:
     Allowance positions_;
     boost::asio::strand<boost::asio::thread_pool::executor_type> publishes_;
     std::string town_;
+    std::string clientId_; // the join's: with an edit's id, the edit's name in the store
     bool joining_ = false, joined_ = false, mayEdit_ = false;
     bool closed_ = false, closeWhenSent_ = false;
     int badMessages_ = 0;

@@ -139,6 +139,9 @@ std::unique_ptr<TownStore> TownStore::Open(const std::string& url, int replicas,
     config.Storage = js_FileStorage;
     config.Replicas = replicas;
     config.MaxMsgSize = kMaxRecordBytes;
+    // An edit sent again within this window (its ack lost with a connection)
+    // is known by its id and stored once.
+    config.Duplicates = kResendWindowSeconds * 1000000000LL;
     code = static_cast<jsErrCode>(0);
     status = js_AddStream(&info, store->jetStream_, &config, nullptr, &code);
     if (status != NATS_OK) {
@@ -197,14 +200,18 @@ StoreAnswer TownStore::LastEditSequence(const std::string& town, uint64_t& seque
     return answer == StoreAnswer::NotFound ? StoreAnswer::Found : answer;
 }
 
+// A message with an id is stored once within the stream's window; sent
+// again, its first one's sequence comes back.
 static bool Publish(jsCtx* js, const std::string& subject, const std::string& bytes,
-                    uint64_t& sequence) {
+                    const std::string& messageId, uint64_t& sequence) {
     jsPubAck* ack = nullptr;
     jsErrCode code = static_cast<jsErrCode>(0);
     jsPubOptions options;
     jsPubOptions_Init(&options);
     options.MaxWait = kStoreTimeoutMs;
     options.ExpectStream = kTownStream;
+    if (!messageId.empty())
+        options.MsgId = messageId.c_str();
     if (js_Publish(&ack, js, subject.c_str(), bytes.data(), static_cast<int>(bytes.size()),
                    &options, &code) != NATS_OK)
         return false;
@@ -213,13 +220,15 @@ static bool Publish(jsCtx* js, const std::string& subject, const std::string& by
     return true;
 }
 
-bool TownStore::PublishEdit(const std::string& town, const CellEdit& edit, uint64_t& sequence) {
-    return Publish(jetStream_, EditSubject(town), EncodeEditRecord(edit), sequence);
+bool TownStore::PublishEdit(const std::string& town, const CellEdit& edit,
+                            const std::string& editName, uint64_t& sequence) {
+    return Publish(jetStream_, EditSubject(town), EncodeEditRecord(edit),
+                   editName.empty() ? editName : town + "." + editName, sequence);
 }
 
 bool TownStore::PublishSnapshot(const std::string& town, const TownSnapshot& snapshot) {
     uint64_t sequence = 0;
-    return Publish(jetStream_, SnapshotSubject(town), EncodeSnapshot(snapshot), sequence);
+    return Publish(jetStream_, SnapshotSubject(town), EncodeSnapshot(snapshot), "", sequence);
 }
 
 std::unique_ptr<EditSubscription> TownStore::SubscribeEdits(const std::string& town,

@@ -25,6 +25,9 @@ struct __jsCtx;
 struct __natsSubscription;
 
 constexpr const char* kTownStream = "TOLVARA_TOWNS";
+// How long the stream knows an edit by its name, to store it once however
+// often it is sent: longer than any reconnection's backoff.
+constexpr int64_t kResendWindowSeconds = 120;
 
 enum class StoreAnswer { Found, NotFound, Failed };
 
@@ -59,8 +62,12 @@ public:
     StoreAnswer LoadSnapshot(const std::string& town, TownSnapshot& snapshot);
     // The stream's sequence of the town's last edit; 0 when it has none.
     StoreAnswer LastEditSequence(const std::string& town, uint64_t& sequence);
-    // Stored: true with the stream's sequence of the edit.
-    bool PublishEdit(const std::string& town, const CellEdit& edit, uint64_t& sequence);
+    // Stored: true with the stream's sequence of the edit. An edit of the
+    // same name (the client's id and its id for the edit) stored already
+    // within kResendWindowSeconds is not stored again: its sequence comes
+    // back. An empty name is never taken for another.
+    bool PublishEdit(const std::string& town, const CellEdit& edit, const std::string& editName,
+                     uint64_t& sequence);
     bool PublishSnapshot(const std::string& town, const TownSnapshot& snapshot);
 
     // Each edit of the town from the stream's sequence start on, in order,

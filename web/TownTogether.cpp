@@ -9,6 +9,7 @@
 // town being made.
 #include "game/SharedTown.h"
 #include "net/JoinAddress.h"
+#include "net/Protocol.h"
 #include "net/TownMaker.h"
 #include "platform/Network.h"
 #include "world/LevelText.h"
@@ -33,8 +34,21 @@ std::unique_ptr<TownMaker> maker;
 std::string answer; // the text the last export handed the page
 std::string pendingBytes; // the edits TolvaraSharedPending last gave
 
-// An edit as the page's store keeps it: file, column, row, letter.
-constexpr size_t kKeptEditBytes = 4;
+// The edits as the page's store keeps them: the client's id (kMaxClientIdBytes
+// characters) and its next edit id, then each edit: its id, file, column,
+// row, letter. Ids are big-endian.
+constexpr size_t kKeptHeadBytes = kMaxClientIdBytes + 4;
+constexpr size_t kKeptEditBytes = 8;
+
+void PutU32(std::string& bytes, uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8)
+        bytes += static_cast<char>((value >> shift) & 0xff);
+}
+
+uint32_t U32At(const uint8_t* bytes) {
+    return (uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) | (uint32_t(bytes[2]) << 8) |
+           uint32_t(bytes[3]);
+}
 
 // The town the page plays, held to a shared town's rules: both level files
 // as a save would write them, anything but a piece of its file an open cell.
@@ -130,7 +144,8 @@ EMSCRIPTEN_KEEPALIVE const char* TolvaraJoinTown(const char* text, const char* n
     answer.clear();
     if (!ReadJoinAddress(text, address, answer))
         return answer.c_str();
-    JoinSharedTown(address, name);
+    // A name no town would show would have every join refused.
+    JoinSharedTown(address, name != nullptr && IsShowableName(name) ? name : "Player");
     // Its connection opened now: the page's loop may be standing still,
     // and the connection's events wake it from then on.
     SharedTownCycle();
@@ -153,48 +168,64 @@ EMSCRIPTEN_KEEPALIVE const char* TolvaraTownInvite(int which) {
     return answer.c_str();
 }
 
-// The edits the server does not have yet, kKeptEditBytes each: only the last
-// of each cell, where it came last, since the town ends with that one
-// whatever came before (so at most every cell once). nullptr without any;
-// the size from TolvaraSharedPendingSize.
+// The edits the server does not have yet, after the client's id and next
+// edit id: only the last of each cell, where it came last, since the town
+// ends with that one whatever came before (so at most every cell once).
+// nullptr without any; the size from TolvaraSharedPendingSize.
 EMSCRIPTEN_KEEPALIVE const char* TolvaraSharedPending() {
-    const std::vector<CellEdit> edits = SharedTownPendingEdits();
+    std::vector<uint32_t> ids;
+    const std::vector<CellEdit> edits = SharedTownPendingEdits(ids);
     std::map<std::pair<int, int>, size_t> lastOf; // (file, cell) -> index of its last edit
     for (size_t n = 0; n < edits.size(); ++n)
         lastOf[{static_cast<int>(edits[n].file), edits[n].row * 64 + edits[n].column}] = n;
     pendingBytes.clear();
+    if (edits.empty())
+        return nullptr;
+    const std::string client = SharedTownClientId();
+    pendingBytes = client + std::string(kMaxClientIdBytes - client.size(), '\0');
+    PutU32(pendingBytes, SharedTownNextEditId());
     for (size_t n = 0; n < edits.size(); ++n) {
         const CellEdit& edit = edits[n];
         if (lastOf[{static_cast<int>(edit.file), edit.row * 64 + edit.column}] != n)
             continue;
+        PutU32(pendingBytes, ids[n]);
         pendingBytes += static_cast<char>(edit.file);
         pendingBytes += static_cast<char>(edit.column);
         pendingBytes += static_cast<char>(edit.row);
         pendingBytes += edit.letter;
     }
-    return pendingBytes.empty() ? nullptr : pendingBytes.data();
+    return pendingBytes.data();
 }
 
 EMSCRIPTEN_KEEPALIVE int TolvaraSharedPendingSize() {
     return static_cast<int>(pendingBytes.size());
 }
 
-// Edits the page kept (kKeptEditBytes each) handed to the town just joined;
-// how many it took (any against the level files' rules is left out).
+// Edits the page kept (as TolvaraSharedPending gave them) handed to the town
+// just joined; how many it took (any against the level files' rules is left
+// out).
 EMSCRIPTEN_KEEPALIVE int TolvaraRestoreSharedPending(const uint8_t* bytes, int size) {
+    if (bytes == nullptr || size < static_cast<int>(kKeptHeadBytes))
+        return 0;
+    std::string client(reinterpret_cast<const char*>(bytes), kMaxClientIdBytes);
+    client.resize(client.find('\0') == std::string::npos ? client.size() : client.find('\0'));
+    const uint32_t nextId = U32At(bytes + kMaxClientIdBytes);
     std::vector<CellEdit> edits;
-    for (int at = 0; bytes != nullptr && at + static_cast<int>(kKeptEditBytes) <= size;
+    std::vector<uint32_t> ids;
+    for (int at = static_cast<int>(kKeptHeadBytes); at + static_cast<int>(kKeptEditBytes) <= size;
          at += static_cast<int>(kKeptEditBytes)) {
-        if (bytes[at] != 1 && bytes[at] != 2)
+        const uint8_t* kept = bytes + at;
+        if (kept[4] != 1 && kept[4] != 2)
             continue;
         CellEdit edit;
-        edit.file = static_cast<LevelFileId>(bytes[at]);
-        edit.column = bytes[at + 1];
-        edit.row = bytes[at + 2];
-        edit.letter = static_cast<char>(bytes[at + 3]);
+        edit.file = static_cast<LevelFileId>(kept[4]);
+        edit.column = kept[5];
+        edit.row = kept[6];
+        edit.letter = static_cast<char>(kept[7]);
         edits.push_back(edit);
+        ids.push_back(U32At(kept));
     }
-    return static_cast<int>(RestoreSharedTownPending(edits));
+    return static_cast<int>(RestoreSharedTownPending(client, nextId, edits, ids));
 }
 
 } // extern "C"

@@ -12,7 +12,9 @@
 // news. Edits the server does not have yet are kept in the page's store
 // (townstore.js's "shared.TOWN", apart from the player's own town) within a
 // second, and a reload hands them back to the game, which sends them once
-// joined. window.tolvara.together is what the tests read.
+// joined. The name others in the town see is the field's by "Build
+// together", held to the town's rules and kept in localStorage ("Player"
+// when none is given). window.tolvara.together is what the tests read.
 "use strict";
 
 (function () {
@@ -21,8 +23,11 @@
   const kMaxJoinLength = 4096;
   const kStepEveryMs = 100;
   const kParameter = "join";
-  // The name others in the town see.
+  // The name others in the town see when the player gives none, and where
+  // the page keeps the one given (localStorage).
   const kPlayerName = "Player";
+  const kNameKey = "tolvara.playerName";
+  const kMaxNameLength = 24;
   const shared = window.TolvaraTown;
 
   const together = {
@@ -38,6 +43,7 @@
     restored: 0,       // kept edits handed back to the game at the join
     keptAt: null,      // when the unsent edits were last kept (ms since 1970)
     inSharedTown: () => joinedTown !== null,
+    name: () => playerName(), // the name the page joins with
   };
   window.tolvara.together = together;
 
@@ -99,6 +105,9 @@
 
   // ---- Joining --------------------------------------------------------------
 
+  // The kept edits are read before the join goes out: they carry the id the
+  // game joined with before the reload, under which the server knows the
+  // edits it stored already.
   function join(address) {
     together.state = "joining";
     together.mayEdit = null;
@@ -108,15 +117,17 @@
       return say("This build of the game cannot join a shared town yet; it plays your own " +
                  "town.", true);
     }
-    const why = Module.ccall("TolvaraJoinTown", "string", ["string", "string"],
-                             [address, kPlayerName]);
-    if (why !== "") {
-      together.state = "alone";
-      return say("Cannot join the town: " + why + ". The game plays your own town.", true);
-    }
-    joinedTown = new URLSearchParams(address.slice(address.indexOf("#") + 1)).get("town");
-    say("Joining the town on " + serversOf(address) + "…");
-    restoreKept().finally(() => {
+    const town = new URLSearchParams(address.slice(address.indexOf("#") + 1)).get("town");
+    readKept(town).then((kept) => {
+      const why = Module.ccall("TolvaraJoinTown", "string", ["string", "string"],
+                               [address, playerName()]);
+      if (why !== "") {
+        together.state = "alone";
+        return say("Cannot join the town: " + why + ". The game plays your own town.", true);
+      }
+      joinedTown = town;
+      say("Joining the town on " + serversOf(address) + "…");
+      restoreKept(kept);
       if (watchTimer === null)
         watchTimer = setInterval(watchSharedTown, kWatchEveryMs);
     });
@@ -131,29 +142,37 @@
   let keeping = false;
   let shownLine = null;
 
-  // The edits the server does not have yet, four bytes each.
+  // The edits the server does not have yet, as the game keeps them (TownTogether).
   function pendingEdits() {
     const at = Module.ccall("TolvaraSharedPending", "number", [], []);
     const size = Module.ccall("TolvaraSharedPendingSize", "number", [], []);
     return at === 0 ? new Uint8Array(0) : Module.HEAPU8.slice(at, at + size);
   }
 
-  // Edits a reload left unsent, sent once the town is joined again.
-  async function restoreKept() {
+  // The edits a reload left unsent for town, or null; what cannot be read is said.
+  async function readKept(town) {
     const store = shared.store();
-    if (store === null || joinedTown === null)
-      return;
+    if (store === null || town === null)
+      return null;
     let kept;
     try {
-      kept = await store.readShared(joinedTown);
+      kept = await store.readShared(town);
     } catch (error) {
-      return say("Edits kept for this town cannot be read: " + error.message + ".", true);
+      say("Edits kept for this town cannot be read: " + error.message + ".", true);
+      return null;
     }
+    if (kept !== null && kept.problem) {
+      say("Edits kept for this town cannot be sent: the record is damaged (" +
+          kept.problem + ").", true);
+      return null;
+    }
+    return kept;
+  }
+
+  // The kept edits handed to the game just joined, sent once it is in the town.
+  function restoreKept(kept) {
     if (kept === null)
       return;
-    if (kept.problem)
-      return say("Edits kept for this town cannot be sent: the record is damaged (" +
-                 kept.problem + ").", true);
     const restored = Module.ccall("TolvaraRestoreSharedPending", "number",
                                   ["array", "number"], [kept.edits, kept.edits.length]);
     together.restored = restored;
@@ -340,7 +359,51 @@
 
   // ---- Setting up -------------------------------------------------------------
 
+  // ---- The player's name ------------------------------------------------------
+
+  // A name as a town shows it: printable ASCII without markup characters, no
+  // space at either end, at most kMaxNameLength characters; "" when nothing
+  // of it is left.
+  function showableName(text) {
+    const kept = String(text).replace(/[^\x20-\x7e]|[<>&"'`\\]/g, "");
+    return kept.trim().slice(0, kMaxNameLength).trim();
+  }
+
+  // The name the joins use: the field's, else the one the page keeps, else
+  // kPlayerName.
+  function playerName() {
+    const field = document.getElementById("together-name");
+    let name = field ? showableName(field.value) : "";
+    if (name === "") {
+      try {
+        name = showableName(window.localStorage.getItem(kNameKey) || "");
+      } catch (error) { /* storage refused: the field's or the default */ }
+    }
+    return name === "" ? kPlayerName : name;
+  }
+
+  // The field shows the kept name, and keeps what the player gives, held to
+  // the town's rules.
+  function setUpName() {
+    const field = document.getElementById("together-name");
+    if (!field)
+      return;
+    try {
+      field.value = showableName(window.localStorage.getItem(kNameKey) || "");
+    } catch (error) { /* storage refused: the name lasts this page */ }
+    field.addEventListener("change", () => {
+      field.value = showableName(field.value);
+      try {
+        if (field.value === "")
+          window.localStorage.removeItem(kNameKey);
+        else
+          window.localStorage.setItem(kNameKey, field.value);
+      } catch (error) { /* not kept: the name lasts this page */ }
+    });
+  }
+
   function setUpControls() {
+    setUpName();
     const keepFocus = (element) =>
       element.addEventListener("mousedown", (event) => event.preventDefault());
     const buttons = {

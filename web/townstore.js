@@ -39,8 +39,11 @@
   const kNames = ["Level.dat", "Level2.dat"];
   // A joined town's kept edit, and the most a town's record holds: every
   // cell of both level files once.
-  const kSharedEditBytes = 4;
-  const kMaxSharedEditBytes = kSharedEditBytes * 2 * 40 * 40;
+  // The game's bytes (web/TownTogether): its client id and next edit id,
+  // then eight bytes an edit, at most every cell of both files once.
+  const kSharedHeadBytes = 36;
+  const kSharedEditBytes = 8;
+  const kMaxSharedEditBytes = kSharedHeadBytes + kSharedEditBytes * 2 * 40 * 40;
   // The layout of the store this page reads and writes.
   const kLayoutVersion = 1;
   // What is said once another tab's newer page has taken the store.
@@ -289,8 +292,8 @@
         remove(files, pairNames("." + kind + "." + tab).concat([kind + "." + tab])));
     }
 
-    // Keeps a joined town's edits its server does not have yet (bytes,
-    // four an edit), or drops the record when there are none.
+    // Keeps a joined town's edits its server does not have yet (the game's
+    // bytes), or drops the record when there are none.
     keepShared(town, edits) {
       return inTransaction(this, "readwrite", async (files) => {
         if (edits.length === 0)
@@ -309,7 +312,9 @@
         const edits = kept !== null && typeof kept === "object" ? kept.edits : undefined;
         const problem = !(edits instanceof Uint8Array)
           ? "its edits are " + kindOf(edits) + ", not bytes"
-          : edits.length % kSharedEditBytes !== 0 || edits.length > kMaxSharedEditBytes
+          : edits.length < kSharedHeadBytes ||
+            (edits.length - kSharedHeadBytes) % kSharedEditBytes !== 0 ||
+            edits.length > kMaxSharedEditBytes
             ? "its edits are " + edits.length + " bytes, not whole edits" : "";
         return { edits: problem ? null : edits, savedAt: kept && kept.savedAt, problem };
       });

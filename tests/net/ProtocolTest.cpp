@@ -33,13 +33,19 @@ ProtocolError Parse(const std::string& bytes, Message& message) {
 
 TEST(Protocol, EveryKindReadsBackAsWritten) {
     Message got;
-    ASSERT_EQ(Parse(EncodeJoin({kProtocolVersion, "t0wn", "k3y", "Ada B"}), got),
+    ASSERT_EQ(Parse(EncodeJoin({kProtocolVersion, "t0wn", "k3y", "Ada B", "c11e"}), got),
               ProtocolError::None);
     EXPECT_EQ(got.kind, MessageKind::Join);
     EXPECT_EQ(got.join.town, "t0wn");
     EXPECT_EQ(got.join.key, "k3y");
     EXPECT_EQ(got.join.name, "Ada B");
+    EXPECT_EQ(got.join.client, "c11e");
     EXPECT_EQ(got.join.version, kProtocolVersion);
+    // A join of the first version names no client, and still reads whole,
+    // for the server to refuse by its version.
+    ASSERT_EQ(Parse(EncodeJoin({1, "t0wn", "k3y", "Ada B", ""}), got), ProtocolError::None);
+    EXPECT_EQ(got.join.version, 1);
+    EXPECT_EQ(got.join.client, "");
 
     TownMessage town{kProtocolVersion, true, 0x0102030405060708ull, SampleCells()};
     const std::string townBytes = EncodeTown(town);
@@ -143,7 +149,7 @@ std::string WithByte(std::string bytes, size_t at, char value) {
 }
 
 TEST(Protocol, HostileBytesAreRefusedWithTheirError) {
-    const std::string join = EncodeJoin({kProtocolVersion, "town", "key", "name"});
+    const std::string join = EncodeJoin({kProtocolVersion, "town", "key", "name", "c"});
     const std::string edit = EncodeEdit({1, {LevelFileId::One, 1, 1, 'R'}});
     const std::string town = EncodeTown({kProtocolVersion, false, 1, SampleCells()});
     const std::string create = EncodeCreateTown({kProtocolVersion, SampleCells()});
@@ -168,8 +174,8 @@ TEST(Protocol, HostileBytesAreRefusedWithTheirError) {
         {"an ack cut short", Cut(EncodeAck({1, 2}), 1), ProtocolError::WrongLength},
         {"a refusal of reason 0", WithByte(EncodeRefusal({RefusalReason::TooFast, 0}), 1, 0),
          ProtocolError::BadField},
-        {"a refusal of reason 200",
-         WithByte(EncodeRefusal({RefusalReason::TooFast, 0}), 1, '\xc8'), ProtocolError::BadField},
+        {"a refusal of reason 200", WithByte(EncodeRefusal({RefusalReason::TooFast, 0}), 1, '\xc8'),
+         ProtocolError::BadField},
         {"a town cut short", Cut(town, 1), ProtocolError::WrongLength},
         {"a town whose flag is 2", WithByte(town, 3, 2), ProtocolError::BadField},
         {"a town with a NUL cell", WithByte(town, 12, '\0'), ProtocolError::BadField},
@@ -182,27 +188,44 @@ TEST(Protocol, HostileBytesAreRefusedWithTheirError) {
         {"a join without its name", Cut(join, 5), ProtocolError::BadString},
         {"a join's length past its end", WithByte(join, 3, '\x7f'), ProtocolError::BadString},
         {"a join with bytes after it", join + "?", ProtocolError::WrongLength},
-        {"a join of an empty town", EncodeJoin({1, "", "key", "name"}), ProtocolError::BadString},
-        {"a join with a town too long", EncodeJoin({1, std::string(65, 'a'), "key", "n"}),
+        {"a join of an empty town", EncodeJoin({kProtocolVersion, "", "key", "name", "c"}),
          ProtocolError::BadString},
-        {"a join with a key too long", EncodeJoin({1, "t", std::string(65, 'a'), "n"}),
+        {"a join with a town too long",
+         EncodeJoin({kProtocolVersion, std::string(65, 'a'), "key", "n", "c"}),
          ProtocolError::BadString},
-        {"a join with a name too long", EncodeJoin({1, "t", "k", std::string(25, 'a')}),
+        {"a join with a key too long",
+         EncodeJoin({kProtocolVersion, "t", std::string(65, 'a'), "n", "c"}),
          ProtocolError::BadString},
-        {"an upper-case town", EncodeJoin({1, "Town", "key", "n"}), ProtocolError::BadString},
-        {"a key with a slash", EncodeJoin({1, "t", "k/../x", "n"}), ProtocolError::BadString},
-        {"a name of markup", EncodeJoin({1, "t", "k", "<b>me</b>"}), ProtocolError::BadString},
-        {"a name with a newline", EncodeJoin({1, "t", "k", "me\nyou"}), ProtocolError::BadString},
-        {"a name with an escape", EncodeJoin({1, "t", "k", "me\x1b[2J"}),
+        {"a join with a name too long",
+         EncodeJoin({kProtocolVersion, "t", "k", std::string(25, 'a'), "c"}),
          ProtocolError::BadString},
-        {"a name of UTF-8 bytes", EncodeJoin({1, "t", "k", "caf\xc3\xa9"}),
+        {"an upper-case town", EncodeJoin({kProtocolVersion, "Town", "key", "n", "c"}),
          ProtocolError::BadString},
-        {"a name that is a space", EncodeJoin({1, "t", "k", " "}), ProtocolError::BadString},
+        {"a key with a slash", EncodeJoin({kProtocolVersion, "t", "k/../x", "n", "c"}),
+         ProtocolError::BadString},
+        {"a name of markup", EncodeJoin({kProtocolVersion, "t", "k", "<b>me</b>", "c"}),
+         ProtocolError::BadString},
+        {"a name with a newline", EncodeJoin({kProtocolVersion, "t", "k", "me\nyou", "c"}),
+         ProtocolError::BadString},
+        {"a name with an escape", EncodeJoin({kProtocolVersion, "t", "k", "me\x1b[2J", "c"}),
+         ProtocolError::BadString},
+        {"a name of UTF-8 bytes", EncodeJoin({kProtocolVersion, "t", "k", "caf\xc3\xa9", "c"}),
+         ProtocolError::BadString},
+        {"a name that is a space", EncodeJoin({kProtocolVersion, "t", "k", " ", "c"}),
+         ProtocolError::BadString},
+        {"a join that names no client", EncodeJoin({kProtocolVersion, "t", "k", "n", ""}),
+         ProtocolError::BadString},
+        {"a join without its client", Cut(join, 2), ProtocolError::BadString},
+        {"a client id too long",
+         EncodeJoin({kProtocolVersion, "t", "k", "n", std::string(kMaxClientIdBytes + 1, 'c')}),
+         ProtocolError::BadString},
+        {"an upper-case client id", EncodeJoin({kProtocolVersion, "t", "k", "n", "Cafe"}),
+         ProtocolError::BadString},
         {"a new town cut short", Cut(create, 1), ProtocolError::WrongLength},
         {"a new town with a byte more", create + ".", ProtocolError::WrongLength},
         {"a new town with a NUL cell", WithByte(create, 3, '\0'), ProtocolError::BadField},
-        {"a new town with level one's letter in level two",
-         WithByte(create, 3 + 1600, 'R'), ProtocolError::BadField},
+        {"a new town with level one's letter in level two", WithByte(create, 3 + 1600, 'R'),
+         ProtocolError::BadField},
         {"a new town's keys cut short", Cut(created, 1), ProtocolError::BadString},
         {"a new town's keys with a byte more", created + "x", ProtocolError::WrongLength},
         {"a new town's id of markup", EncodeTownCreated({"<a>", "b", "w"}),
@@ -211,18 +234,16 @@ TEST(Protocol, HostileBytesAreRefusedWithTheirError) {
          ProtocolError::BadString},
         {"a new town's key too long", EncodeTownCreated({"t", std::string(65, 'b'), "w"}),
          ProtocolError::BadString},
-        {"a refusal of reason 15",
-         WithByte(EncodeRefusal({RefusalReason::TooFast, 0}), 1, '\x0f'), ProtocolError::BadField},
+        {"a refusal of reason 15", WithByte(EncodeRefusal({RefusalReason::TooFast, 0}), 1, '\x0f'),
+         ProtocolError::BadField},
         {"kind 12", std::string("\x0c\x00", 2), ProtocolError::UnknownKind},
         {"a position cut short", Cut(position, 1), ProtocolError::WrongLength},
         {"a position with a byte more", position + "x", ProtocolError::WrongLength},
-        {"a position far past the grid", EncodePosition({{100001, 0, 0}}),
-         ProtocolError::BadField},
+        {"a position far past the grid", EncodePosition({{100001, 0, 0}}), ProtocolError::BadField},
         {"a position far before the grid", EncodePosition({{0, -100001, 0}}),
          ProtocolError::BadField},
         {"a heading of a whole turn", EncodePosition({{0, 0, 36000}}), ProtocolError::BadField},
-        {"a player of markup", EncodePlayer({1, "<img src=x>", 0, {}}),
-         ProtocolError::BadString},
+        {"a player of markup", EncodePlayer({1, "<img src=x>", 0, {}}), ProtocolError::BadString},
         {"a player with a control character", EncodePlayer({1, "Ann\x07", 0, {}}),
          ProtocolError::BadString},
         {"a player without a name", EncodePlayer({1, "", 0, {}}), ProtocolError::BadString},
@@ -248,7 +269,7 @@ TEST(Protocol, HostileBytesAreRefusedWithTheirError) {
 
 TEST(Protocol, EveryTruncationOfEveryKindIsRefused) {
     const std::string kinds[] = {
-        EncodeJoin({kProtocolVersion, "town", "key", "name"}),
+        EncodeJoin({kProtocolVersion, "town", "key", "name", "client"}),
         EncodeTown({kProtocolVersion, true, 1, SampleCells()}),
         EncodeEdit({1, {LevelFileId::One, 1, 1, 'R'}}),
         EncodeAck({1, 2}),

@@ -294,7 +294,10 @@ TEST(TownClient, AJoinRefusedForGoodStopsTrying) {
     }
 }
 
-TEST(TownClient, PendingEditsSurviveAReload) {
+// After a reload the kept edits go out under the same client id and edit
+// ids, so the server knows any it stored before; a new edit takes an id no
+// edit of that client had.
+TEST(TownClient, PendingEditsSurviveAReloadUnderTheirIds) {
     TownClient before(Address(), "Ada");
     before.TimeToOpen(0);
     Join(before);
@@ -302,18 +305,121 @@ TEST(TownClient, PendingEditsSurviveAReload) {
     before.Edit(At(4, 5, 'Z', LevelFileId::Two));
     before.Edit(At(6, 6, 'R'));
     before.Received(EncodeAck({3, 11})); // stored: nothing to keep
-    const std::vector<CellEdit> kept = before.PendingEdits();
+    const std::vector<TownClient::PendingEdit> kept = before.PendingEdits();
     ASSERT_EQ(kept.size(), 2u);
+    EXPECT_TRUE(IsClientId(before.ClientId()));
 
     TownClient after(Address(), "Ada");
-    after.RestorePending(kept);
+    EXPECT_NE(after.ClientId(), before.ClientId());
+    EXPECT_EQ(after.RestorePending(before.ClientId(), before.NextEditId(), kept), 2u);
     after.TimeToOpen(0);
     Join(after);
+    after.Edit(At(7, 7, 'R'));
     const std::vector<Message> sent = Sent(after);
-    ASSERT_EQ(sent.size(), 3u);
+    ASSERT_EQ(sent.size(), 4u);
+    EXPECT_EQ(sent[0].join.client, before.ClientId());
+    EXPECT_EQ(sent[1].edit.editId, 1u);
     EXPECT_EQ(sent[1].edit.edit.column, 1);
+    EXPECT_EQ(sent[2].edit.editId, 2u);
     EXPECT_EQ(sent[2].edit.edit.file, LevelFileId::Two);
+    EXPECT_GT(sent[3].edit.editId, 3u); // 3 was the stored one's
     EXPECT_EQ(after.Cells().two.At(4, 5), 'Z');
+
+    // A second page that took the same kept edits makes its new edits
+    // under other ids, or the server would take one for the other's.
+    TownClient twin(Address(), "Ada");
+    twin.RestorePending(before.ClientId(), before.NextEditId(), kept);
+    twin.TimeToOpen(0);
+    Join(twin);
+    twin.Edit(At(8, 8, 'R'));
+    const std::vector<uint32_t> twinIds = SentEditIds(twin);
+    ASSERT_EQ(twinIds.size(), 3u);
+    EXPECT_NE(twinIds[2], sent[3].edit.editId);
+}
+
+// Kept edits handed over once the join went out, or under an id that is
+// none, go under the client's own id with ids of its own.
+TEST(TownClient, KeptEditsAfterTheJoinGoUnderTheClientsOwnId) {
+    const std::vector<TownClient::PendingEdit> kept = {{7, At(1, 2, 'R')}, {9, At(0, 0, 'R')}};
+    struct Case {
+        const char* what;
+        bool joinedFirst;
+        std::string keptClient;
+    } cases[] = {
+        {"restored after the join", true, "0123abcd"},
+        {"a kept id of capitals", false, "ABC"},
+        {"no kept id", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TownClient client(Address(), "Ada");
+        const std::string own = client.ClientId();
+        client.TimeToOpen(0);
+        if (c.joinedFirst)
+            Join(client);
+        EXPECT_EQ(client.RestorePending(c.keptClient, 50, kept), 1u); // the off-grid one left out
+        if (!c.joinedFirst)
+            Join(client);
+        EXPECT_EQ(client.ClientId(), own);
+        std::vector<uint32_t> ids = SentEditIds(client);
+        EXPECT_EQ(ids, std::vector<uint32_t>{1});
+    }
+}
+
+// A server that takes the connection (or never completes it) and never
+// sends the town: the attempt is given up after the bound, and the next
+// server tried after the backoff, where a town that comes in time holds.
+TEST(TownClient, AJoinNeverAnsweredIsGivenUpForTheNextServer) {
+    struct Case {
+        const char* what;
+        bool opens;       // the WebSocket opens (the join goes out)
+        bool answers;     // the first server's town comes at 9.9 s
+        bool overdueAt10; // the attempt given up at 10 s
+    } cases[] = {
+        {"a server that opens and never answers", true, false, true},
+        {"a connection that never opens", false, false, true},
+        {"a town that comes at 9.9 s", true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TownClient client(Address(), "Ada", TownBackoff{0.5, 15, 10});
+        ASSERT_TRUE(client.TimeToOpen(0));
+        EXPECT_EQ(client.ServerToOpen(), "ws://a:1/");
+        if (c.opens)
+            client.Opened();
+        Sent(client);
+        EXPECT_FALSE(client.JoinOverdue(9.9));
+        EXPECT_DOUBLE_EQ(client.JoinDueAt(), 10);
+        if (c.answers)
+            client.Received(EncodeTown({kProtocolVersion, true, 1, OpenTown()}));
+        EXPECT_EQ(client.JoinOverdue(10), c.overdueAt10);
+        if (!c.overdueAt10) {
+            EXPECT_EQ(client.State(), TownClientState::Joined);
+            EXPECT_FALSE(client.JoinOverdue(1000)) << "a joined town is never given up";
+            EXPECT_DOUBLE_EQ(client.JoinDueAt(), 0);
+            continue;
+        }
+        client.Closed(kNoJoinAnswer, 10, 0);
+        EXPECT_EQ(client.State(), TownClientState::Waiting);
+        EXPECT_EQ(client.LostReason(), kNoJoinAnswer);
+        EXPECT_FALSE(client.JoinOverdue(100)) << "nothing is due while waiting";
+        EXPECT_FALSE(client.TimeToOpen(10.4));
+        ASSERT_TRUE(client.TimeToOpen(10.5));
+        EXPECT_EQ(client.ServerToOpen(), "ws://b:2/");
+        client.Opened();
+        EXPECT_EQ(Sent(client).at(0).kind, MessageKind::Join);
+        EXPECT_FALSE(client.JoinOverdue(20.4)) << "the bound counts from the new attempt";
+        EXPECT_TRUE(client.JoinOverdue(20.5));
+        // Given up again: the delay doubles, and the first server comes round.
+        client.Closed(kNoJoinAnswer, 20.5, 0);
+        EXPECT_FALSE(client.TimeToOpen(21.4));
+        ASSERT_TRUE(client.TimeToOpen(21.5));
+        EXPECT_EQ(client.ServerToOpen(), "ws://a:1/");
+        client.Opened();
+        client.Received(EncodeTown({kProtocolVersion, true, 1, OpenTown()}));
+        EXPECT_EQ(client.State(), TownClientState::Joined);
+        EXPECT_FALSE(client.JoinOverdue(1000));
+    }
 }
 
 TEST(TownClient, BackoffDoublesToItsCapShortenedByTheJitter) {

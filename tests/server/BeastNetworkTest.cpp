@@ -70,7 +70,7 @@ TEST_F(BeastNetworkTest, CarriesWholeMessagesBothWaysInOrder) {
     ASSERT_EQ(events[0].kind, NetworkEventKind::Opened);
     EXPECT_EQ(NetworkStateNow(), NetworkState::Open);
 
-    SendNetwork(EncodeJoin({kProtocolVersion, town_.id, town_.buildKey, "beast"}));
+    SendNetwork(EncodeJoin({kProtocolVersion, town_.id, town_.buildKey, "beast", "c1"}));
     events = EventsUntil(NetworkEventKind::Received);
     ASSERT_EQ(events.size(), 1u);
     const Message town = Parsed(events[0].bytes);
@@ -132,7 +132,7 @@ TEST_F(BeastNetworkTest, WhatCannotBeReachedClosesWithItsReason) {
 TEST_F(BeastNetworkTest, ANewConnectionLeavesNothingOfTheLast) {
     OpenNetwork(Url());
     ASSERT_EQ(EventsUntil(NetworkEventKind::Opened).size(), 1u);
-    SendNetwork(EncodeJoin({kProtocolVersion, town_.id, town_.buildKey, "first"}));
+    SendNetwork(EncodeJoin({kProtocolVersion, town_.id, town_.buildKey, "first", "c1"}));
     std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the town waits, untaken
     OpenNetwork(Url());
     std::vector<NetworkEvent> events = EventsUntil(NetworkEventKind::Opened);

@@ -205,6 +205,54 @@ TEST(TownServerClusterTest, NothingAcknowledgedIsLostWhenANatsNodeIsKilled) {
         EXPECT_EQ(refusal.reason, RefusalReason::StoreFailed);
 }
 
+// A player's edit is stored but its ack never reaches them (the connection
+// is lost first); another player then edits the cell; the first comes back
+// and sends the edit again, as a client does with every edit it has no ack
+// for. The server knows it by the client's id and the edit's: it is not
+// stored again, so the later edit stands, and the player gets its ack.
+TEST_F(TownServerTest, AnEditSentAgainAfterItsAckWasLostNeverOverwritesALaterEdit) {
+    TownServerProcess& server = AddServer();
+    auto other = Player(server.port(), "other");
+    const CellEdit first{LevelFileId::One, 9, 9, 'R'};
+    std::string clientId;
+    {
+        TownClient lost;
+        ASSERT_TRUE(lost.Connect(server.port()));
+        ASSERT_TRUE(lost.Join(town_.id, town_.buildKey, "lost"));
+        clientId = lost.clientId;
+        ASSERT_TRUE(lost.SendEdit(1, first));
+        // Stored once the other sees it; the lost player reads nothing more.
+        ASSERT_TRUE(other->WaitFor([&] { return other->cells().one.At(9, 9) == 'R'; }, 10));
+    }
+    const uint64_t stored = other->sequence();
+    ASSERT_TRUE(other->SendEdit(1, {LevelFileId::One, 9, 9, 'B'}));
+    ASSERT_TRUE(other->WaitFor([&] { return other->acks().count(1) == 1; }, 10));
+    const uint64_t later = other->acks().at(1);
+    ASSERT_TRUE(other->WaitFor([&] { return other->sequence() >= later; }, 10));
+
+    TownClient back;
+    back.clientId = clientId;
+    ASSERT_TRUE(back.Connect(server.port()));
+    ASSERT_TRUE(back.Join(town_.id, town_.buildKey, "lost"));
+    ASSERT_TRUE(back.SendEdit(1, first));
+    ASSERT_TRUE(back.WaitFor([&] { return back.acks().count(1) == 1; }, 10)) << server.log();
+    EXPECT_EQ(back.acks().at(1), stored);
+    // A second store would reach both players as an edit after the later one.
+    EXPECT_FALSE(other->WaitFor([&] { return other->sequence() > later; }, 1));
+    EXPECT_EQ(other->cells().one.At(9, 9), 'B');
+    EXPECT_EQ(back.cells().one.At(9, 9), 'B');
+    EXPECT_EQ(Player(server.port(), "late")->cells().one.At(9, 9), 'B');
+
+    // The same edit id from another client is another edit, and is stored.
+    TownClient stranger;
+    ASSERT_TRUE(stranger.Connect(server.port()));
+    ASSERT_TRUE(stranger.Join(town_.id, town_.buildKey, "stranger"));
+    ASSERT_TRUE(stranger.SendEdit(1, first));
+    ASSERT_TRUE(stranger.WaitFor([&] { return stranger.acks().count(1) == 1; }, 10));
+    EXPECT_GT(stranger.acks().at(1), later);
+    EXPECT_TRUE(other->WaitFor([&] { return other->cells().one.At(9, 9) == 'R'; }, 10));
+}
+
 TEST_F(TownServerTest, ATownIsRebuiltFromItsLastSnapshotAndTheEditsAfterIt) {
     {
         TownServerProcess& first = AddServer({"--snapshot-every", "4"});
@@ -250,18 +298,24 @@ TEST_F(TownServerTest, HostileMessagesAreRefusedAndTheServerServesTheOthers) {
         bool closes;
     } cases[] = {
         {"a join of another version", "", false, false,
-         EncodeJoin({kProtocolVersion + 1, town_.id, town_.buildKey, "x"}), true,
+         EncodeJoin({kProtocolVersion + 1, town_.id, town_.buildKey, "x", "c1"}), true,
          RefusalReason::WrongVersion, true},
+        {"a join of the first version, which named no client", "", false, false,
+         EncodeJoin({1, town_.id, town_.buildKey, "x", ""}), true, RefusalReason::WrongVersion,
+         true},
+        {"a join that names no client", "", false, false,
+         EncodeJoin({kProtocolVersion, town_.id, town_.buildKey, "x", ""}), true,
+         RefusalReason::BadMessage, false},
         {"an unknown town", "", false, false,
-         EncodeJoin({kProtocolVersion, std::string(32, 'a'), town_.buildKey, "x"}), true,
+         EncodeJoin({kProtocolVersion, std::string(32, 'a'), town_.buildKey, "x", "c1"}), true,
          RefusalReason::NoSuchTown, true},
         {"a wrong key", "", false, false,
-         EncodeJoin({kProtocolVersion, town_.id, std::string(32, 'b'), "x"}), true,
+         EncodeJoin({kProtocolVersion, town_.id, std::string(32, 'b'), "x", "c1"}), true,
          RefusalReason::NoSuchTown, true},
-        {"an edit before a join", "", false, false,
-         EncodeEdit({4, {LevelFileId::One, 1, 1, 'R'}}), true, RefusalReason::NotJoined, false},
-        {"a watcher's edit", "", true, true, EncodeEdit({5, {LevelFileId::One, 1, 1, 'R'}}),
-         true, RefusalReason::WatchOnly, false},
+        {"an edit before a join", "", false, false, EncodeEdit({4, {LevelFileId::One, 1, 1, 'R'}}),
+         true, RefusalReason::NotJoined, false},
+        {"a watcher's edit", "", true, true, EncodeEdit({5, {LevelFileId::One, 1, 1, 'R'}}), true,
+         RefusalReason::WatchOnly, false},
         {"a cell off the grid", "", true, false, EncodeEdit({6, {LevelFileId::One, 41, 1, 'R'}}),
          true, RefusalReason::OffGrid, false},
         {"a row 0", "", true, false, EncodeEdit({6, {LevelFileId::Two, 1, 0, 'T'}}), true,
@@ -275,7 +329,7 @@ TEST_F(TownServerTest, HostileMessagesAreRefusedAndTheServerServesTheOthers) {
         {"a server's message from a player", "", true, false, EncodeAck({1, 2}), true,
          RefusalReason::BadMessage, false},
         {"a second join", "", true, false,
-         EncodeJoin({kProtocolVersion, town_.id, town_.buildKey, "x"}), true,
+         EncodeJoin({kProtocolVersion, town_.id, town_.buildKey, "x", "c1"}), true,
          RefusalReason::AlreadyJoined, false},
         {"a page of a listed origin", "https://tolvara.example", true, false,
          EncodeEdit({8, {LevelFileId::One, 0, 0, 'R'}}), true, RefusalReason::OffGrid, false},

@@ -183,7 +183,7 @@ void TownClient::Poll() {
 
 bool TownClient::Join(const std::string& town, const std::string& key, const std::string& name,
                       double seconds) {
-    if (!SendBytes(EncodeJoin({kProtocolVersion, town, key, name})))
+    if (!SendBytes(EncodeJoin({kProtocolVersion, town, key, name, clientId})))
         return false;
     const size_t refused = refusals_.size();
     return WaitFor([&] { return joined_ || refusals_.size() > refused || closed_; }, seconds) &&

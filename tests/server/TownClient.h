@@ -51,13 +51,16 @@ public:
     // Takes whatever has arrived, without waiting.
     void Poll();
 
-    // Joins; true once the town came, false on a refusal, a close or time out.
+    // Joins under clientId (a new one of its own unless set); true once the
+    // town came, false on a refusal, a close or time out.
     bool Join(const std::string& town, const std::string& key, const std::string& name,
               double seconds = 10);
 
     // Reads nothing more: what the server sends waits in the sockets (a
     // player whose machine stalls).
     void StopReading() { stopReading_ = true; }
+
+    std::string clientId = NewClientId();
 
     bool closed() const { return closed_; }
     bool joined() const { return joined_; }

@@ -5,6 +5,7 @@
 // they leave or the connection is lost.
 #include "game/SharedTown.h"
 #include "net/Protocol.h"
+#include "tests/sharedtown/OpenTown.h"
 #include "platform/null/NullNetwork.h"
 #include "world/OtherPlayers.h"
 #include "world/Viewer.h"
@@ -47,11 +48,7 @@ protected:
     }
 
     static void TownComes() {
-        TownMessage town;
-        town.mayEdit = true;
-        town.cells.one = TownLevelCells(LevelCells{}, LevelFileKind::One);
-        town.cells.two = TownLevelCells(LevelCells{}, LevelFileKind::Two);
-        NullNetworkReceives(EncodeTown(town));
+        NullNetworkReceives(OpenTownMessage());
         SharedTownCycle();
     }
 };

@@ -104,6 +104,17 @@ try {
   check("a server not there: the game plays on", (await state(page)) === "playing" &&
         seen.made === null);
 
+  // The player's name: held to the town's rules, kept in the browser, and
+  // the one others in the town see.
+  await page.$eval("#together-name", (field) => {
+    field.value = "  <b>Ann</b>\u0007 the builder of towns ";
+    field.dispatchEvent(new Event("change"));
+  });
+  const kShownName = "bAnn/b the builder of to";
+  check("the name is held to the town's rules", (await page.evaluate(() =>
+    [document.getElementById("together-name").value, window.tolvara.together.name(),
+     window.localStorage.getItem("tolvara.playerName")])).every((name) => name === kShownName));
+
   await build(towns.url());
   seen = await together(page);
   check("the town is made on the server", seen.made !== null, seen.message);
@@ -133,6 +144,30 @@ try {
         seen.lastInvite !== null && !decodeURIComponent(seen.lastInvite).includes(buildKey),
         seen.lastInvite);
   check("no key in the server's log", !towns.log().includes(buildKey));
+
+  // Another player in the town is told of the page's player by its name.
+  const nameSeen = await page.evaluate(async (address) => {
+    const hash = address.indexOf("#");
+    const fields = new URLSearchParams(address.slice(hash + 1));
+    const text = (s) => [s.length, ...[...s].map((c) => c.charCodeAt(0))];
+    const socket = new WebSocket(address.slice(0, hash));
+    socket.binaryType = "arraybuffer";
+    return await new Promise((resolve) => {
+      const timer = setTimeout(() => { socket.close(); resolve("no player told of"); }, 10000);
+      socket.onopen = () => socket.send(new Uint8Array([
+        1, 0, 2, ...text(fields.get("town")), ...text(fields.get("key")), ...text("other"),
+        ...text("other" + Date.now())]));
+      socket.onmessage = (event) => {
+        const got = new Uint8Array(event.data);
+        if (got[0] !== 10) // a Player: kind, number (4 bytes), name
+          return;
+        clearTimeout(timer);
+        socket.close();
+        resolve(String.fromCharCode(...got.slice(6, 6 + got[5])));
+      };
+    });
+  }, seen.made.build);
+  check("the others in the town see the player's name", nameSeen === kShownName, nameSeen);
 
   // What the server holds is the town the page had.
   const asBuilder = await page.evaluate(kJoinInPage, seen.made.build);
@@ -225,7 +260,7 @@ try {
   const keptEdits = () => page.evaluate(async () => {
     const kept = await window.TolvaraTown.store().readShared(
       new URLSearchParams(window.tolvara.together.address.split("#")[1]).get("town"));
-    return kept === null ? 0 : kept.edits.length / 4;
+    return kept === null ? 0 : (kept.edits.length - 36) / 8;
   });
   check("the unsent edit is kept in the browser", await until(async () =>
     (await keptEdits()) === 1));

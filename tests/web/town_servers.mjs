@@ -97,8 +97,9 @@ export const kJoinInPage = async (address) => {
   const hash = address.indexOf("#");
   const fields = new URLSearchParams(address.slice(hash + 1));
   const text = (s) => [s.length, ...[...s].map((c) => c.charCodeAt(0))];
-  const bytes = new Uint8Array([1, 0, 1, ...text(fields.get("town")), ...text(fields.get("key")),
-                                ...text("tester")]);
+  // Kind 1 (a join), version 2, town, key, name, client id.
+  const bytes = new Uint8Array([1, 0, 2, ...text(fields.get("town")), ...text(fields.get("key")),
+                                ...text("tester"), ...text("tester" + Date.now())]);
   const socket = new WebSocket(address.slice(0, hash));
   socket.binaryType = "arraybuffer";
   return await new Promise((resolve) => {
