@@ -13,6 +13,7 @@
 #pragma once
 
 #include "world/LevelText.h"
+#include "world/OtherPlayers.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -26,10 +27,11 @@ constexpr uint16_t kProtocolVersion = 2;
 constexpr size_t kMaxMessageBytes = 4096;
 
 // Bounds of a join's strings. Town ids and keys are lower-case letters and
-// digits; names printable ASCII without markup characters.
+// digits; names printable ASCII without markup characters, as long as the
+// table of the others shows them.
 constexpr size_t kMaxTownIdBytes = 64;
 constexpr size_t kMaxKeyBytes = 64;
-constexpr size_t kMaxNameBytes = 24;
+constexpr size_t kMaxNameBytes = kMostOtherNameBytes;
 // A client's id is of the same alphabet as town ids.
 constexpr size_t kMaxClientIdBytes = 32;
 
