@@ -10,7 +10,7 @@
 //
 // tolvara_server_bench [IDLE_PLAYERS] (10000 when not given).
 #include "tests/server/ServerProcesses.h"
-#include "tests/server/TownClient.h"
+#include "tests/server/TestPlayer.h"
 
 #include <sys/resource.h>
 
@@ -48,9 +48,9 @@ CellEdit EditNumber(uint32_t n) {
             static_cast<uint8_t>(1 + (n / 40) % 40), letters[n % 4]};
 }
 
-std::unique_ptr<TownClient> Join(uint16_t port, const NewTown& town, const std::string& name,
-                                 const TownClient* sibling = nullptr) {
-    auto client = std::make_unique<TownClient>(sibling);
+std::unique_ptr<TestPlayer> Join(uint16_t port, const NewTown& town, const std::string& name,
+                                 const TestPlayer* sibling = nullptr) {
+    auto client = std::make_unique<TestPlayer>(sibling);
     if (!client->Connect(port, "", 10) || !client->Join(town.id, town.buildKey, name, 30))
         return nullptr;
     return client;
@@ -58,7 +58,7 @@ std::unique_ptr<TownClient> Join(uint16_t port, const NewTown& town, const std::
 
 void IdlePlayers(const TownServerProcess& server, const NewTown& town, int count) {
     const double before = ResidentMiB(server.pid());
-    std::vector<std::unique_ptr<TownClient>> players;
+    std::vector<std::unique_ptr<TestPlayer>> players;
     const auto start = Clock::now();
     for (int n = 0; n < count; ++n) {
         auto player = Join(server.port(), town, "idle", players.empty() ? nullptr : players[0].get());
@@ -83,7 +83,7 @@ void EditsASecond(const std::vector<const TownServerProcess*>& servers, const Ne
                   const char* what) {
     constexpr int kPlayers = 20;
     constexpr uint32_t kEach = 500;
-    std::vector<std::unique_ptr<TownClient>> players;
+    std::vector<std::unique_ptr<TestPlayer>> players;
     for (int n = 0; n < kPlayers; ++n)
         if (auto player = Join(servers[size_t(n) % servers.size()]->port(), town, "builder"))
             players.push_back(std::move(player));
@@ -92,8 +92,8 @@ void EditsASecond(const std::vector<const TownServerProcess*>& servers, const Ne
         for (auto& player : players)
             player->SendEdit(id, EditNumber(id));
     size_t acked = 0;
-    const auto end = TownClient::Deadline(120);
-    while (TownClient::Now() < end) {
+    const auto end = TestPlayer::Deadline(120);
+    while (TestPlayer::Now() < end) {
         acked = 0;
         for (auto& player : players) {
             player->Poll();
@@ -112,7 +112,7 @@ void EditsASecond(const std::vector<const TownServerProcess*>& servers, const Ne
 void EditToOthers(const TownServerProcess& server, const NewTown& town) {
     constexpr int kPlayers = 100;
     constexpr uint32_t kEdits = 300;
-    std::vector<std::unique_ptr<TownClient>> players;
+    std::vector<std::unique_ptr<TestPlayer>> players;
     for (int n = 0; n < kPlayers; ++n)
         if (auto player = Join(server.port(), town, "p"))
             players.push_back(std::move(player));
@@ -130,7 +130,7 @@ void EditToOthers(const TownServerProcess& server, const NewTown& town) {
                 for (size_t n = 1 + t; n < players.size(); n += kThreads)
                     players[n]->Poll();
         });
-    TownClient& editor = *players[0];
+    TestPlayer& editor = *players[0];
     std::vector<Clock::time_point> sent(kEdits + 1);
     for (uint32_t id = 1; id <= kEdits; ++id) {
         sent[id] = Clock::now();

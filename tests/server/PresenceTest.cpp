@@ -22,7 +22,7 @@ bool LogSays(const TownServerProcess& server, const std::string& what) {
 }
 
 // The number of the other called name, or 0.
-uint32_t NumberOf(const TownClient& client, const std::string& name) {
+uint32_t NumberOf(const TestPlayer& client, const std::string& name) {
     for (const auto& [number, player] : client.others())
         if (player.name == name)
             return number;
@@ -43,7 +43,7 @@ TEST_F(TownServerTest, WhereAPlayerStandsReachesTheOthersOnEveryServerUntilTheyL
         cy->WaitFor([&] { return NumberOf(*cy, "Ann") != 0; }, 0.2);
     }
     ASSERT_TRUE(ann->SendPosition(pose));
-    for (TownClient* other : {bob.get(), cy.get()}) {
+    for (TestPlayer* other : {bob.get(), cy.get()}) {
         ASSERT_TRUE(other->WaitFor([&] {
             const uint32_t number = NumberOf(*other, "Ann");
             return number != 0 && other->others().at(number).pose == pose;
@@ -61,7 +61,7 @@ TEST_F(TownServerTest, WhereAPlayerStandsReachesTheOthersOnEveryServerUntilTheyL
     EXPECT_TRUE(dee->others().at(number).pose == pose);
 
     ann.reset();
-    for (TownClient* other : {bob.get(), cy.get(), dee.get()}) {
+    for (TestPlayer* other : {bob.get(), cy.get(), dee.get()}) {
         EXPECT_TRUE(other->WaitFor([&] { return other->others().count(number) == 0; }, 10));
         EXPECT_EQ(std::count(other->lefts().begin(), other->lefts().end(), number), 1);
     }
@@ -78,7 +78,7 @@ TEST_F(TownServerTest, ASecondAnnIsShownWithANumberAndEachHasAColour) {
         {longName.c_str(), longName.c_str()},
         {longName.c_str(), "xxxxxxxxxxxxxxxxxxxxxx 2"},
     };
-    std::vector<std::unique_ptr<TownClient>> players;
+    std::vector<std::unique_ptr<TestPlayer>> players;
     for (const Case& c : cases) {
         players.push_back(Player(server.port(), c.name));
         ASSERT_TRUE(players.back()->SendPosition(PoseOf(1, 2, 3)));
@@ -104,12 +104,12 @@ TEST_F(TownServerTest, PosesOverTenASecondAreDroppedAndNoneIsStored) {
     ASSERT_TRUE(bob->SendEdit(1, {LevelFileId::One, 5, 5, 'R'}));
     ASSERT_TRUE(bob->WaitFor([&] { return bob->acks().count(1) == 1; }, 10));
 
-    const auto start = TownClient::Now();
+    const auto start = TestPlayer::Now();
     constexpr int kSent = 60;
     for (int n = 0; n < kSent; ++n)
         ASSERT_TRUE(ann->SendPosition(PoseOf(float(n), 0, 0)));
     const double seconds =
-        std::chrono::duration<double>(TownClient::Now() - start).count();
+        std::chrono::duration<double>(TestPlayer::Now() - start).count();
     bob->WaitFor([] { return false; }, 1);
     const double allowed = 2 + kMostPositionsPerSecond * (seconds + 1.0);
     EXPECT_GE(bob->playerMessages(), 2u);
@@ -131,7 +131,7 @@ TEST_F(TownServerTest, PosesOverTenASecondAreDroppedAndNoneIsStored) {
     EXPECT_EQ(bob->acks().at(2), bob->acks().at(1) + 1);
 
     // A pose before joining is dropped, not acted on, and the server serves on.
-    TownClient early;
+    TestPlayer early;
     ASSERT_TRUE(early.Connect(server.port()));
     ASSERT_TRUE(early.SendPosition(PoseOf(0, 0, 0)));
     EXPECT_TRUE(LogSays(server, "positions before a join dropped 1"));

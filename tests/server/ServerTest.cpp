@@ -34,7 +34,7 @@ TEST_F(TownServerTest, TwoPlayersOnTwoServersSeeEachOthersEditsAndEndWithTheSame
 
     ASSERT_TRUE(ada->SendEdit(1, {LevelFileId::One, 7, 8, placed}));
     ASSERT_TRUE(bo->SendEdit(1, {LevelFileId::Two, 9, 10, 'Z'}));
-    for (TownClient* player : {ada.get(), bo.get()}) {
+    for (TestPlayer* player : {ada.get(), bo.get()}) {
         EXPECT_TRUE(player->WaitFor(
             [&] {
                 return player->cells().one.At(7, 8) == placed &&
@@ -56,7 +56,7 @@ TEST_F(TownServerTest, TwoPlayersOnTwoServersSeeEachOthersEditsAndEndWithTheSame
 TEST_F(TownServerTest, EditsOfOneCellFromSeveralPlayersEndAsTheStreamOrderedThem) {
     TownServerProcess& a = AddServer({"--edits-per-second", "1000"});
     TownServerProcess& b = AddServer({"--edits-per-second", "1000"});
-    std::vector<std::unique_ptr<TownClient>> players;
+    std::vector<std::unique_ptr<TestPlayer>> players;
     for (int n = 0; n < 3; ++n)
         players.push_back(Player(n == 1 ? b.port() : a.port(), "p" + std::to_string(n)));
     constexpr int kEditsEach = 30;
@@ -72,7 +72,7 @@ TEST_F(TownServerTest, EditsOfOneCellFromSeveralPlayersEndAsTheStreamOrderedThem
     uint64_t last = 0;
     char lastLetter = 0;
     for (int n = 0; n < 3; ++n) {
-        TownClient& player = *players[static_cast<size_t>(n)];
+        TestPlayer& player = *players[static_cast<size_t>(n)];
         ASSERT_TRUE(player.WaitFor([&] { return player.acks().size() == kEditsEach; }, 20))
             << "player " << n << " has " << player.acks().size() << " acks";
         for (const auto& [id, sequence] : player.acks())
@@ -104,8 +104,8 @@ TEST_F(TownServerTest, NothingAcknowledgedIsLostWhenAServerIsKilledMidStream) {
     constexpr uint32_t kEdits = 1200;
     uint32_t sent = 0;
     bool killed = false;
-    const auto end = TownClient::Deadline(60);
-    while (sent < kEdits && TownClient::Now() < end) {
+    const auto end = TestPlayer::Deadline(60);
+    while (sent < kEdits && TestPlayer::Now() < end) {
         if (!player->SendEdit(sent + 1, DistinctEdit(sent)))
             break; // the server is gone
         ++sent;
@@ -148,20 +148,20 @@ TEST(TownServerClusterTest, NothingAcknowledgedIsLostWhenANatsNodeIsKilled) {
     std::string urls;
     ASSERT_TRUE(StartNatsCluster(folder.path(), "n", nodes, urls));
     const NewTown town = CreateTownOnCluster(urls, TOLVARA_DATA_DIR);
-    const auto end = TownClient::Deadline(60);
+    const auto end = TestPlayer::Deadline(60);
     ASSERT_FALSE(town.id.empty()) << "the cluster took no town";
     TownServerProcess a, b;
     ASSERT_TRUE(a.Start(folder.path(), nodes[0].url() + "," + nodes[1].url(),
                         {"--edits-per-second", "2000", "--replicas", "3"}));
     ASSERT_TRUE(b.Start(folder.path(), nodes[1].url() + "," + nodes[2].url(),
                         {"--edits-per-second", "2000", "--replicas", "3"}));
-    TownClient player;
+    TestPlayer player;
     ASSERT_TRUE(player.Connect(a.port()));
     ASSERT_TRUE(player.Join(town.id, town.buildKey, "steady"));
     constexpr uint32_t kEdits = 1200;
     bool killed = false;
     size_t ackedAtKill = 0;
-    for (uint32_t sent = 0; sent < kEdits && TownClient::Now() < end + std::chrono::seconds(60);
+    for (uint32_t sent = 0; sent < kEdits && TestPlayer::Now() < end + std::chrono::seconds(60);
          ++sent) {
         ASSERT_TRUE(player.SendEdit(sent + 1, DistinctEdit(sent)));
         while (player.Next(0.0)) {
@@ -180,11 +180,11 @@ TEST(TownServerClusterTest, NothingAcknowledgedIsLostWhenANatsNodeIsKilled) {
     EXPECT_GT(player.acks().size(), ackedAtKill) << "server a stored nothing after the node died";
     // While the cluster elects new leaders a join may be refused as the
     // store not answering: the player tries again, as a player would.
-    std::unique_ptr<TownClient> back;
+    std::unique_ptr<TestPlayer> back;
     std::vector<RefusalReason> refused;
-    const auto rejoin = TownClient::Deadline(30);
-    while (!back && TownClient::Now() < rejoin) {
-        auto client = std::make_unique<TownClient>();
+    const auto rejoin = TestPlayer::Deadline(30);
+    while (!back && TestPlayer::Now() < rejoin) {
+        auto client = std::make_unique<TestPlayer>();
         if (client->Connect(b.port()) && client->Join(town.id, town.buildKey, "steady")) {
             back = std::move(client);
             break;
@@ -216,7 +216,7 @@ TEST_F(TownServerTest, AnEditSentAgainAfterItsAckWasLostNeverOverwritesALaterEdi
     const CellEdit first{LevelFileId::One, 9, 9, 'R'};
     std::string clientId;
     {
-        TownClient lost;
+        TestPlayer lost;
         ASSERT_TRUE(lost.Connect(server.port()));
         ASSERT_TRUE(lost.Join(town_.id, town_.buildKey, "lost"));
         clientId = lost.clientId;
@@ -230,7 +230,7 @@ TEST_F(TownServerTest, AnEditSentAgainAfterItsAckWasLostNeverOverwritesALaterEdi
     const uint64_t later = other->acks().at(1);
     ASSERT_TRUE(other->WaitFor([&] { return other->sequence() >= later; }, 10));
 
-    TownClient back;
+    TestPlayer back;
     back.clientId = clientId;
     ASSERT_TRUE(back.Connect(server.port()));
     ASSERT_TRUE(back.Join(town_.id, town_.buildKey, "lost"));
@@ -244,7 +244,7 @@ TEST_F(TownServerTest, AnEditSentAgainAfterItsAckWasLostNeverOverwritesALaterEdi
     EXPECT_EQ(Player(server.port(), "late")->cells().one.At(9, 9), 'B');
 
     // The same edit id from another client is another edit, and is stored.
-    TownClient stranger;
+    TestPlayer stranger;
     ASSERT_TRUE(stranger.Connect(server.port()));
     ASSERT_TRUE(stranger.Join(town_.id, town_.buildKey, "stranger"));
     ASSERT_TRUE(stranger.SendEdit(1, first));
@@ -336,7 +336,7 @@ TEST_F(TownServerTest, HostileMessagesAreRefusedAndTheServerServesTheOthers) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TownClient client;
+        TestPlayer client;
         ASSERT_TRUE(client.Connect(server.port(), c.origin));
         if (c.join) {
             ASSERT_TRUE(client.Join(town_.id, c.watch ? town_.watchKey : town_.buildKey, "h"));
@@ -359,20 +359,20 @@ TEST_F(TownServerTest, HostileMessagesAreRefusedAndTheServerServesTheOthers) {
     // What never gets as far as a message.
     {
         SCOPED_TRACE("a page of another origin");
-        TownClient client;
+        TestPlayer client;
         EXPECT_FALSE(client.Connect(server.port(), "https://elsewhere.example"));
         EXPECT_EQ(client.refusedStatus(), 403);
     }
     {
         SCOPED_TRACE("a message over the bound");
-        TownClient client;
+        TestPlayer client;
         ASSERT_TRUE(client.Connect(server.port()));
         client.SendBytes(std::string(kMaxMessageBytes + 1, '\x03'));
         EXPECT_TRUE(client.WaitFor([&] { return client.closed(); }, 10));
     }
     {
         SCOPED_TRACE("garbage again and again");
-        TownClient client;
+        TestPlayer client;
         ASSERT_TRUE(client.Connect(server.port()));
         for (int n = 0; n < 20 && client.SendBytes("\xee"); ++n) {
         }
@@ -393,7 +393,7 @@ TEST_F(TownServerTest, APlayerPastTheTownsLimitIsRefusedUntilSomeoneLeaves) {
     TownServerProcess& server = AddServer({"--players-per-town", "2"});
     auto first = Player(server.port(), "one");
     auto second = Player(server.port(), "two");
-    TownClient third;
+    TestPlayer third;
     ASSERT_TRUE(third.Connect(server.port()));
     EXPECT_FALSE(third.Join(town_.id, town_.buildKey, "three"));
     ASSERT_EQ(third.refusals().size(), 1u);
@@ -403,7 +403,7 @@ TEST_F(TownServerTest, APlayerPastTheTownsLimitIsRefusedUntilSomeoneLeaves) {
     // The server sees the first one go a moment later.
     bool joined = false;
     for (int attempt = 0; attempt < 50 && !joined; ++attempt) {
-        TownClient fourth;
+        TestPlayer fourth;
         joined = fourth.Connect(server.port()) && fourth.Join(town_.id, town_.buildKey, "four");
         if (!joined)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -429,7 +429,7 @@ TEST_F(TownServerTest, AFloodIsRefusedBeyondThePlayersRate) {
 }
 
 // The server's answer to a new town asked for: the town or a refusal.
-std::optional<Message> NewTownAnswer(TownClient& client, const TownCells& cells) {
+std::optional<Message> NewTownAnswer(TestPlayer& client, const TownCells& cells) {
     if (!client.SendBytes(EncodeCreateTown({kProtocolVersion, cells})))
         return std::nullopt;
     while (auto message = client.Next(10))
@@ -449,7 +449,7 @@ TownCells SomeTown() {
 
 TEST_F(TownServerTest, APlayerMakesATownOnlyWhereTheServerAllowsItAndWithinItsLimits) {
     TownServerProcess& closed = AddServer();
-    TownClient asker;
+    TestPlayer asker;
     ASSERT_TRUE(asker.Connect(closed.port()));
     auto answer = NewTownAnswer(asker, SomeTown());
     ASSERT_TRUE(answer && answer->kind == MessageKind::Refusal);
@@ -459,7 +459,7 @@ TEST_F(TownServerTest, APlayerMakesATownOnlyWhereTheServerAllowsItAndWithinItsLi
 
     TownServerProcess& open = AddServer({"--allow-create", "--towns-per-connection", "2",
                                          "--towns-per-second", "1000"});
-    TownClient maker;
+    TestPlayer maker;
     ASSERT_TRUE(maker.Connect(open.port()));
     answer = NewTownAnswer(maker, SomeTown());
     ASSERT_TRUE(answer && answer->kind == MessageKind::TownCreated);
@@ -481,7 +481,7 @@ TEST_F(TownServerTest, APlayerMakesATownOnlyWhereTheServerAllowsItAndWithinItsLi
     answer = NewTownAnswer(maker, SomeTown());
     ASSERT_TRUE(answer && answer->kind == MessageKind::Refusal);
     EXPECT_EQ(answer->refusal.reason, RefusalReason::AlreadyJoined);
-    TownClient watcher;
+    TestPlayer watcher;
     ASSERT_TRUE(watcher.Connect(closed.port()));
     ASSERT_TRUE(watcher.Join(made.town, made.watchKey, "watcher"));
     EXPECT_FALSE(watcher.mayEdit());
@@ -495,7 +495,7 @@ TEST_F(TownServerTest, APlayerMakesATownOnlyWhereTheServerAllowsItAndWithinItsLi
 TEST_F(TownServerTest, NewTownsPastTheServersRateAreRefusedWhateverTheConnection) {
     // Under one town a second, one town at once, not none.
     TownServerProcess& server = AddServer({"--allow-create", "--towns-per-second", "0.01"});
-    TownClient first, second;
+    TestPlayer first, second;
     ASSERT_TRUE(first.Connect(server.port()));
     ASSERT_TRUE(second.Connect(server.port()));
     auto answer = NewTownAnswer(first, SomeTown());
@@ -511,15 +511,15 @@ TEST_F(TownServerTest, APlayerWhoNeverReadsIsCutOffAndTheOthersAreServed) {
     TownServerProcess& server = AddServer({"--send-queue", "16", "--socket-send-buffer", "4096"});
     // A player whose socket takes little and who never reads: every refusal
     // of its off-grid edits waits for it, until the server cuts it off.
-    TownClient slow;
+    TestPlayer slow;
     slow.SetReceiveBuffer(4096);
     ASSERT_TRUE(slow.Connect(server.port()));
     ASSERT_TRUE(slow.Join(town_.id, town_.buildKey, "slow"));
     auto other = Player(server.port(), "other");
     slow.StopReading();
     bool cut = false;
-    const auto end = TownClient::Deadline(60);
-    for (uint32_t n = 0; n < 200000 && TownClient::Now() < end; ++n)
+    const auto end = TestPlayer::Deadline(60);
+    for (uint32_t n = 0; n < 200000 && TestPlayer::Now() < end; ++n)
         if (!slow.SendBytes(EncodeEdit({n, {LevelFileId::One, 0, 0, 'R'}}), true, 2)) {
             cut = true;
             break;
@@ -540,7 +540,7 @@ TEST_F(TownServerTest, APlayerWhoReadsIsNeverCutOffByABurstOfTheTownsEdits) {
     TownServerProcess& server =
         AddServer({"--socket-send-buffer", "4096", "--edits-per-second", "100000"});
     auto editor = Player(server.port(), "editor");
-    auto reader = std::make_unique<TownClient>();
+    auto reader = std::make_unique<TestPlayer>();
     reader->SetReceiveBuffer(4096);
     ASSERT_TRUE(reader->Connect(server.port()));
     ASSERT_TRUE(reader->Join(town_.id, town_.buildKey, "reader"));
@@ -559,9 +559,9 @@ TEST_F(TownServerTest, APlayerWhoReadsIsNeverCutOffByABurstOfTheTownsEdits) {
 TEST_F(TownServerTest, APlayerCutOffWhileAnEditGoesToTheTownLeavesTheOthersServed) {
     TownServerProcess& server = AddServer({"--send-queue", "512", "--socket-send-buffer", "4096",
                                            "--edits-per-second", "5000"});
-    std::vector<std::unique_ptr<TownClient>> slow;
+    std::vector<std::unique_ptr<TestPlayer>> slow;
     for (int n = 0; n < 8; ++n) {
-        slow.push_back(std::make_unique<TownClient>());
+        slow.push_back(std::make_unique<TestPlayer>());
         slow.back()->SetReceiveBuffer(4096);
         ASSERT_TRUE(slow.back()->Connect(server.port()));
         ASSERT_TRUE(slow.back()->Join(town_.id, town_.buildKey, "slow"));
@@ -625,10 +625,10 @@ TEST_F(TownServerTest, AThousandConnectionsThatNeverJoinAreClosed) {
     EXPECT_TRUE(player->WaitFor([&] { return player->acks().count(1) == 1; }, 10));
     // Every idle one is closed by the server within its join timeout and a margin.
     size_t closedCount = 0;
-    const auto end = TownClient::Deadline(20);
+    const auto end = TestPlayer::Deadline(20);
     for (int fd : idle) {
         timeval wait{};
-        const double left = std::chrono::duration<double>(end - TownClient::Now()).count();
+        const double left = std::chrono::duration<double>(end - TestPlayer::Now()).count();
         wait.tv_sec = left > 0 ? static_cast<time_t>(left) + 1 : 1;
         setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
         char byte;

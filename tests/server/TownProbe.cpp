@@ -1,5 +1,5 @@
 // town-probe: a plain player of a town server for the end-to-end scripts,
-// on the tests' client (tests/server/TownClient): joins, then one of
+// on the tests' client (tests/server/TestPlayer): joins, then one of
 //   level FILE                          prints the town's level file (1 or 2)
 //   edit FILE COLUMN ROW LETTER         makes one edit; prints its sequence once stored
 //   wait FILE COLUMN ROW LETTER SECONDS waits until the town holds that letter there
@@ -8,7 +8,7 @@
 //   stand X Z HEADING SECONDS           stands there for that long, then leaves
 // Every wait has a time limit; exits 0 when it did what it was asked, 1 when
 // not (the reason on stderr), 2 on bad arguments.
-#include "tests/server/TownClient.h"
+#include "tests/server/TestPlayer.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -25,12 +25,12 @@ int Usage() {
     return 2;
 }
 
-const LevelCells& CellsOf(const TownClient& client, int file) {
+const LevelCells& CellsOf(const TestPlayer& client, int file) {
     return file == 1 ? client.cells().one : client.cells().two;
 }
 
 // The others in the town: seen and stand.
-int Others(TownClient& client, int argc, char** argv) {
+int Others(TestPlayer& client, int argc, char** argv) {
     const std::string what = argv[4];
     if (what == "seen" && argc == 7) {
         const std::string name = argv[5];
@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
     const bool others = what == "seen" || what == "stand";
     if (port <= 0 || port > 65535 || (!others && file != 1 && file != 2))
         return Usage();
-    TownClient client;
+    TestPlayer client;
     if (!client.Connect(static_cast<uint16_t>(port), "", 5) || !client.Join(town, key, "probe", 10)) {
         std::fprintf(stderr, "town-probe: could not join the town on port %d\n", port);
         return 1;

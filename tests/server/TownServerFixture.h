@@ -5,7 +5,7 @@
 #pragma once
 
 #include "tests/server/ServerProcesses.h"
-#include "tests/server/TownClient.h"
+#include "tests/server/TestPlayer.h"
 
 #include <gtest/gtest.h>
 
@@ -51,9 +51,9 @@ protected:
     }
 
     // A player in the town, with the build key unless told otherwise.
-    std::unique_ptr<TownClient> Player(uint16_t port, const std::string& name = "player",
+    std::unique_ptr<TestPlayer> Player(uint16_t port, const std::string& name = "player",
                                        bool builds = true) {
-        auto client = std::make_unique<TownClient>();
+        auto client = std::make_unique<TestPlayer>();
         EXPECT_TRUE(client->Connect(port));
         EXPECT_TRUE(client->Join(town_.id, builds ? town_.buildKey : town_.watchKey, name))
             << name << " could not join";
@@ -62,7 +62,7 @@ protected:
 
     // Whether a new player can join, place a piece and have it acknowledged.
     bool Serves(uint16_t port, uint8_t column = 3, uint8_t row = 3) {
-        TownClient client;
+        TestPlayer client;
         if (!client.Connect(port) || !client.Join(town_.id, town_.buildKey, "probe"))
             return false;
         if (!client.SendEdit(1, {LevelFileId::One, column, row, 'R'}))

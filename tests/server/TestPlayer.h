@@ -1,4 +1,4 @@
-// TownClient: a player of the town server for the tests and the benchmark,
+// TestPlayer: a player of the town server for the tests and the benchmark,
 // on Boost.Beast: connects, joins, edits, and keeps a copy of the town from
 // the server's town and edit messages, in the server's order. Every wait has
 // a time limit; the client's reads are always pending, so a wait that times
@@ -16,12 +16,12 @@
 #include <string>
 #include <vector>
 
-class TownClient {
+class TestPlayer {
 public:
     // A client of its own, or one that runs on a sibling's network context,
     // so that thousands of players take one socket each and no more.
-    explicit TownClient(const TownClient* sibling = nullptr);
-    ~TownClient();
+    explicit TestPlayer(const TestPlayer* sibling = nullptr);
+    ~TestPlayer();
 
     // The TCP connection and the WebSocket upgrade, with an Origin header
     // when origin is not empty. False when either fails or takes too long.

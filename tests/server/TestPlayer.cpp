@@ -1,5 +1,5 @@
-// TownClient: the tests' player, on Boost.Beast.
-#include "tests/server/TownClient.h"
+// TestPlayer: the tests' player, on Boost.Beast.
+#include "tests/server/TestPlayer.h"
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
@@ -12,7 +12,7 @@ namespace beast = boost::beast;
 namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
 
-struct TownClient::Io {
+struct TestPlayer::Io {
     explicit Io(std::shared_ptr<asio::io_context> shared)
         : owner(shared ? std::move(shared) : std::make_shared<asio::io_context>()),
           context(*owner), ws(context) {}
@@ -23,15 +23,15 @@ struct TownClient::Io {
     bool reading = false;
 };
 
-TownClient::TownClient(const TownClient* sibling)
+TestPlayer::TestPlayer(const TestPlayer* sibling)
     : io_(new Io(sibling ? sibling->io_->owner : nullptr)) {}
 
-TownClient::~TownClient() {
+TestPlayer::~TestPlayer() {
     beast::error_code ignored;
     beast::get_lowest_layer(io_->ws).socket().close(ignored);
 }
 
-std::chrono::steady_clock::time_point TownClient::Deadline(double seconds) {
+std::chrono::steady_clock::time_point TestPlayer::Deadline(double seconds) {
     return Now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                        std::chrono::duration<double>(seconds));
 }
@@ -39,9 +39,9 @@ std::chrono::steady_clock::time_point TownClient::Deadline(double seconds) {
 // Runs the context until done holds or the time is up.
 template <typename Done> static bool RunUntil(asio::io_context& context, Done done,
                                               double seconds) {
-    const auto end = TownClient::Deadline(seconds);
+    const auto end = TestPlayer::Deadline(seconds);
     while (!done()) {
-        if (TownClient::Now() >= end)
+        if (TestPlayer::Now() >= end)
             return false;
         context.restart();
         context.run_one_until(end);
@@ -49,7 +49,7 @@ template <typename Done> static bool RunUntil(asio::io_context& context, Done do
     return true;
 }
 
-bool TownClient::Connect(uint16_t port, const std::string& origin, double seconds) {
+bool TestPlayer::Connect(uint16_t port, const std::string& origin, double seconds) {
     bool done = false;
     beast::error_code result;
     auto& stream = beast::get_lowest_layer(io_->ws);
@@ -90,7 +90,7 @@ bool TownClient::Connect(uint16_t port, const std::string& origin, double second
     return true;
 }
 
-void TownClient::ReadNext() {
+void TestPlayer::ReadNext() {
     io_->reading = true;
     io_->ws.async_read(io_->buffer, [this](beast::error_code error, size_t) {
         io_->reading = false;
@@ -111,7 +111,7 @@ void TownClient::ReadNext() {
     });
 }
 
-bool TownClient::SendBytes(const std::string& bytes, bool binary, double seconds) {
+bool TestPlayer::SendBytes(const std::string& bytes, bool binary, double seconds) {
     if (closed_)
         return false;
     bool done = false;
@@ -128,11 +128,11 @@ bool TownClient::SendBytes(const std::string& bytes, bool binary, double seconds
     return true;
 }
 
-bool TownClient::SendEdit(uint32_t editId, const CellEdit& edit) {
+bool TestPlayer::SendEdit(uint32_t editId, const CellEdit& edit) {
     return SendBytes(EncodeEdit({editId, edit}));
 }
 
-void TownClient::Take(const Message& message) {
+void TestPlayer::Take(const Message& message) {
     switch (message.kind) {
     case MessageKind::Town:
         joined_ = true;
@@ -162,7 +162,7 @@ void TownClient::Take(const Message& message) {
     }
 }
 
-std::optional<Message> TownClient::Next(double seconds) {
+std::optional<Message> TestPlayer::Next(double seconds) {
     RunUntil(io_->context, [&] { return !inbox_.empty() || closed_; }, seconds);
     if (inbox_.empty())
         return std::nullopt;
@@ -172,7 +172,7 @@ std::optional<Message> TownClient::Next(double seconds) {
     return message;
 }
 
-void TownClient::Poll() {
+void TestPlayer::Poll() {
     io_->context.restart();
     io_->context.poll();
     while (!inbox_.empty()) {
@@ -181,7 +181,7 @@ void TownClient::Poll() {
     }
 }
 
-bool TownClient::Join(const std::string& town, const std::string& key, const std::string& name,
+bool TestPlayer::Join(const std::string& town, const std::string& key, const std::string& name,
                       double seconds) {
     if (!SendBytes(EncodeJoin({kProtocolVersion, town, key, name, clientId})))
         return false;
@@ -190,6 +190,6 @@ bool TownClient::Join(const std::string& town, const std::string& key, const std
            joined_;
 }
 
-bool TownClient::SendPosition(const PlayerPose& pose) {
+bool TestPlayer::SendPosition(const PlayerPose& pose) {
     return SendBytes(EncodePosition({pose}));
 }
